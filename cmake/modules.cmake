@@ -1,0 +1,42 @@
+# One static library per source folder. Sources are the folder's *.cpp;
+# files ending in _posix.cpp build only off Windows, _windows.cpp only on it.
+function(morva_sources out dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# morva_module(NAME DEPS <targets...>) builds src/<folder> as morva_NAME.
+function(morva_module name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  morva_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
+  add_library(morva_${name} STATIC ${srcs})
+  target_include_directories(morva_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(morva_${name} PUBLIC ${M_DEPS})
+endfunction()
+
+# morva_unit_test(NAME DEPS <targets...>) builds tests/unit/<folder> as one
+# GoogleTest binary NAME_test and registers its tests with CTest.
+function(morva_unit_test name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name}_test ${srcs})
+  target_include_directories(${name}_test PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name}_test PRIVATE ${M_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}_test TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS unit)
+endfunction()
+
+# Adds every direct sub-folder of the current folder that has a CMakeLists.txt.
+macro(morva_add_subfolders)
+  file(GLOB _children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_child ${_children})
+    if(IS_DIRECTORY ${_child} AND EXISTS ${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()
