@@ -16,7 +16,7 @@
 
 #include "base/error.h"
 
-namespace morva::rpc {
+namespace morva {
 
 class Context;
 using ContextPtr = std::shared_ptr<Context>;
@@ -105,4 +105,4 @@ class Context : public std::enable_shared_from_this<Context> {
   bool stopTimer_ = false;
 };
 
-}  // namespace morva::rpc
+}  // namespace morva

@@ -1,6 +1,6 @@
-#include "rpc/context.h"
+#include "base/context.h"
 
-namespace morva::rpc {
+namespace morva {
 
 const Error ErrCanceled = NewError("context canceled");
 const Error ErrDeadlineExceeded = NewError("context deadline exceeded");
@@ -172,4 +172,4 @@ void Context::Unsubscribe(std::list<std::function<void()>>::iterator it) {
   callbacks_.erase(it);
 }
 
-}  // namespace morva::rpc
+}  // namespace morva

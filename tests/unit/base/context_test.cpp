@@ -1,11 +1,11 @@
-#include "rpc/context.h"
+#include "base/context.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-namespace morva::rpc {
+namespace morva {
 namespace {
 
 using namespace std::chrono_literals;
@@ -74,4 +74,4 @@ TEST(Context, ValuesAreFoundThroughDescendants) {
 }
 
 }  // namespace
-}  // namespace morva::rpc
+}  // namespace morva
