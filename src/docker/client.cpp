@@ -1,0 +1,181 @@
+#include "docker/client.h"
+
+#include "docker/decode.h"
+#include "docker/default_transport.h"
+#include "docker/request.h"
+#include "http/url.h"
+
+namespace morva::docker {
+namespace {
+
+std::string encodeQuery(const std::vector<std::pair<std::string, std::string>>& query) {
+  std::string out;
+  for (const auto& [key, value] : query) {
+    if (!out.empty()) out += '&';
+    out += http::QueryEscape(key) + "=" + http::QueryEscape(value);
+  }
+  return out;
+}
+
+bool failed(int status) {
+  return status < 200 || status >= 400;
+}
+
+Error daemonError(http::Response& resp) {
+  auto body = ReadAll(*resp.body);
+  std::string message = body.ok() ? DecodeErrorMessage(body.value) : std::string();
+  if (message.empty()) message = "status " + std::to_string(resp.statusCode);
+  return NewError("Error response from daemon: " + message);
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> SplitReference(std::string_view ref) {
+  if (ref.find('@') != std::string_view::npos) return {std::string(ref), ""};
+  size_t colon = ref.rfind(':');
+  if (colon == std::string_view::npos || ref.find('/', colon) != std::string_view::npos) {
+    return {std::string(ref), ""};
+  }
+  return {std::string(ref.substr(0, colon)), std::string(ref.substr(colon + 1))};
+}
+
+Client::Client(Endpoint endpoint, std::string version, std::shared_ptr<http::Transport> transport,
+               http::Header headers)
+    : endpoint_(std::move(endpoint)),
+      version_(std::move(version)),
+      transport_(std::move(transport)),
+      headers_(std::move(headers)) {}
+
+Result<std::shared_ptr<Client>> Client::New(std::string_view host, std::string version,
+                                            std::shared_ptr<http::Transport> transport,
+                                            const std::map<std::string, std::string>& headers) {
+  auto endpoint = ParseHost(host);
+  if (!endpoint.ok()) return endpoint.err;
+  if (!transport) {
+    auto made = NewDefaultTransport(endpoint.value);
+    if (!made.ok()) return made.err;
+    transport = std::move(made.value);
+  }
+  if (!version.empty() && version.front() != 'v') version.insert(0, "v");
+  http::Header header;
+  for (const auto& [key, value] : headers) header.Set(key, value);
+  return std::shared_ptr<Client>(
+      new Client(std::move(endpoint.value), std::move(version), std::move(transport), header));
+}
+
+Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method,
+                                       std::string_view path, const Query& query,
+                                       const http::Header& extra) {
+  auto req = std::make_unique<http::Request>();
+  req->method = std::move(method);
+  req->url.scheme = "http";
+  // Socket endpoints have no host name; the daemon ignores the one sent.
+  req->url.host = endpoint_.proto == "tcp" ? endpoint_.addr : "docker";
+  req->url.path = endpoint_.basePath + "/" + version_ + std::string(path);
+  req->url.rawQuery = encodeQuery(query);
+  req->header = headers_;
+  for (const auto& [key, values] : extra.entries()) {
+    for (const auto& value : values) req->header.Add(key, value);
+  }
+  return SendWithContext(ctx, *transport_, std::move(req));
+}
+
+Result<std::string> Client::call(const ContextPtr& ctx, std::string method, std::string_view path,
+                                 const Query& query) {
+  auto res = send(ctx, std::move(method), path, query, {});
+  if (!res.ok()) return res.err;
+  http::Response& resp = *res.value;
+  if (failed(resp.statusCode)) {
+    Error err = daemonError(resp);
+    resp.body->Close();
+    return err;
+  }
+  auto body = ReadAll(*resp.body);
+  resp.body->Close();
+  return body;
+}
+
+Result<ServerVersion> Client::ServerVersion(const ContextPtr& ctx) {
+  auto body = call(ctx, "GET", "/version", {});
+  if (!body.ok()) return body.err;
+  return DecodeServerVersion(body.value);
+}
+
+Result<std::vector<ImageSummary>> Client::ImageList(const ContextPtr& ctx,
+                                                    const ImageListOptions& options) {
+  Query query;
+  if (options.All) query.emplace_back("all", "1");
+  // The name filter as the daemon reads it at this API version.
+  if (!options.MatchName.empty()) query.emplace_back("filter", options.MatchName);
+  auto body = call(ctx, "GET", "/images/json", query);
+  if (!body.ok()) return body.err;
+  return DecodeImageList(body.value);
+}
+
+Error Client::ImageTag(const ContextPtr& ctx, std::string_view source, std::string_view target) {
+  auto [repo, tag] = SplitReference(target);
+  if (repo.find('@') != std::string::npos) {
+    return NewError("refusing to create a tag with a digest reference");
+  }
+  if (tag.empty()) tag = "latest";
+  auto body =
+      call(ctx, "POST", "/images/" + std::string(source) + "/tag", {{"repo", repo}, {"tag", tag}});
+  return body.err;
+}
+
+Result<std::unique_ptr<http::Body>> Client::transfer(const ContextPtr& ctx, std::string_view path,
+                                                     const Query& query,
+                                                     const ImageTransferOptions& options) {
+  http::Header extra;
+  extra.Set("X-Registry-Auth", options.RegistryAuth);
+  auto res = send(ctx, "POST", path, query, extra);
+  if (res.ok() && res.value->statusCode == 401 && options.PrivilegeFunc) {
+    res.value->body->Close();
+    auto auth = options.PrivilegeFunc();
+    if (!auth.ok()) return auth.err;
+    extra.Set("X-Registry-Auth", auth.value);
+    res = send(ctx, "POST", path, query, extra);
+  }
+  if (!res.ok()) return res.err;
+  http::Response& resp = *res.value;
+  if (failed(resp.statusCode)) {
+    Error err = daemonError(resp);
+    resp.body->Close();
+    return err;
+  }
+  return std::move(resp.body);
+}
+
+Result<std::unique_ptr<http::Body>> Client::ImagePush(const ContextPtr& ctx, std::string_view ref,
+                                                      const ImagePushOptions& options) {
+  auto [repo, tag] = SplitReference(ref);
+  if (repo.find('@') != std::string::npos) {
+    return NewError("cannot push a digest reference");
+  }
+  Query query;
+  if (!options.All) query.emplace_back("tag", tag.empty() ? "latest" : tag);
+  return transfer(ctx, "/images/" + repo + "/push", query, options);
+}
+
+Result<std::unique_ptr<http::Body>> Client::ImagePull(const ContextPtr& ctx, std::string_view ref,
+                                                      const ImagePullOptions& options) {
+  auto [repo, tag] = SplitReference(ref);
+  Query query{{"fromImage", repo}};
+  if (!options.All && repo.find('@') == std::string::npos) {
+    query.emplace_back("tag", tag.empty() ? "latest" : tag);
+  }
+  return transfer(ctx, "/images/create", query, options);
+}
+
+Result<std::vector<ImageDeleteItem>> Client::ImageRemove(const ContextPtr& ctx,
+                                                         std::string_view ref,
+                                                         const ImageRemoveOptions& options) {
+  Query query;
+  if (options.Force) query.emplace_back("force", "1");
+  if (!options.PruneChildren) query.emplace_back("noprune", "1");
+  auto body = call(ctx, "DELETE", "/images/" + std::string(ref), query);
+  if (!body.ok()) return body.err;
+  return DecodeImageDelete(body.value);
+}
+
+}  // namespace morva::docker

@@ -1,0 +1,32 @@
+#include "docker/endpoint.h"
+
+namespace morva::docker {
+namespace {
+
+Error hostError(std::string_view host, std::string_view why) {
+  return NewError("unable to parse docker host `" + std::string(host) + "`: " + std::string(why));
+}
+
+}  // namespace
+
+Result<Endpoint> ParseHost(std::string_view host) {
+  size_t sep = host.find("://");
+  if (sep == std::string_view::npos) return hostError(host, "missing \"://\"");
+  Endpoint ep;
+  ep.proto = std::string(host.substr(0, sep));
+  std::string_view rest = host.substr(sep + 3);
+  if (ep.proto == "unix" || ep.proto == "npipe") {
+    ep.addr = std::string(rest);
+  } else if (ep.proto == "tcp") {
+    size_t slash = rest.find('/');
+    ep.addr = std::string(rest.substr(0, slash));
+    if (slash != std::string_view::npos) ep.basePath = std::string(rest.substr(slash));
+    while (!ep.basePath.empty() && ep.basePath.back() == '/') ep.basePath.pop_back();
+  } else {
+    return hostError(host, "unsupported protocol \"" + ep.proto + "\"");
+  }
+  if (ep.addr.empty()) return hostError(host, "empty address");
+  return ep;
+}
+
+}  // namespace morva::docker
