@@ -66,7 +66,7 @@ Result<std::shared_ptr<Client>> Client::New(std::string_view host, std::string v
 Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method,
                                        std::string_view path, const Query& query,
                                        const http::Header& extra) {
-  auto req = std::make_unique<http::Request>();
+  auto req = std::make_shared<http::Request>();
   req->method = std::move(method);
   req->url.scheme = "http";
   // Socket endpoints have no host name; the daemon ignores the one sent.
@@ -77,7 +77,7 @@ Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method
   for (const auto& [key, values] : extra.entries()) {
     for (const auto& value : values) req->header.Add(key, value);
   }
-  return SendWithContext(ctx, *transport_, std::move(req));
+  return SendWithContext(ctx, transport_, std::move(req));
 }
 
 Result<std::string> Client::call(const ContextPtr& ctx, std::string method, std::string_view path,

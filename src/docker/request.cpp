@@ -5,18 +5,12 @@
 namespace morva::docker {
 namespace {
 
-// Owns the request while its response is read, since a transport cancels
-// a streaming body through the request it belongs to.
+// Keeps the cancellation of the request armed while its response is read,
+// since a transport abandons a streaming body through its request.
 class ContextBody final : public http::Body {
  public:
-  ContextBody(ContextPtr ctx, http::RequestCanceler* canceler, std::unique_ptr<http::Request> req,
-              std::unique_ptr<http::Body> inner)
-      : ctx_(std::move(ctx)), req_(std::move(req)), inner_(std::move(inner)) {
-    if (canceler) {
-      http::Request* r = req_.get();
-      sub_ = ctx_->OnDone([canceler, r] { canceler->CancelRequest(*r); });
-    }
-  }
+  ContextBody(ContextPtr ctx, DoneSubscription sub, std::unique_ptr<http::Body> inner)
+      : ctx_(std::move(ctx)), sub_(std::move(sub)), inner_(std::move(inner)) {}
   ~ContextBody() override { Close(); }
 
   Result<size_t> Read(char* buf, size_t n) override {
@@ -37,34 +31,36 @@ class ContextBody final : public http::Body {
 
  private:
   ContextPtr ctx_;
-  std::unique_ptr<http::Request> req_;
-  std::unique_ptr<http::Body> inner_;
   DoneSubscription sub_;
+  std::unique_ptr<http::Body> inner_;
   bool closed_ = false;
 };
 
+// The callback may still run on the cancelling thread after its
+// subscription is dropped, so it owns what it touches.
+DoneSubscription armCancel(const ContextPtr& ctx, const std::shared_ptr<http::Transport>& transport,
+                           const std::shared_ptr<http::Request>& req) {
+  if (!dynamic_cast<http::RequestCanceler*>(transport.get())) return {};
+  return ctx->OnDone([transport, req] {
+    dynamic_cast<http::RequestCanceler&>(*transport).CancelRequest(*req);
+  });
+}
+
 }  // namespace
 
-Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx, http::Transport& transport,
-                                          std::unique_ptr<http::Request> req) {
+Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
+                                          const std::shared_ptr<http::Transport>& transport,
+                                          std::shared_ptr<http::Request> req) {
   if (auto err = ctx->Err()) return err;
-  auto* canceler = dynamic_cast<http::RequestCanceler*>(&transport);
-  Result<http::ResponsePtr> res;
-  {
-    DoneSubscription sub;
-    if (canceler) {
-      http::Request* r = req.get();
-      sub = ctx->OnDone([canceler, r] { canceler->CancelRequest(*r); });
-    }
-    res = transport.RoundTrip(*req);
-  }
+  DoneSubscription sub = armCancel(ctx, transport, req);
+  Result<http::ResponsePtr> res = transport->RoundTrip(*req);
   if (ctx->Done()) {
     if (res.ok() && res.value && res.value->body) res.value->body->Close();
     return ctx->Err();
   }
   if (!res.ok()) return res.err;
   auto& resp = res.value;
-  resp->body = std::make_unique<ContextBody>(ctx, canceler, std::move(req), std::move(resp->body));
+  resp->body = std::make_unique<ContextBody>(ctx, std::move(sub), std::move(resp->body));
   return std::move(resp);
 }
 

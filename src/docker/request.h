@@ -15,8 +15,9 @@ namespace morva::docker {
 // can cancel requests the one in flight is abandoned at once. The response
 // body stays tied to the context: reading it fails with the context's error
 // once the context is done.
-Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx, http::Transport& transport,
-                                          std::unique_ptr<http::Request> req);
+Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
+                                          const std::shared_ptr<http::Transport>& transport,
+                                          std::shared_ptr<http::Request> req);
 
 // Reads body to its end.
 Result<std::string> ReadAll(http::Body& body);
