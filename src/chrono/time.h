@@ -17,6 +17,12 @@ struct Zone {
   bool operator==(const Zone&) const = default;
 };
 
+inline Zone UTCZone() {
+  return {0, "UTC"};
+}
+// The computer's local zone in effect at an instant.
+Zone LocalZoneAt(int64_t unixSeconds);
+
 class Time {
  public:
   // The zero time: 0001-01-01 00:00:00 UTC.
@@ -29,10 +35,13 @@ class Time {
                         int32_t nanos, Zone zone);
 
   int64_t Unix() const { return seconds_; }
+  int64_t UnixMilli() const { return seconds_ * 1000 + nanos_ / 1000000; }
   int32_t Nanosecond() const { return nanos_; }
   const Zone& zone() const { return zone_; }
   bool IsZero() const;
   bool Before(const Time& other) const;
+  // The same instant shown in another zone.
+  Time In(Zone zone) const { return FromUnix(seconds_, nanos_, std::move(zone)); }
   bool operator==(const Time& other) const = default;
 
   // "2006-01-02 15:04:05" in the time's own offset.

@@ -1,0 +1,58 @@
+// Whole-file operations and directories. Failures are PathError values whose
+// text reads "<op> <path>: <reason>", e.g.
+// "open /home/u/.morvactl/.digestauth: no such file or directory".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace morva::platform {
+
+class PathError final : public ErrorValue {
+ public:
+  PathError(std::string op, std::string path, int code, std::string reason, bool notExist)
+      : op_(std::move(op)),
+        path_(std::move(path)),
+        code_(code),
+        reason_(std::move(reason)),
+        notExist_(notExist) {}
+  std::string Error() const override { return op_ + " " + path_ + ": " + reason_; }
+  const std::string& op() const { return op_; }
+  const std::string& path() const { return path_; }
+  // The system's error number.
+  int code() const { return code_; }
+  bool NotExist() const { return notExist_; }
+
+ private:
+  std::string op_, path_;
+  int code_;
+  std::string reason_;
+  bool notExist_;
+};
+
+// True when err says that a file or folder does not exist.
+bool IsNotExist(const Error& err);
+
+// Creates path and any missing parents with the given permission bits; an
+// existing folder is no error.
+Error MkdirAll(const std::string& path, unsigned mode);
+
+Result<std::string> ReadFile(const std::string& path);
+
+// Creates or truncates path and writes data to it. A new file gets mode.
+Error WriteFile(const std::string& path, std::string_view data, unsigned mode);
+
+// Replaces path with a file holding data and exactly the permission bits
+// mode. The data goes to a temporary file in the same folder first, which
+// is then renamed over path, so a crash or a full disk leaves either the
+// old file or the new one, never a part of it.
+Error WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode);
+
+Error RemoveFile(const std::string& path);
+
+// Marks a file or folder hidden where the system has such an attribute.
+Error SetHiddenFile(const std::string& path);
+
+}  // namespace morva::platform
