@@ -1,0 +1,77 @@
+#include "httpclient/curl_library.h"
+
+#include <memory>
+#include <mutex>
+
+#include "platform/dynamic_library.h"
+
+namespace morva::httpclient {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kLibraryName = "libcurl-4.dll";
+#else
+constexpr const char* kLibraryName = "libcurl.so.4";
+#endif
+
+// Looks up every symbol into table; the first one missing fails the load.
+class Binder {
+ public:
+  explicit Binder(const platform::DynamicLibrary& lib) : lib_(lib) {}
+
+  template <class Fn>
+  void Bind(Fn*& slot, const char* name) {
+    slot = reinterpret_cast<Fn*>(lib_.Symbol(name));
+    if (slot == nullptr && !err_) err_ = NewError(std::string(kLibraryName) + " lacks " + name);
+  }
+  const Error& err() const { return err_; }
+
+ private:
+  const platform::DynamicLibrary& lib_;
+  Error err_;
+};
+
+Result<const CurlLibrary*> Load() {
+  auto lib = platform::DynamicLibrary::Open(kLibraryName);
+  if (lib.err) return lib.err;
+  static CurlLibrary table;
+  Binder b(**lib);
+  CURLcode (*global_init)(long) = nullptr;
+  b.Bind(global_init, "curl_global_init");
+  b.Bind(table.easy_init, "curl_easy_init");
+  b.Bind(table.easy_setopt, "curl_easy_setopt");
+  b.Bind(table.easy_getinfo, "curl_easy_getinfo");
+  b.Bind(table.easy_reset, "curl_easy_reset");
+  b.Bind(table.easy_cleanup, "curl_easy_cleanup");
+  b.Bind(table.easy_strerror, "curl_easy_strerror");
+  b.Bind(table.multi_init, "curl_multi_init");
+  b.Bind(table.multi_add_handle, "curl_multi_add_handle");
+  b.Bind(table.multi_remove_handle, "curl_multi_remove_handle");
+  b.Bind(table.multi_perform, "curl_multi_perform");
+  b.Bind(table.multi_poll, "curl_multi_poll");
+  b.Bind(table.multi_wakeup, "curl_multi_wakeup");
+  b.Bind(table.multi_info_read, "curl_multi_info_read");
+  b.Bind(table.multi_cleanup, "curl_multi_cleanup");
+  b.Bind(table.slist_append, "curl_slist_append");
+  b.Bind(table.slist_free_all, "curl_slist_free_all");
+  if (b.err()) return b.err();
+  if (CURLcode rc = global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
+    return NewError("cannot initialise " + std::string(kLibraryName));
+  }
+  // Handles may outlive any owner we could name, so the library stays
+  // loaded until the process ends.
+  static platform::DynamicLibrary* kept = lib->release();
+  (void)kept;
+  return &table;
+}
+
+}  // namespace
+
+Result<const CurlLibrary*> LoadCurl() {
+  static std::once_flag once;
+  static Result<const CurlLibrary*> loaded;
+  std::call_once(once, [] { loaded = Load(); });
+  return loaded;
+}
+
+}  // namespace morva::httpclient

@@ -1,0 +1,43 @@
+// The platform's HTTP transport over libcurl: HTTP/1.1 and HTTPS with
+// connection reuse, certificate verification, the proxy environment
+// variables (http_proxy, https_proxy, no_proxy) and no time limits.
+// libcurl is loaded on the first request, not before.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "http/message.h"
+
+namespace morva::httpclient {
+
+class Pool;
+
+struct TransportOptions {
+  // When set, every connection goes to this Unix socket; the URL still
+  // gives the path and the "Host" header.
+  std::string unixSocketPath;
+};
+
+class CurlTransport final : public http::Transport, public http::RequestCanceler {
+ public:
+  explicit CurlTransport(TransportOptions options = {});
+  ~CurlTransport() override;
+
+  // Returns once the response head has arrived; the body is read from the
+  // network as the caller reads it and must be closed. The request's body
+  // is consumed and closed by the transport.
+  Result<http::ResponsePtr> RoundTrip(http::Request& req) override;
+  // Aborts req while it is being sent or its response body read: the
+  // blocked call returns an error. Safe from any thread.
+  void CancelRequest(const http::Request& req) override;
+
+ private:
+  TransportOptions options_;
+  std::shared_ptr<Pool> pool_;
+};
+
+// The process-wide transport for TCP endpoints, shared by every client.
+std::shared_ptr<CurlTransport> DefaultTransport();
+
+}  // namespace morva::httpclient

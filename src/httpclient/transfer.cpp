@@ -1,0 +1,323 @@
+#include "httpclient/transfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "base/io.h"
+
+namespace morva::httpclient {
+namespace {
+
+const Error ErrRequestCanceled = NewError("request canceled");
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() &&
+         (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+bool SendsBodyByDefault(const std::string& method) {
+  return method == "POST" || method == "PUT" || method == "PATCH";
+}
+
+}  // namespace
+
+std::string OperationText(const http::Request& req) {
+  std::string op = req.method;
+  for (size_t i = 1; i < op.size(); ++i) {
+    op[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(op[i])));
+  }
+  return op + " \"" + req.url.String() + "\"";
+}
+
+Pool::~Pool() {
+  if (api_ == nullptr) return;
+  for (Conn& c : idle_) {
+    api_->easy_cleanup(c.easy);
+    api_->multi_cleanup(c.multi);
+  }
+}
+
+Result<Conn> Pool::Take(const CurlLibrary& api) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    api_ = &api;
+    if (!idle_.empty()) {
+      Conn c = idle_.back();
+      idle_.pop_back();
+      return c;
+    }
+  }
+  Conn c{api.easy_init(), api.multi_init()};
+  if (c.easy == nullptr || c.multi == nullptr) {
+    if (c.easy) api.easy_cleanup(c.easy);
+    if (c.multi) api.multi_cleanup(c.multi);
+    return NewError("cannot create an HTTP connection handle");
+  }
+  return c;
+}
+
+void Pool::Give(Conn conn) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (idle_.size() < kMaxIdle) {
+    idle_.push_back(conn);
+    return;
+  }
+  lock.unlock();
+  api_->easy_cleanup(conn.easy);
+  api_->multi_cleanup(conn.multi);
+}
+
+void Pool::Register(const http::Request* key, Transfer* t) {
+  std::lock_guard<std::mutex> lock(mu_);
+  flights_.emplace(key, t);
+}
+
+void Pool::Unregister(const http::Request* key, Transfer* t) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto [first, last] = flights_.equal_range(key);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == t) {
+      flights_.erase(it);
+      return;
+    }
+  }
+}
+
+void Pool::Cancel(const http::Request* key) {
+  // Under the lock: a registered transfer is not destroyed meanwhile.
+  std::lock_guard<std::mutex> lock(mu_);
+  auto [first, last] = flights_.equal_range(key);
+  for (auto it = first; it != last; ++it) it->second->Cancel();
+}
+
+Transfer::Transfer(const CurlLibrary& api, std::shared_ptr<Pool> pool, Conn conn)
+    : api_(api), pool_(std::move(pool)), conn_(conn) {}
+
+Transfer::~Transfer() {
+  if (key_ != nullptr) pool_->Unregister(key_, this);
+  if (added_) api_.multi_remove_handle(conn_.multi, conn_.easy);
+  // Nothing may point into this object once the handle is pooled again.
+  api_.easy_reset(conn_.easy);
+  pool_->Give(conn_);
+  if (headers_ != nullptr) api_.slist_free_all(headers_);
+  if (upload_) upload_->Close();
+}
+
+Error Transfer::Begin(http::Request& req, const TransferOptions& options) {
+  op_ = OperationText(req);
+  if (Error err = Configure(req, options)) return err;
+  key_ = &req;
+  pool_->Register(key_, this);
+  if (api_.multi_add_handle(conn_.multi, conn_.easy) != CURLM_OK) {
+    return Wrap("cannot start the request");
+  }
+  added_ = true;
+  RunUntil([this] { return headDone_; });
+  if (!headDone_ && err_) return err_;
+  return {};
+}
+
+Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
+  CURL* e = conn_.easy;
+  api_.easy_setopt(e, CURLOPT_URL, req.url.String().c_str());
+  api_.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  api_.easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  api_.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  api_.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  api_.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
+  api_.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  api_.easy_setopt(e, CURLOPT_HEADERDATA, this);
+  api_.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
+  api_.easy_setopt(e, CURLOPT_WRITEDATA, this);
+  if (!options.unixSocketPath.empty()) {
+    api_.easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, options.unixSocketPath.c_str());
+  }
+  if (req.body && req.contentLength != 0) upload_ = std::move(req.body);
+  SetMethod(req);
+  return SetHeaders(req);
+}
+
+void Transfer::SetMethod(const http::Request& req) {
+  CURL* e = conn_.easy;
+  if (req.method == "HEAD") {
+    api_.easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (upload_ || SendsBodyByDefault(req.method)) {
+    api_.easy_setopt(e, CURLOPT_POST, 1L);
+    if (upload_) {
+      api_.easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::OnRead);
+      api_.easy_setopt(e, CURLOPT_READDATA, this);
+      // An unstated length is sent chunked.
+      api_.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.contentLength));
+    } else {
+      api_.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+      api_.easy_setopt(e, CURLOPT_POSTFIELDS, "");
+    }
+    if (req.method != "POST") api_.easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+  } else {
+    api_.easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (req.method != "GET") api_.easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+  }
+}
+
+Error Transfer::SetHeaders(const http::Request& req) {
+  const http::Header& h = req.header;
+  std::vector<std::string> lines;
+  for (const auto& [name, values] : h.entries()) {
+    if (name == "Content-Length" || name == "Transfer-Encoding") continue;
+    for (const std::string& v : values) {
+      // "Name;" is how libcurl sends a header with an empty value.
+      lines.push_back(v.empty() ? name + ";" : name + ": " + v);
+    }
+  }
+  // Drop what libcurl would add on its own: every header sent is the
+  // caller's, and the body goes out without waiting for 100 Continue.
+  if (!h.Has("Accept")) lines.push_back("Accept:");
+  if (!h.Has("Expect")) lines.push_back("Expect:");
+  if (!h.Has("Content-Type")) lines.push_back("Content-Type:");
+  for (const std::string& line : lines) {
+    curl_slist* next = api_.slist_append(headers_, line.c_str());
+    if (next == nullptr) return Wrap("out of memory for request headers");
+    headers_ = next;
+  }
+  api_.easy_setopt(conn_.easy, CURLOPT_HTTPHEADER, headers_);
+  return {};
+}
+
+void Transfer::HeaderLine(std::string_view line) {
+  if (headDone_) return;  // trailers
+  if (line.substr(0, 5) == "HTTP/") {
+    // A new status line: an interim 1xx answer came before.
+    header_ = http::Header();
+    size_t sp = line.find(' ');
+    status_ =
+        sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+    return;
+  }
+  std::string_view t = Trim(line);
+  if (t.empty()) {
+    if (status_ >= 200) headDone_ = true;
+    return;
+  }
+  size_t colon = t.find(':');
+  if (colon == std::string_view::npos) return;
+  header_.Add(http::Header::CanonicalKey(Trim(t.substr(0, colon))),
+              std::string(Trim(t.substr(colon + 1))));
+}
+
+size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
+  static_cast<Transfer*>(self)->HeaderLine(std::string_view(data, size * n));
+  return size * n;
+}
+
+size_t Transfer::OnWrite(char* data, size_t size, size_t n, void* self) {
+  auto* t = static_cast<Transfer*>(self);
+  size_t len = size * n;
+  size_t direct = 0;
+  if (t->direct_ != nullptr) {
+    direct = std::min(len, t->directCap_ - t->directLen_);
+    std::memcpy(t->direct_ + t->directLen_, data, direct);
+    t->directLen_ += direct;
+  }
+  t->buf_.append(data + direct, len - direct);
+  return len;
+}
+
+size_t Transfer::OnRead(char* buf, size_t size, size_t n, void* self) {
+  auto* t = static_cast<Transfer*>(self);
+  for (;;) {
+    auto r = t->upload_->Read(buf, size * n);
+    if (r.err && !r.err.Is(ErrEOF)) {
+      t->uploadErr_ = r.err;
+      return CURL_READFUNC_ABORT;
+    }
+    if (r.value > 0 || r.err) return r.value;
+  }
+}
+
+template <class Stop>
+void Transfer::RunUntil(Stop stop) {
+  while (!done_ && !stop()) {
+    if (cancelled_.load()) {
+      Finish(Wrap(ErrRequestCanceled.Text()));
+      return;
+    }
+    int running = 0;
+    if (api_.multi_perform(conn_.multi, &running) != CURLM_OK) {
+      Finish(Wrap("the transfer engine failed"));
+      return;
+    }
+    CollectDone();
+    if (done_ || stop()) return;
+    // Returns early when Cancel wakes the multi handle.
+    api_.multi_poll(conn_.multi, nullptr, 0, 1000, nullptr);
+  }
+}
+
+void Transfer::CollectDone() {
+  int left = 0;
+  while (CURLMsg* msg = api_.multi_info_read(conn_.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE || msg->easy_handle != conn_.easy) continue;
+    CURLcode rc = msg->data.result;
+    if (rc == CURLE_OK) {
+      Finish({});
+    } else if (rc == CURLE_ABORTED_BY_CALLBACK && uploadErr_) {
+      Finish(Wrap(uploadErr_.Text()));
+    } else if (rc == CURLE_PARTIAL_FILE && headDone_) {
+      Finish(ErrUnexpectedEOF);
+    } else {
+      Finish(Wrap(errbuf_[0] != '\0' ? errbuf_ : api_.easy_strerror(rc)));
+    }
+    return;
+  }
+}
+
+void Transfer::Finish(Error err) {
+  if (added_) {
+    // A connection left mid-transfer is closed; a finished one is kept.
+    api_.multi_remove_handle(conn_.multi, conn_.easy);
+    added_ = false;
+  }
+  done_ = true;
+  err_ = std::move(err);
+}
+
+Error Transfer::Wrap(const std::string& why) const {
+  return NewError(op_ + ": " + why);
+}
+
+size_t Transfer::TakeBuffered(char* buf, size_t n) {
+  size_t len = std::min(n, buf_.size() - off_);
+  std::memcpy(buf, buf_.data() + off_, len);
+  off_ += len;
+  if (off_ == buf_.size()) {
+    buf_.clear();
+    off_ = 0;
+  }
+  return len;
+}
+
+Result<size_t> Transfer::Read(char* buf, size_t n) {
+  if (n == 0) return size_t{0};
+  if (off_ < buf_.size()) return TakeBuffered(buf, n);
+  if (!done_) {
+    direct_ = buf;
+    directCap_ = n;
+    directLen_ = 0;
+    RunUntil([this] { return directLen_ > 0 || off_ < buf_.size(); });
+    direct_ = nullptr;
+    if (directLen_ > 0) return directLen_;
+    if (off_ < buf_.size()) return TakeBuffered(buf, n);
+  }
+  return Result<size_t>(0, err_ ? err_ : ErrEOF);
+}
+
+void Transfer::Cancel() {
+  cancelled_.store(true);
+  api_.multi_wakeup(conn_.multi);
+}
+
+}  // namespace morva::httpclient

@@ -1,0 +1,24 @@
+#include <dlfcn.h>
+
+#include "platform/dynamic_library.h"
+
+namespace morva::platform {
+
+Result<std::unique_ptr<DynamicLibrary>> DynamicLibrary::Open(const std::string& name) {
+  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    return NewError("cannot load " + name + ": " + (why ? why : "unknown error"));
+  }
+  return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
+}
+
+DynamicLibrary::~DynamicLibrary() {
+  dlclose(handle_);
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+  return dlsym(handle_, name);
+}
+
+}  // namespace morva::platform

@@ -1,0 +1,327 @@
+#include "httpclient/curl_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "base/io.h"
+#include "http/bytes_reader.h"
+#include "unit/httpclient/test_server.h"
+
+namespace morva::httpclient {
+namespace {
+
+using namespace std::chrono_literals;
+using morva::testing::HeaderOf;
+using morva::testing::RawServer;
+using morva::testing::TestServer;
+
+Result<std::string> ReadAll(http::Body& body) {
+  std::string out;
+  char buf[7000];  // deliberately not a power of two
+  for (;;) {
+    auto r = body.Read(buf, sizeof buf);
+    out.append(buf, r.value);
+    if (r.err.Is(ErrEOF)) return out;
+    if (r.err) return Result<std::string>(out, r.err);
+  }
+}
+
+http::Request Get(const std::string& url) {
+  http::Request req;
+  req.url = *http::Url::Parse(url);
+  return req;
+}
+
+Result<std::string> Fetch(http::Transport& t, http::Request& req) {
+  auto resp = t.RoundTrip(req);
+  if (resp.err) return resp.err;
+  auto body = ReadAll(*(*resp)->body);
+  (*resp)->body->Close();
+  return body;
+}
+
+class CurlTransportTest : public ::testing::Test {
+ protected:
+  TestServer srv;
+  CurlTransport transport;
+};
+
+TEST_F(CurlTransportTest, ReusesTheConnectionForTheNextRequest) {
+  srv.server.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.remote_port), "text/plain");
+  });
+  auto first = Get(srv.Url("/port"));
+  auto second = Get(srv.Url("/port"));
+  auto a = Fetch(transport, first);
+  auto b = Fetch(transport, second);
+  ASSERT_FALSE(a.err) << a.err.Text();
+  ASSERT_FALSE(b.err) << b.err.Text();
+  EXPECT_EQ(*a, *b) << "the second request came from another client port";
+}
+
+struct Seen {
+  std::string method, target, body;
+  httplib::Headers headers;
+};
+
+TEST_F(CurlTransportTest, SendsExactlyTheRequestItIsGiven) {
+  Seen seen;
+  auto record = [&seen](const httplib::Request& req, httplib::Response& res) {
+    seen = {req.method, req.target, req.body, req.headers};
+    res.status = 200;
+  };
+  srv.server.Get(".*", record);
+  srv.server.Post(".*", record);
+  srv.server.Put(".*", record);
+  srv.server.Delete(".*", record);
+
+  struct Case {
+    std::string method, path, contentType, body;
+    int64_t length;
+    std::string wantLength;  // the Content-Length header, "" for none
+  } cases[] = {
+      {"GET", "/v1/vexas?b=2&a=1", "", "", 0, ""},
+      {"DELETE", "/v1/vexas/demo", "", "", 0, ""},
+      {"POST", "/v1/vexas", "application/json", R"({"name":"demo"})", 15, "15"},
+      // A bare POST states its empty body and keeps the caller's type.
+      {"POST", "/v1/vexas/demo/apply", "application/x-www-form-urlencoded", "", 0, "0"},
+      // An unstated length goes out chunked.
+      {"PUT", "/put", "text/plain", std::string(100000, 'x'), http::kUnknownLength, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.path);
+    http::Request req = Get(srv.Url(c.path));
+    req.method = c.method;
+    req.header.Set("X-Reqid", "abc");
+    if (!c.contentType.empty()) req.header.Set("Content-Type", c.contentType);
+    if (c.length != 0) req.body = std::make_unique<http::Reader>(c.body);
+    req.contentLength = c.length;
+    auto got = Fetch(transport, req);
+    ASSERT_FALSE(got.err) << got.err.Text();
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_EQ(seen.target, c.path);
+    EXPECT_EQ(seen.body, c.body);
+    EXPECT_EQ(HeaderOf(seen.headers, "X-Reqid"), "abc");
+    EXPECT_EQ(HeaderOf(seen.headers, "Content-Type"), c.contentType);
+    EXPECT_EQ(HeaderOf(seen.headers, "Content-Length"), c.wantLength);
+    // Nothing of the library's own: no Accept, no 100-continue handshake.
+    EXPECT_EQ(seen.headers.count("Accept"), 0u);
+    EXPECT_EQ(seen.headers.count("Expect"), 0u);
+  }
+}
+
+TEST_F(CurlTransportTest, ReadsBodiesOfEveryFraming) {
+  const std::string big(3 << 20, 'b');
+  srv.server.Get("/fixed", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "text/plain");
+  });
+  srv.server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+      sink.write("hello ", 6);
+      sink.write("world", 5);
+      sink.done();
+      return true;
+    });
+  });
+  srv.server.Get("/empty",
+                 [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  struct Case {
+    std::string path, body;
+    int64_t length;
+  } cases[] = {
+      {"/fixed", big, static_cast<int64_t>(big.size())},
+      {"/chunked", "hello world", http::kUnknownLength},
+      {"/empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    http::Request req = Get(srv.Url(c.path));
+    auto resp = transport.RoundTrip(req);
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    EXPECT_EQ((*resp)->contentLength, c.length);
+    auto body = ReadAll(*(*resp)->body);
+    EXPECT_FALSE(body.err) << body.err.Text();
+    EXPECT_TRUE(*body == c.body) << body->size() << " bytes";
+    (*resp)->body->Close();
+  }
+}
+
+TEST_F(CurlTransportTest, HandsOverTheHeadBeforeTheBodyEnds) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  srv.server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [&](size_t, httplib::DataSink& sink) {
+      sink.write("{\"status\":\"one\"}\n", 17);
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait_for(lock, 5s, [&] { return release; });
+      sink.write("{\"status\":\"two\"}\n", 17);
+      sink.done();
+      return true;
+    });
+  });
+  http::Request req = Get(srv.Url("/stream"));
+  auto resp = transport.RoundTrip(req);
+  ASSERT_FALSE(resp.err) << resp.err.Text();
+  EXPECT_EQ((*resp)->statusCode, 200);
+  EXPECT_EQ((*resp)->header.Get("Content-Type"), "application/json");
+  char buf[64];
+  auto first = (*resp)->body->Read(buf, sizeof buf);
+  ASSERT_FALSE(first.err);
+  EXPECT_EQ(std::string(buf, first.value), "{\"status\":\"one\"}\n");
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  auto rest = ReadAll(*(*resp)->body);
+  EXPECT_EQ(*rest, "{\"status\":\"two\"}\n");
+  (*resp)->body->Close();
+}
+
+// A server that answers only when released, so a request can be cancelled
+// at a known point.
+class CancelTest : public CurlTransportTest {
+ protected:
+  void SetUp() override {
+    srv.server.Get("/slow-head", [this](const httplib::Request&, httplib::Response& res) {
+      WaitForRelease();
+      res.set_content("late", "text/plain");
+    });
+    srv.server.Get("/slow-body", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        sink.write("first", 5);
+        WaitForRelease();
+        sink.done();
+        return true;
+      });
+    });
+  }
+  void TearDown() override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+  void WaitForRelease() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, 10s, [this] { return released_; });
+  }
+  // Cancels req from another thread after a short while.
+  std::thread CancelSoon(const http::Request& req) {
+    return std::thread([this, &req] {
+      std::this_thread::sleep_for(100ms);
+      transport.CancelRequest(req);
+    });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+TEST_F(CancelTest, AbortsARequestWaitingForItsAnswer) {
+  http::Request req = Get(srv.Url("/slow-head"));
+  auto start = std::chrono::steady_clock::now();
+  std::thread canceller = CancelSoon(req);
+  auto resp = transport.RoundTrip(req);
+  canceller.join();
+  ASSERT_TRUE(resp.err);
+  EXPECT_EQ(resp.err.Text(), "Get \"" + srv.Url("/slow-head") + "\": request canceled");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST_F(CancelTest, AbortsABodyBeingRead) {
+  http::Request req = Get(srv.Url("/slow-body"));
+  auto resp = transport.RoundTrip(req);
+  ASSERT_FALSE(resp.err) << resp.err.Text();
+  std::thread canceller = CancelSoon(req);
+  auto body = ReadAll(*(*resp)->body);
+  canceller.join();
+  EXPECT_EQ(*body, "first");
+  EXPECT_TRUE(body.err && body.err.Text().find("request canceled") != std::string::npos)
+      << body.err.Text();
+  (*resp)->body->Close();
+}
+
+TEST_F(CancelTest, CancellingARequestNotInFlightChangesNothing) {
+  srv.server.Get("/quick", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("ok", "text/plain");
+  });
+  http::Request req = Get(srv.Url("/quick"));
+  transport.CancelRequest(req);
+  auto got = Fetch(transport, req);
+  ASSERT_FALSE(got.err) << got.err.Text();
+  EXPECT_EQ(*got, "ok");
+  transport.CancelRequest(req);
+}
+
+TEST(CurlTransportErrors, NameTheRequestAndTheReason) {
+  CurlTransport transport;
+  int port;
+  {
+    RawServer gone("");
+    port = gone.port();
+  }
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/v1/vexas";
+  http::Request refused = Get(url);
+  auto resp = transport.RoundTrip(refused);
+  ASSERT_TRUE(resp.err);
+  EXPECT_EQ(resp.err.Text().rfind("Get \"" + url + "\": ", 0), 0u) << resp.err.Text();
+
+  http::Request ftp = Get("ftp://127.0.0.1/x");
+  EXPECT_EQ(transport.RoundTrip(ftp).err.Text(), "unsupported protocol scheme \"ftp\"");
+}
+
+// Bodies that end with the connection: complete when no length was stated,
+// cut short when one was.
+TEST(CurlTransportFraming, ABodyEndingWithTheConnection) {
+  struct Case {
+    std::string reply, body;
+    int64_t length;
+    Error err;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\n\r\nto the end", "to the end", http::kUnknownLength, ErrEOF},
+      {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten b", "only ten b", 100,
+       ErrUnexpectedEOF},
+  };
+  CurlTransport transport;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    RawServer srv(c.reply);
+    http::Request req = Get("http://127.0.0.1:" + std::to_string(srv.port()) + "/");
+    auto resp = transport.RoundTrip(req);
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    EXPECT_EQ((*resp)->contentLength, c.length);
+    std::string got;
+    char buf[64];
+    Result<size_t> r;
+    do {
+      r = (*resp)->body->Read(buf, sizeof buf);
+      got.append(buf, r.value);
+    } while (!r.err);
+    EXPECT_EQ(got, c.body);
+    EXPECT_TRUE(r.err.Is(c.err)) << r.err.Text();
+  }
+}
+
+TEST(CurlTransportUnixSocket, ConnectsToTheSocketAndSendsTheUrlsPath) {
+  std::string path = ::testing::TempDir() + "/transport-test.sock";
+  RawServer srv("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", path);
+  CurlTransport transport(TransportOptions{path});
+  http::Request req = Get("http://docker/v1.20/version");
+  auto got = Fetch(transport, req);
+  ASSERT_FALSE(got.err) << got.err.Text();
+  EXPECT_EQ(*got, "ok");
+  ASSERT_EQ(srv.heads().size(), 1u);
+  EXPECT_EQ(srv.heads()[0].rfind("GET /v1.20/version HTTP/1.1\r\nHost: docker\r\n", 0), 0u)
+      << srv.heads()[0];
+}
+
+}  // namespace
+}  // namespace morva::httpclient
