@@ -1,0 +1,142 @@
+#include "cli/command.h"
+
+#include <algorithm>
+
+#include "base/gofmt.h"
+#include "cli/parser.h"
+#include "cli/suggest.h"
+#include "platform/console.h"
+
+namespace morva::cli {
+
+Command::~Command() = default;
+
+std::string Command::Name() const {
+  return use.substr(0, use.find(' '));
+}
+
+std::string Command::CommandPath() const {
+  return parent_ ? parent_->CommandPath() + " " + Name() : Name();
+}
+
+std::string Command::UseLine() const {
+  std::string line = parent_ ? parent_->CommandPath() + " " + use : use;
+  if (line.find("[flags]") == std::string::npos) line += " [flags]";
+  return line;
+}
+
+FlagList Command::AcceptedFlags() const {
+  FlagList list;
+  list.Add(flags_);
+  list.Add(persistent_);
+  for (const Command* up = parent_; up; up = up->parent_) list.Add(up->persistent_);
+  return list;
+}
+
+bool Command::Changed(std::string_view name) const {
+  const Flag* flag = AcceptedFlags().Lookup(name);
+  return flag && flag->changed;
+}
+
+void Command::AddCommand(Command& child) {
+  child.parent_ = this;
+  auto at = std::find_if(children_.begin(), children_.end(),
+                         [&](const Command* c) { return c->Name() > child.Name(); });
+  children_.insert(at, &child);
+}
+
+const Command& Command::Root() const {
+  return parent_ ? parent_->Root() : *this;
+}
+
+Command* Command::FindChild(std::string_view name) const {
+  for (Command* c : children_) {
+    if (c->Name() == name) return c;
+  }
+  return nullptr;
+}
+
+std::vector<const Command*> Command::ListedCommands() const {
+  std::vector<const Command*> listed;
+  for (const Command* c : children_) {
+    if (c != helpCmd_.get()) listed.push_back(c);
+  }
+  return listed;
+}
+
+void Command::Print(std::string_view text) const {
+  const Command& root = Root();
+  if (root.out_) {
+    root.out_(text);
+  } else {
+    platform::WriteStdout(text);
+  }
+}
+
+void Command::prepare() {
+  if (!children_.empty() && !helpCmd_ && !FindChild("help")) {
+    helpCmd_ = std::make_unique<Command>(CommandSpec{
+        .use = "help [command]",
+        .shortHelp = "Help about any command",
+        .longHelp = "Help provides help for any command in the application.\nSimply type " +
+                    Name() + " help [path to command] for full details.",
+    });
+    helpCmd_->run = [this](Command&, const std::vector<std::string>& args) {
+      return runHelpCommand(args);
+    };
+    AddCommand(*helpCmd_);
+  }
+  FlagList accepted = AcceptedFlags();
+  if (!accepted.Lookup("help")) {
+    char shorthand = accepted.LookupShorthand('h') ? 0 : 'h';
+    flags_.Bool(&helpRequested_, "help", shorthand, false, "help for " + Name());
+  }
+  for (Command* c : children_) c->prepare();
+}
+
+Result<Command::Found> Command::find(const std::vector<std::string>& args) {
+  Found found{this, args};
+  std::vector<size_t> words = CommandWords(AcceptedFlags(), found.args);
+  while (!words.empty()) {
+    Command* child = found.cmd->FindChild(found.args[words[0]]);
+    if (!child) break;
+    found.args.erase(found.args.begin() + static_cast<std::ptrdiff_t>(words[0]));
+    found.cmd = child;
+    words = CommandWords(child->AcceptedFlags(), found.args);
+  }
+  if (!found.cmd->parent_ && !found.cmd->children_.empty() && !words.empty()) {
+    const std::string& typed = found.args[words[0]];
+    return NewError("unknown command " + Quote(typed) + " for " + Quote(CommandPath()) +
+                    SuggestionText(*found.cmd, typed));
+  }
+  return found;
+}
+
+Error Command::Execute(const std::vector<std::string>& args) {
+  prepare();
+  auto found = find(args);
+  if (found.err) return found.err;
+  Command& cmd = *found->cmd;
+  auto positional = ParseArgs(cmd.AcceptedFlags(), found->args);
+  if (positional.err) return positional.err;
+  if (cmd.helpRequested_ || !cmd.run) {
+    cmd.Help();
+    return {};
+  }
+  return cmd.run(cmd, *positional);
+}
+
+Error Command::runHelpCommand(const std::vector<std::string>& args) {
+  auto found = find(args);
+  if (found.err) {
+    std::string topic;
+    for (const std::string& a : args) topic += (topic.empty() ? "" : " ") + a;
+    Print("Unknown help topic " + Quote(topic) + "\n");
+    Help();
+    return {};
+  }
+  found->cmd->Help();
+  return {};
+}
+
+}  // namespace morva::cli

@@ -1,0 +1,34 @@
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/console.h"
+
+namespace morva::platform {
+namespace {
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+void WriteStdout(std::string_view text) {
+  writeAll(STDOUT_FILENO, text);
+}
+void WriteStderr(std::string_view text) {
+  writeAll(STDERR_FILENO, text);
+}
+
+bool StartedFromGraphicalShell() {
+  return false;
+}
+
+}  // namespace morva::platform

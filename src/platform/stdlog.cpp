@@ -1,0 +1,22 @@
+#include "platform/stdlog.h"
+
+#include <cstdlib>
+
+#include "platform/console.h"
+
+namespace morva::platform {
+
+void StdLog(std::string_view text) {
+  std::string line = LocalTimeStamp();
+  line += ' ';
+  line += text;
+  if (line.back() != '\n') line += '\n';
+  WriteStderr(line);
+}
+
+void StdFatal(std::string_view text, int status) {
+  StdLog(text);
+  std::exit(status);
+}
+
+}  // namespace morva::platform

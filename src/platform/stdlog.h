@@ -1,0 +1,20 @@
+// The process-wide standard logger: one line on standard error per call,
+// led by the local date and time and one blank, e.g.
+// "2017/07/14 02:40:01 Please login with access key/secret key first.".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morva::platform {
+
+// Writes the time stamp, text and a newline (unless text ends in one).
+void StdLog(std::string_view text);
+
+// StdLog, then ends the process with the given status.
+[[noreturn]] void StdFatal(std::string_view text, int status = 1);
+
+// The local date and time now, as "YYYY/MM/DD hh:mm:ss".
+std::string LocalTimeStamp();
+
+}  // namespace morva::platform
