@@ -1,0 +1,152 @@
+#include "render/column_writer.h"
+
+#include <algorithm>
+
+#include "base/gofmt.h"
+
+namespace morva::render {
+namespace {
+
+// Output is handed to a streaming sink in pieces of about this size.
+constexpr size_t kChunk = 64 * 1024;
+
+size_t findBreak(std::string_view text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\t' || text[i] == '\n') return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+ColumnWriter::ColumnWriter(Sink sink) : out_(&own_), sink_(std::move(sink)) {}
+
+ColumnWriter::ColumnWriter(std::string& out) : out_(&out) {}
+
+void ColumnWriter::Write(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t j = findBreak(text, i);
+    if (j == std::string_view::npos) {
+      text_.append(text.substr(i));
+      return;
+    }
+    if (text[j] == '\t') {
+      endCell(text.substr(i, j - i));
+    } else {
+      endLine(text.substr(i, j - i), true);
+    }
+    i = j + 1;
+  }
+}
+
+void ColumnWriter::Flush() {
+  const size_t lineBegin = lineEnds_.empty() ? 0 : lineEnds_.back();
+  if (cellBegin_ < text_.size() || cells_.size() > lineBegin) endLine({}, false);
+  writeBuffered();
+  text_.clear();
+  cellBegin_ = 0;
+  if (sink_ && !own_.empty()) {
+    sink_(own_);
+    own_.clear();
+  }
+}
+
+void ColumnWriter::endCell(std::string_view rest) {
+  text_.append(rest);
+  const auto width = static_cast<uint32_t>(RuneCount(std::string_view(text_).substr(cellBegin_)));
+  cells_.push_back({text_.size(), width, 0});
+  cellBegin_ = text_.size();
+}
+
+void ColumnWriter::endLine(std::string_view rest, bool newline) {
+  const size_t lineBegin = lineEnds_.empty() ? 0 : lineEnds_.back();
+  if (cells_.size() > lineBegin) {
+    text_.append(rest);
+    cells_.push_back({text_.size(), 0, 0});  // the tail: its width is never used
+    cellBegin_ = text_.size();
+    lineEnds_.push_back(cells_.size());
+    lastLineOpen_ = !newline;
+    return;
+  }
+  // A line without a tab closes every block: what is pending can be
+  // aligned now, and the line itself passes through unchanged.
+  writeBuffered();
+  emit(std::string_view(text_).substr(cellBegin_));
+  emit(rest);
+  if (newline) emit("\n");
+  text_.clear();
+  cellBegin_ = 0;
+}
+
+// Gives every terminated cell the width of its column block. The blocks of
+// column k are the maximal runs of consecutive lines with more than k
+// terminated cells; such a run always lies inside one block of column k-1.
+void ColumnWriter::alignColumns() {
+  struct Run {
+    size_t firstLine;
+    uint32_t width;
+  };
+  std::vector<Run> open;
+  auto lineBegin = [this](size_t line) { return line == 0 ? 0 : lineEnds_[line - 1]; };
+  const size_t lines = lineEnds_.size();
+  for (size_t l = 0; l <= lines; ++l) {
+    const size_t columns = l < lines ? lineEnds_[l] - lineBegin(l) - 1 : 0;
+    while (open.size() > columns) {
+      const size_t k = open.size() - 1;
+      for (size_t m = open[k].firstLine; m < l; ++m)
+        cells_[lineBegin(m) + k].colWidth = open[k].width;
+      open.pop_back();
+    }
+    for (size_t k = 0; k < columns; ++k) {
+      const uint32_t width = cells_[lineBegin(l) + k].width + kPadding;
+      if (k < open.size()) {
+        open[k].width = std::max(open[k].width, width);
+      } else {
+        open.push_back({l, width});
+      }
+    }
+  }
+}
+
+void ColumnWriter::writeBuffered() {
+  if (lineEnds_.empty()) return;
+  alignColumns();
+  const std::string_view text(text_);
+  size_t cell = 0, offset = 0;
+  for (size_t l = 0; l < lineEnds_.size(); ++l) {
+    for (; cell < lineEnds_[l]; ++cell) {
+      const Cell& c = cells_[cell];
+      emit(text.substr(offset, c.end - offset));
+      offset = c.end;
+      if (cell + 1 < lineEnds_[l]) emitPadding(c.colWidth - c.width);
+    }
+    if (l + 1 < lineEnds_.size() || !lastLineOpen_) emit("\n");
+  }
+  cells_.clear();
+  lineEnds_.clear();
+  lastLineOpen_ = false;
+}
+
+void ColumnWriter::emit(std::string_view text) {
+  if (text.empty()) return;
+  out_->append(text);
+  last_ = text.back();
+  maybeHandOn();
+}
+
+void ColumnWriter::emitPadding(size_t count) {
+  if (count == 0) return;
+  out_->append(count, ' ');
+  last_ = ' ';
+  maybeHandOn();
+}
+
+void ColumnWriter::maybeHandOn() {
+  if (sink_ && own_.size() >= kChunk) {
+    sink_(own_);
+    own_.clear();
+  }
+}
+
+}  // namespace morva::render

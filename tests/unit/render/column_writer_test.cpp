@@ -1,0 +1,106 @@
+#include "render/column_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace morva::render {
+namespace {
+
+std::string aligned(std::string_view text) {
+  std::string out;
+  ColumnWriter writer(out);
+  writer.Write(text);
+  writer.Flush();
+  return out;
+}
+
+std::string blanks(size_t n) {
+  return std::string(n, ' ');
+}
+
+TEST(ColumnWriter, PadsEachColumnToItsWidestCellPlusSix) {
+  EXPECT_EQ(aligned("Name\tDesc\na\tb\n"), "Name" + blanks(6) + "Desc\na" + blanks(9) + "b\n");
+  EXPECT_EQ(aligned("Version\tExpect\tRegion\nv1\t2\tz0\nv10\t12\tz1\n"),
+            "Version" + blanks(6) + "Expect" + blanks(6) + "Region\n" +  //
+                "v1" + blanks(11) + "2" + blanks(11) + "z0\n" +          //
+                "v10" + blanks(10) + "12" + blanks(10) + "z1\n");
+}
+
+TEST(ColumnWriter, EmptyCellsAndTrailingTabsArePadded) {
+  EXPECT_EQ(aligned("\tx\nlong\ty\n"), blanks(10) + "x\nlong" + blanks(6) + "y\n");
+  // A tab at the end of a line still ends a cell; the empty tail follows it.
+  EXPECT_EQ(aligned("a\t\nbb\t\n"), "a" + blanks(7) + "\nbb" + blanks(6) + "\n");
+}
+
+TEST(ColumnWriter, WidthsCountCodePointsNotBytes) {
+  EXPECT_EQ(aligned("中文描述\tx\nab\ty\n"), "中文描述" + blanks(6) + "x\nab" + blanks(8) + "y\n");
+  // A malformed byte counts as one column.
+  EXPECT_EQ(aligned("\xff\tx\nab\ty\n"), "\xff" + blanks(7) + "x\nab" + blanks(6) + "y\n");
+}
+
+TEST(ColumnWriter, ALineWithoutTabsSeparatesBlocks) {
+  EXPECT_EQ(aligned("Mode:\tpublic\n\nVersion\tImage\nv1\tapp:1.0\n"),
+            "Mode:" + blanks(6) + "public\n\n" + "Version" + blanks(6) + "Image\n" + "v1" +
+                blanks(11) + "app:1.0\n");
+  EXPECT_EQ(aligned("a\tb\nplain text\nlonger\tc\n"),
+            "a" + blanks(6) + "b\nplain text\nlonger" + blanks(6) + "c\n");
+}
+
+TEST(ColumnWriter, InnerColumnsFormBlocksOnlyOverLinesThatReachThem) {
+  // Column 0 spans all three lines; the middle line has no cell in column
+  // 1, so lines one and three align column 1 separately.
+  EXPECT_EQ(aligned("a\tbbbb\tc\naa\tb\nx\ty\tz\n"),
+            "a" + blanks(7) + "bbbb" + blanks(6) + "c\n" +  //
+                "aa" + blanks(6) + "b\n" +                  //
+                "x" + blanks(7) + "y" + blanks(6) + "z\n");
+}
+
+TEST(ColumnWriter, AnUnfinishedLastLineIsAlignedWithoutANewline) {
+  EXPECT_EQ(aligned("Name\tDesc\na\tb"), "Name" + blanks(6) + "Desc\na" + blanks(9) + "b");
+  EXPECT_EQ(aligned("just text"), "just text");
+  EXPECT_EQ(aligned(""), "");
+}
+
+TEST(ColumnWriter, OutputDoesNotDependOnHowTheInputIsSplit) {
+  const std::string input = "Name\tMode\tDesc\nab\tpublic\t中文\n\nx\t\ty\nno tabs\nlast\tline";
+  const std::string whole = aligned(input);
+  for (size_t cut = 0; cut <= input.size(); ++cut) {
+    std::string out;
+    ColumnWriter writer(out);
+    writer.Write(std::string_view(input).substr(0, cut));
+    writer.Write(std::string_view(input).substr(cut));
+    writer.Flush();
+    EXPECT_EQ(out, whole) << "cut at " << cut;
+  }
+  std::string bytewise;
+  ColumnWriter writer(bytewise);
+  for (char c : input) writer.Write(std::string_view(&c, 1));
+  writer.Flush();
+  EXPECT_EQ(bytewise, whole);
+}
+
+TEST(ColumnWriter, StreamsClosedBlocksBeforeTheFlush) {
+  std::vector<std::string> chunks;
+  ColumnWriter writer([&](std::string_view chunk) { chunks.emplace_back(chunk); });
+  const std::string line = "a log line without any tab\n";
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    writer.Write(line);
+    expected += line;
+  }
+  writer.Write("k\tv\n");  // an open block stays buffered until the end
+  ASSERT_FALSE(chunks.empty());
+  size_t handedOn = 0;
+  for (const auto& c : chunks) handedOn += c.size();
+  EXPECT_LE(handedOn, expected.size());
+  writer.Flush();
+  std::string all;
+  for (const auto& c : chunks) all += c;
+  EXPECT_EQ(all, expected + "k" + blanks(6) + "v\n");
+  EXPECT_EQ(writer.lastByte(), '\n');
+}
+
+}  // namespace
+}  // namespace morva::render
