@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/gofmt.h"
+
 namespace morva::xlog {
 namespace detail {
 namespace {
@@ -19,40 +21,6 @@ void AppendHex(std::string& out, uint64_t v, bool upper) {
     v >>= 4;
   } while (v != 0);
   while (n > 0) out += buf[--n];
-}
-
-// Go's strconv.Quote for the common cases: printable ASCII and UTF-8 stay,
-// the usual escapes for control bytes, \xNN for any other byte.
-void AppendQuoted(std::string& out, std::string_view v) {
-  out += '"';
-  for (unsigned char c : v) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += kLowerHex[c >> 4];
-          out += kLowerHex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
 }
 
 void AppendUnsigned(std::string& out, uint64_t v, const Spec& s) {
@@ -144,10 +112,8 @@ void FormatFloat(std::string& out, double v, const Spec& s) {
       out.resize(start + static_cast<size_t>(n));
     }
   } else {
-    // The shortest text that reads back as the same value.
     if (s.plus && v >= 0) out += '+';
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    out += FormatFloatV(v);
   }
   Pad(out, start, s, true);
 }
@@ -156,7 +122,7 @@ void FormatString(std::string& out, std::string_view v, const Spec& s) {
   size_t start = out.size();
   if (s.prec >= 0 && v.size() > static_cast<size_t>(s.prec)) v = v.substr(0, s.prec);
   if (s.verb == 'q') {
-    AppendQuoted(out, v);
+    AppendQuote(out, v);
   } else if (s.verb == 'x' || s.verb == 'X') {
     const char* digits = s.verb == 'X' ? kUpperHex : kLowerHex;
     for (unsigned char c : v) {

@@ -9,7 +9,8 @@
 // %X (hex of integers and strings), %f %e %g (floats), %t (bool), %c (a
 // character from an integer), %% (a percent sign); with the flags "-", "+",
 // "0", " ", "#", a width and a precision. A verb that does not fit its value
-// prints the default form. Mistakes show in the text as %!v(MISSING),
+// prints the default form. Quoting and the default form of floats are
+// those of the controller's own tools (base/gofmt.h). Mistakes show in the text as %!v(MISSING),
 // %!(EXTRA value) or %!z(value) for an unknown verb z.
 #pragma once
 
