@@ -4,14 +4,14 @@ namespace morva::docker {
 namespace {
 
 Error hostError(std::string_view host, std::string_view why) {
-  return NewError("unable to parse docker host `" + std::string(host) + "`: " + std::string(why));
+  return NewError(std::string(why) + " in docker host `" + std::string(host) + "`");
 }
 
 }  // namespace
 
 Result<Endpoint> ParseHost(std::string_view host) {
   size_t sep = host.find("://");
-  if (sep == std::string_view::npos) return hostError(host, "missing \"://\"");
+  if (sep == std::string_view::npos) return hostError(host, "no protocol");
   Endpoint ep;
   ep.proto = std::string(host.substr(0, sep));
   std::string_view rest = host.substr(sep + 3);
@@ -23,9 +23,9 @@ Result<Endpoint> ParseHost(std::string_view host) {
     if (slash != std::string_view::npos) ep.basePath = std::string(rest.substr(slash));
     while (!ep.basePath.empty() && ep.basePath.back() == '/') ep.basePath.pop_back();
   } else {
-    return hostError(host, "unsupported protocol \"" + ep.proto + "\"");
+    return hostError(host, "unsupported protocol " + ep.proto);
   }
-  if (ep.addr.empty()) return hostError(host, "empty address");
+  if (ep.addr.empty()) return hostError(host, "no address");
   return ep;
 }
 

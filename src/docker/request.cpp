@@ -41,9 +41,8 @@ class ContextBody final : public http::Body {
 DoneSubscription armCancel(const ContextPtr& ctx, const std::shared_ptr<http::Transport>& transport,
                            const std::shared_ptr<http::Request>& req) {
   if (!dynamic_cast<http::RequestCanceler*>(transport.get())) return {};
-  return ctx->OnDone([transport, req] {
-    dynamic_cast<http::RequestCanceler&>(*transport).CancelRequest(*req);
-  });
+  return ctx->OnDone(
+      [transport, req] { dynamic_cast<http::RequestCanceler&>(*transport).CancelRequest(*req); });
 }
 
 }  // namespace

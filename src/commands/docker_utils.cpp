@@ -1,0 +1,175 @@
+#include "commands/docker_utils.h"
+
+#include <charconv>
+
+#include "base/gofmt.h"
+#include "crypto/base64.h"
+#include "errors/cli_error.h"
+#include "json/writer.h"
+#include "platform/env.h"
+
+namespace morva::commands {
+namespace {
+
+const char kCannotConnect[] =
+    "Cannot connect to the Docker daemon. Is 'docker -d' running on this host?";
+
+// Deadline errors arrive with the client's own wording around them.
+Error connectionError(const Error& err) {
+  if (err.Text().find("context deadline exceeded") != std::string::npos) {
+    return NewError(kCannotConnect);
+  }
+  return err;
+}
+
+// A part that is not a whole decimal number counts as 0.
+long versionPart(std::string_view part) {
+  long value = 0;
+  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+  if (ec != std::errc() || end != part.data() + part.size()) return 0;
+  return value;
+}
+
+std::string registryAuth(std::string_view token, std::string_view serverAddress,
+                         std::string_view username) {
+  json::Writer w;
+  w.BeginObject();
+  w.Key("auth").String("");
+  w.Key("email").String("");
+  w.Key("password").String(token);
+  w.Key("serveraddress").String(serverAddress);
+  w.Key("username").String(username);
+  w.EndObject();
+  // The engine decodes this header with the URL-safe alphabet.
+  return crypto::Base64Encode(crypto::kURLEncoding, w.str());
+}
+
+std::string fraction(uint64_t value, int digits) {
+  uint64_t unit = 1;
+  for (int i = 0; i < digits; ++i) unit *= 10;
+  std::string text = std::to_string(value / unit);
+  if (uint64_t frac = value % unit) {
+    std::string f = std::to_string(frac);
+    f.insert(0, digits - f.size(), '0');
+    f.erase(f.find_last_not_of('0') + 1);
+    text += "." + f;
+  }
+  return text;
+}
+
+}  // namespace
+
+cleanupStack::~cleanupStack() {
+  while (!actions_.empty()) {
+    auto action = std::move(actions_.back());
+    actions_.pop_back();
+    action();
+  }
+}
+
+Result<std::shared_ptr<docker::Client>> obtainDockerCli() {
+  std::string host = platform::Getenv("DOCKER_HOST");
+  if (host.empty()) host = kDockerDefaultHost;
+  auto cli =
+      docker::Client::New(host, kDockerAPIVersion, nullptr, {{"User-Agent", kDockerUserAgent}});
+  if (!cli.ok()) return NewError("dockerclient.NewClient error: " + Quote(cli.err.Text()));
+  return cli;
+}
+
+Result<std::shared_ptr<docker::Client>> checkDockerDaemon(const ContextPtr& ctx,
+                                                          cleanupStack& cleanups) {
+  auto cli = obtainDockerCli();
+  if (!cli.ok()) return cli.err;
+  auto [queryCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
+  cleanups.Push(release);
+  auto version = cli.value->ServerVersion(queryCtx);
+  if (!version.ok()) return connectionError(version.err);
+  if (Error err = checkDockerDaemonVersion(version->Version)) return err;
+  return cli;
+}
+
+Error checkDockerDaemonVersion(std::string_view version) {
+  std::vector<long> parts;
+  for (size_t start = 0;;) {
+    size_t dot = version.find('.', start);
+    parts.push_back(versionPart(version.substr(start, dot - start)));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  bool old = parts[0] < 1 || (parts.size() >= 2 && parts[0] == 1 && parts[1] < 12);
+  if (!old) return {};
+  return errors::newVexaCliError(
+      errors::ErrCodeLocalResource,
+      "Docker version " + std::string(version) + " not supported, please upgrade to at least 1.12");
+}
+
+std::string stripImageName(std::string_view name) {
+  size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return std::string(name);
+  return std::string(name.substr(slash + 1));
+}
+
+bool isDockerImageID(std::string_view name) {
+  if (name.size() != 12) return false;
+  for (char c : name) {
+    if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z')) return false;
+  }
+  return true;
+}
+
+Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_view imageName,
+                     std::string_view imageFullName) {
+  bool isID = isDockerImageID(imageName);
+  std::string lookup(imageName);
+  if (lookup.find(':') == std::string::npos) lookup += ":latest";
+  Result<std::vector<docker::ImageSummary>> images;
+  {
+    auto [listCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
+    images = cli.ImageList(listCtx, {lookup, false});
+    release();
+  }
+  if (!images.ok()) return connectionError(images.err);
+  std::string source(imageName);
+  if (!isID) {
+    if (images->empty()) {
+      return NewError("Invalid docker image name " + Quote(lookup) +
+                      " , run `docker images` to find one.");
+    }
+    if (images->size() > 1) {
+      return NewError(
+          "More than one docker images matched, please specify the docker image name with tag, "
+          "for example 'ubuntu:14.04'");
+    }
+    source = images->front().ID;
+  }
+  return cli.ImageTag(ctx, source, imageFullName);
+}
+
+std::string genDockerAuth(std::string_view token, std::string_view serverAddress) {
+  return registryAuth(token, serverAddress, "__PLOMBRIX__");
+}
+
+std::string genDockerAuthForPull(std::string_view token, std::string_view serverAddress) {
+  return registryAuth(token, serverAddress, "__PLOMBRIX_PULL__");
+}
+
+Result<std::string> dockerPrivilegeFunc() {
+  return std::string();
+}
+
+std::string durationString(std::chrono::nanoseconds d) {
+  int64_t ns = d.count();
+  if (ns == 0) return "0s";
+  if (ns < 0) return "-" + durationString(-d);
+  auto u = static_cast<uint64_t>(ns);
+  if (u < 1000) return std::to_string(u) + "ns";
+  if (u < 1000000) return fraction(u, 3) + "µs";
+  if (u < 1000000000) return fraction(u, 6) + "ms";
+  constexpr uint64_t kMinute = 60ull * 1000000000, kHour = 60 * kMinute;
+  std::string text;
+  if (u >= kHour) text += std::to_string(u / kHour) + "h";
+  if (u >= kMinute) text += std::to_string(u % kHour / kMinute) + "m";
+  return text + fraction(u % kMinute, 9) + "s";
+}
+
+}  // namespace morva::commands

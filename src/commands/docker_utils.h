@@ -1,0 +1,72 @@
+// What push and pull share: reaching the Docker daemon and checking it,
+// image naming, tagging a local image with its registry name, and the
+// registry credential handed to the daemon.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/context.h"
+#include "base/error.h"
+#include "docker/client.h"
+
+namespace morva::commands {
+
+inline constexpr char kDockerDefaultHost[] = "unix:///var/run/docker.sock";
+inline constexpr char kDockerAPIVersion[] = "v1.20";
+inline constexpr char kDockerUserAgent[] = "engine-api-cli-1.0";
+// The limit of the version query and of the local image listing.
+inline constexpr std::chrono::seconds kDockerQueryTimeout{5};
+
+// Actions run in the reverse order of their registration when the stack
+// goes out of scope, on every way out of a command.
+class cleanupStack {
+ public:
+  cleanupStack() = default;
+  cleanupStack(const cleanupStack&) = delete;
+  cleanupStack& operator=(const cleanupStack&) = delete;
+  ~cleanupStack();
+  void Push(std::function<void()> action) { actions_.push_back(std::move(action)); }
+
+ private:
+  std::vector<std::function<void()>> actions_;
+};
+
+// A client for DOCKER_HOST, or the default socket when it is unset or empty.
+Result<std::shared_ptr<docker::Client>> obtainDockerCli();
+
+// obtainDockerCli, then the daemon's version under a 5-second deadline
+// (released through cleanups) and checkDockerDaemonVersion.
+Result<std::shared_ptr<docker::Client>> checkDockerDaemon(const ContextPtr& ctx,
+                                                          cleanupStack& cleanups);
+
+// Rejects daemons older than 1.12.
+Error checkDockerDaemonVersion(std::string_view version);
+
+// The part after the last "/", tag included.
+std::string stripImageName(std::string_view name);
+
+// Whether name is a short local image id: exactly 12 digits or lower-case
+// ASCII letters.
+bool isDockerImageID(std::string_view name);
+
+// Finds the local image imageName names (an id, or a name looked up with
+// ":latest" when it has no tag) and gives it the name imageFullName.
+Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_view imageName,
+                     std::string_view imageFullName);
+
+// The registry credential of a push or pull, as the daemon reads it.
+std::string genDockerAuth(std::string_view token, std::string_view serverAddress);
+std::string genDockerAuthForPull(std::string_view token, std::string_view serverAddress);
+
+// The re-authentication callback: an empty credential, no error.
+Result<std::string> dockerPrivilegeFunc();
+
+// A duration as "1m5s", "42.125s", "850ms", "1.5µs" or "0s".
+std::string durationString(std::chrono::nanoseconds d);
+
+}  // namespace morva::commands
