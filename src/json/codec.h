@@ -1,0 +1,333 @@
+// Record codec: a record lists its members once, and Marshal/Unmarshal
+// handle the rest.
+//
+//   struct Flavor {
+//     std::string Name;
+//     uint32_t Cpu = 0;
+//     std::string Gpu;
+//     static constexpr auto JsonFields() {
+//       return json::Fields(json::Field("name", &Flavor::Name), json::Field("cpu", &Flavor::Cpu),
+//                           json::Field("gpu", &Flavor::Gpu, json::OmitEmpty));
+//     }
+//   };
+//
+// Writing: compact, members in the listed order, a member marked OmitEmpty
+// left out when its text, number, list or map is empty or its optional is
+// absent; records and times are always written; map keys sorted.
+// Reading: unknown members are ignored, missing ones keep their value; a
+// key matches the member of that name, or failing that one whose name
+// differs only in letter case. null leaves texts, numbers, records and
+// times as they are and empties lists, maps and optionals. An integer that
+// is negative for an unsigned member, fractional, or out of range fails
+// the whole decode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "chrono/time.h"
+#include "json/any.h"
+#include "json/reader.h"
+#include "json/writer.h"
+
+namespace morva::json {
+
+struct OmitEmptyTag {};
+inline constexpr OmitEmptyTag OmitEmpty{};
+
+template <class C, class T>
+struct Member {
+  using Type = T;
+  std::string_view name;
+  T C::*ptr;
+  bool omitEmpty;
+};
+
+template <class C, class T>
+constexpr Member<C, T> Field(std::string_view name, T C::*ptr) {
+  return {name, ptr, false};
+}
+template <class C, class T>
+constexpr Member<C, T> Field(std::string_view name, T C::*ptr, OmitEmptyTag) {
+  return {name, ptr, true};
+}
+template <class... M>
+constexpr auto Fields(M... members) {
+  return std::make_tuple(members...);
+}
+
+template <class T>
+concept Record = requires {
+  T::JsonFields();
+};
+
+// The member names that lead to a value being decoded, for error texts.
+struct Path {
+  std::string_view name;
+  const Path* parent;
+};
+
+// "json: cannot unmarshal number -1 into "expect" (uint32)".
+Error TypeError(Value& value, std::string_view type, const Path* path);
+Error DecodeSigned(Value& value, int64_t min, int64_t max, std::string_view type, const Path* path,
+                   int64_t& out);
+Error DecodeUnsigned(Value& value, uint64_t max, std::string_view type, const Path* path,
+                     uint64_t& out);
+// Doubles as Go writes them: fixed notation except for very small or large
+// magnitudes, which use exponents such as 1e-7 and 1e+21.
+void WriteDouble(Writer& w, double value);
+bool AsciiEqualFold(std::string_view a, std::string_view b);
+
+template <class T, class = void>
+struct Codec;
+
+template <>
+struct Codec<std::string> {
+  static void Encode(Writer& w, const std::string& v) { w.String(v); }
+  static bool IsEmpty(const std::string& v) { return v.empty(); }
+  static Error Decode(Value& v, std::string& out, const Path* path) {
+    if (v.kind() == Kind::kString) return v.ReadString(out);
+    return v.IsNull() ? Error() : TypeError(v, "string", path);
+  }
+};
+
+template <>
+struct Codec<bool> {
+  static void Encode(Writer& w, bool v) { w.Bool(v); }
+  static bool IsEmpty(bool v) { return !v; }
+  static Error Decode(Value& v, bool& out, const Path* path) {
+    if (v.kind() == Kind::kBool) return v.ReadBool(out);
+    return v.IsNull() ? Error() : TypeError(v, "bool", path);
+  }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static void Encode(Writer& w, T v) {
+    if constexpr (std::is_signed_v<T>) {
+      w.Int(v);
+    } else {
+      w.Uint(v);
+    }
+  }
+  static bool IsEmpty(T v) { return v == 0; }
+  static constexpr std::string_view TypeName() {
+    if constexpr (std::is_signed_v<T>) {
+      return sizeof(T) == 4 ? "int32" : sizeof(T) == 8 ? "int64" : "int";
+    } else {
+      return sizeof(T) == 4 ? "uint32" : sizeof(T) == 8 ? "uint64" : "uint";
+    }
+  }
+  static Error Decode(Value& v, T& out, const Path* path) {
+    if (v.IsNull()) return {};
+    if constexpr (std::is_signed_v<T>) {
+      int64_t n = 0;
+      Error err = DecodeSigned(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                               TypeName(), path, n);
+      if (!err) out = static_cast<T>(n);
+      return err;
+    } else {
+      uint64_t n = 0;
+      Error err = DecodeUnsigned(v, std::numeric_limits<T>::max(), TypeName(), path, n);
+      if (!err) out = static_cast<T>(n);
+      return err;
+    }
+  }
+};
+
+template <>
+struct Codec<double> {
+  static void Encode(Writer& w, double v) { WriteDouble(w, v); }
+  static bool IsEmpty(double v) { return v == 0; }
+  static Error Decode(Value& v, double& out, const Path* path) {
+    if (v.kind() == Kind::kNumber) return v.ReadDouble(out);
+    return v.IsNull() ? Error() : TypeError(v, "double", path);
+  }
+};
+
+template <>
+struct Codec<Time> {
+  static void Encode(Writer& w, const Time& v) { w.String(v.FormatRFC3339()); }
+  static bool IsEmpty(const Time&) { return false; }
+  static Error Decode(Value& v, Time& out, const Path* path);
+};
+
+template <>
+struct Codec<Any> {
+  static void Encode(Writer& w, const Any& v);
+  static bool IsEmpty(const Any& v) { return v.kind == Kind::kNull; }
+  static Error Decode(Value& v, Any& out, const Path* path);
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static void Encode(Writer& w, const std::vector<T>& v) {
+    w.BeginArray();
+    for (const T& e : v) Codec<T>::Encode(w, e);
+    w.EndArray();
+  }
+  static bool IsEmpty(const std::vector<T>& v) { return v.empty(); }
+  static Error Decode(Value& v, std::vector<T>& out, const Path* path) {
+    out.clear();
+    if (v.IsNull()) return {};
+    if (v.kind() != Kind::kArray) return TypeError(v, "list", path);
+    Result<size_t> count = v.CountElements();
+    if (count.err) return count.err;
+    out.reserve(*count);
+    return v.ForEachElement(
+        [&](Value& e) -> Error { return Codec<T>::Decode(e, out.emplace_back(), path); });
+  }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static void Encode(Writer& w, const std::optional<T>& v) {
+    if (v) {
+      Codec<T>::Encode(w, *v);
+    } else {
+      w.Null();
+    }
+  }
+  static bool IsEmpty(const std::optional<T>& v) { return !v || Codec<T>::IsEmpty(*v); }
+  static Error Decode(Value& v, std::optional<T>& out, const Path* path) {
+    if (v.IsNull()) {
+      out.reset();
+      return {};
+    }
+    if (!out) out.emplace();
+    return Codec<T>::Decode(v, *out, path);
+  }
+};
+
+template <class T>
+struct Codec<std::map<std::string, T>> {
+  // std::map iterates in byte order of its keys, the order JSON maps take.
+  static void Encode(Writer& w, const std::map<std::string, T>& v) {
+    w.BeginObject();
+    for (const auto& [key, value] : v) {
+      w.Key(key);
+      Codec<T>::Encode(w, value);
+    }
+    w.EndObject();
+  }
+  static bool IsEmpty(const std::map<std::string, T>& v) { return v.empty(); }
+  static Error Decode(Value& v, std::map<std::string, T>& out, const Path* path) {
+    if (v.IsNull()) {
+      out.clear();
+      return {};
+    }
+    if (v.kind() != Kind::kObject) return TypeError(v, "map", path);
+    return v.ForEachMember([&](std::string_view key, Value& e) -> Error {
+      T value{};
+      if (Error err = Codec<T>::Decode(e, value, path)) return err;
+      out.insert_or_assign(std::string(key), std::move(value));
+      return {};
+    });
+  }
+};
+
+template <Record T>
+struct Codec<T> {
+  static constexpr auto kFields = T::JsonFields();
+  static constexpr size_t N = std::tuple_size_v<decltype(kFields)>;
+
+  static void Encode(Writer& w, const T& v) {
+    w.BeginObject();
+    std::apply([&](const auto&... m) { (EncodeMember(w, v, m), ...); }, kFields);
+    w.EndObject();
+  }
+  static bool IsEmpty(const T&) { return false; }
+
+  static Error Decode(Value& v, T& out, const Path* path) {
+    if (v.IsNull()) return {};
+    if (v.kind() != Kind::kObject) return TypeError(v, "object", path);
+    size_t next = 0;
+    return v.ForEachMember([&](std::string_view key, Value& mv) -> Error {
+      size_t i = Find(key, next);
+      if (i == N) return {};
+      next = i + 1;
+      return kDecoders[i](mv, out, path);
+    });
+  }
+
+ private:
+  template <class M>
+  static void EncodeMember(Writer& w, const T& v, const M& m) {
+    using F = typename M::Type;
+    const F& value = v.*(m.ptr);
+    if (m.omitEmpty && Codec<F>::IsEmpty(value)) return;
+    w.Key(m.name);
+    Codec<F>::Encode(w, value);
+  }
+
+  // Members usually arrive in the listed order, so the one after the last
+  // match is tried first.
+  static size_t Find(std::string_view key, size_t next) {
+    if (next < N && kNames[next] == key) return next;
+    for (size_t i = 0; i < N; ++i) {
+      if (kNames[i] == key) return i;
+    }
+    for (size_t i = 0; i < N; ++i) {
+      if (AsciiEqualFold(kNames[i], key)) return i;
+    }
+    return N;
+  }
+
+  using Decoder = Error (*)(Value&, T&, const Path*);
+  template <size_t I>
+  static Error DecodeMember(Value& v, T& out, const Path* parent) {
+    constexpr auto m = std::get<I>(kFields);
+    using F = typename decltype(m)::Type;
+    Path path{m.name, parent};
+    return Codec<F>::Decode(v, out.*(m.ptr), &path);
+  }
+  template <size_t... I>
+  static constexpr std::array<Decoder, N> MakeDecoders(std::index_sequence<I...>) {
+    return {&DecodeMember<I>...};
+  }
+  template <size_t... I>
+  static constexpr std::array<std::string_view, N> MakeNames(std::index_sequence<I...>) {
+    return {std::get<I>(kFields).name...};
+  }
+  static constexpr std::array<std::string_view, N> kNames =
+      MakeNames(std::make_index_sequence<N>());
+  static constexpr std::array<Decoder, N> kDecoders = MakeDecoders(std::make_index_sequence<N>());
+};
+
+// Calls fn(name, value, omitEmpty) for each listed member of a record.
+template <Record T, class F>
+void VisitFields(const T& record, F&& fn) {
+  std::apply([&](const auto&... m) { (fn(m.name, record.*(m.ptr), m.omitEmpty), ...); },
+             T::JsonFields());
+}
+
+template <class T>
+std::string Marshal(const T& value) {
+  Writer w;
+  Codec<T>::Encode(w, value);
+  return w.Take();
+}
+
+template <class T>
+Error Unmarshal(std::string_view text, T& out) {
+  return Read(text, [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); });
+}
+
+// Decodes a body in place without copying it: the caller reads it into
+// buffer after buffer.reserve(length + kPadding), so that the parser's
+// padding fits behind the text (see ReadPadded).
+template <class T>
+Error UnmarshalPadded(std::string& buffer, T& out) {
+  return ReadPadded(buffer, [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); });
+}
+
+}  // namespace morva::json

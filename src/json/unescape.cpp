@@ -1,0 +1,107 @@
+#include "json/unescape.h"
+
+namespace morva::json {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hex digits after "\u" at text[i], or -1.
+long Hex4(std::string_view text, size_t i) {
+  if (i + 4 > text.size()) return -1;
+  long v = 0;
+  for (size_t k = i; k < i + 4; ++k) {
+    int h = HexValue(text[k]);
+    if (h < 0) return -1;
+    v = v << 4 | h;
+  }
+  return v;
+}
+
+void AppendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes the \u escape at text[i] (i at the 'u'); advances i past it.
+bool UnicodeEscape(std::string_view text, size_t& i, std::string& out) {
+  long cp = Hex4(text, i + 1);
+  if (cp < 0) return false;
+  i += 5;
+  if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u') {
+    long low = Hex4(text, i + 2);
+    if (low >= 0xDC00 && low < 0xE000) {
+      AppendUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+      i += 6;
+      return true;
+    }
+  }
+  AppendUtf8(out, cp >= 0xD800 && cp < 0xE000 ? 0xFFFD : static_cast<unsigned long>(cp));
+  return true;
+}
+
+}  // namespace
+
+bool Unescape(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t slash = text.find('\\', i);
+    if (slash == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, slash - i));
+    i = slash + 1;
+    if (i >= text.size()) return false;
+    char c = text[i];
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        out += c;
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u':
+        if (!UnicodeEscape(text, i, out)) return false;
+        continue;
+      default:
+        return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace morva::json

@@ -1,0 +1,202 @@
+#include "json/codec.h"
+
+#include <gtest/gtest.h>
+
+namespace morva::json {
+namespace {
+
+struct Inner {
+  std::string Path;
+  uint32_t Timeout = 0;
+  static constexpr auto JsonFields() {
+    return Fields(Field("path", &Inner::Path), Field("timeout", &Inner::Timeout));
+  }
+};
+
+struct Sample {
+  std::string Name;
+  std::string Desc;
+  int32_t Signed = 0;
+  uint32_t Unsigned = 0;
+  bool Flag = false;
+  Inner Check;
+  std::optional<std::map<std::string, std::vector<Inner>>> Env;
+  std::optional<std::vector<std::string>> Paths;
+  std::vector<std::string> Tags;
+  std::optional<Inner> Extra;
+  Time When;
+  static constexpr auto JsonFields() {
+    return Fields(Field("name", &Sample::Name), Field("desc", &Sample::Desc, OmitEmpty),
+                  Field("signed", &Sample::Signed), Field("unsigned", &Sample::Unsigned),
+                  Field("flag", &Sample::Flag), Field("check", &Sample::Check),
+                  Field("env", &Sample::Env, OmitEmpty), Field("paths", &Sample::Paths),
+                  Field("tags", &Sample::Tags), Field("extra", &Sample::Extra, OmitEmpty),
+                  Field("when", &Sample::When));
+  }
+};
+
+TEST(Codec, WritesMembersInOrderWithTheOmitRules) {
+  Sample s;
+  EXPECT_EQ(Marshal(s),
+            R"({"name":"","signed":0,"unsigned":0,"flag":false,"check":{"path":"","timeout":0},)"
+            R"("paths":null,"tags":[],"when":"0001-01-01T00:00:00Z"})");
+
+  s.Name = "<a&b>";
+  s.Desc = "d";
+  s.Signed = -7;
+  s.Unsigned = 4294967295u;
+  s.Flag = true;
+  s.Env.emplace();  // present but empty: still left out
+  s.Paths.emplace();
+  s.Extra = Inner{"/h", 3};
+  s.When = Time::FromCivil(2017, 6, 1, 8, 0, 0, 500000000, UTCZone());
+  EXPECT_EQ(Marshal(s),
+            R"({"name":"\u003ca\u0026b\u003e","desc":"d","signed":-7,"unsigned":4294967295,)"
+            R"("flag":true,"check":{"path":"","timeout":0},"paths":[],"tags":[],)"
+            R"("extra":{"path":"/h","timeout":3},"when":"2017-06-01T08:00:00.5Z"})");
+}
+
+TEST(Codec, MapsAreWrittenInByteOrderOfKeys) {
+  std::map<std::string, std::vector<Inner>> env{{"z0", {{"a", 1}}}, {"Z", {}}, {"global", {}}};
+  EXPECT_EQ(Marshal(env), R"({"Z":[],"global":[],"z0":[{"path":"a","timeout":1}]})");
+  EXPECT_EQ(Marshal(std::optional<std::map<std::string, int32_t>>()), "null");
+}
+
+TEST(Codec, ReadsBackWhatItWrites) {
+  Sample s;
+  s.Name = "n\t\"x\"\u4e2d";
+  s.Env = {{"global", {{"k", 1}, {"l", 2}}}};
+  s.Paths = std::vector<std::string>{"/var/log"};
+  s.Tags = {"a", "b"};
+  s.When = Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{8 * 3600, ""});
+  Sample back;
+  ASSERT_FALSE(Unmarshal(Marshal(s), back));
+  EXPECT_EQ(back.Name, s.Name);
+  EXPECT_EQ(Marshal(back), Marshal(s));
+  EXPECT_EQ(back.When.FormatRFC3339(), "2017-06-01T16:00:00+08:00");
+}
+
+TEST(Codec, ReadingIgnoresUnknownsAndFallsBackToCaseInsensitiveNames) {
+  Sample s;
+  s.Desc = "kept";
+  ASSERT_FALSE(Unmarshal(R"({"NAME":"a","other":{"x":[1,{"y":null}]},"Check":{"PATH":"/p"},)"
+                         R"("unsigned":5,"\u006eame":"b"})",
+                         s));
+  EXPECT_EQ(s.Name, "b");  // the later, exact match wins
+  EXPECT_EQ(s.Desc, "kept");
+  EXPECT_EQ(s.Check.Path, "/p");
+  EXPECT_EQ(s.Unsigned, 5u);
+}
+
+TEST(Codec, NullEmptiesListsAndOptionalsButKeepsScalars) {
+  Sample s;
+  s.Name = "n";
+  s.Tags = {"t"};
+  s.Paths = std::vector<std::string>{};
+  s.Extra = Inner{};
+  ASSERT_FALSE(Unmarshal(R"({"name":null,"tags":null,"paths":null,"extra":null,"when":null})", s));
+  EXPECT_EQ(s.Name, "n");
+  EXPECT_TRUE(s.Tags.empty());
+  EXPECT_FALSE(s.Paths.has_value());
+  EXPECT_FALSE(s.Extra.has_value());
+  ASSERT_FALSE(Unmarshal(R"({"paths":[]})", s));
+  ASSERT_TRUE(s.Paths.has_value());
+  EXPECT_TRUE(s.Paths->empty());
+}
+
+TEST(Codec, IntegerRangesFailTheWholeDecode) {
+  struct Case {
+    const char* json;
+    const char* error;  // empty: decodes
+  } cases[] = {
+      {R"({"unsigned":4294967295,"signed":-2147483648})", ""},
+      {R"({"signed":2147483647})", ""},
+      {R"({"unsigned":-1})", R"(json: cannot unmarshal number -1 into "unsigned" (uint32))"},
+      {R"({"unsigned":4294967296})",
+       R"(json: cannot unmarshal number 4294967296 into "unsigned" (uint32))"},
+      {R"({"unsigned":1.0})", R"(json: cannot unmarshal number 1.0 into "unsigned" (uint32))"},
+      {R"({"unsigned":1e2})", R"(json: cannot unmarshal number 1e2 into "unsigned" (uint32))"},
+      {R"({"signed":2147483648})",
+       R"(json: cannot unmarshal number 2147483648 into "signed" (int32))"},
+      {R"({"signed":-2147483649})",
+       R"(json: cannot unmarshal number -2147483649 into "signed" (int32))"},
+      {R"({"signed":99999999999999999999})",
+       R"(json: cannot unmarshal number 99999999999999999999 into "signed" (int32))"},
+      {R"({"check":{"timeout":-3}})",
+       R"(json: cannot unmarshal number -3 into "check.timeout" (uint32))"},
+      {R"({"unsigned":"5"})", R"(json: cannot unmarshal string into "unsigned" (uint32))"},
+      {R"({"name":5})", R"(json: cannot unmarshal number 5 into "name" (string))"},
+      {R"({"tags":{}})", R"(json: cannot unmarshal object into "tags" (list))"},
+      {R"({"check":[]})", R"(json: cannot unmarshal array into "check" (object))"},
+      {R"({"flag":1})", R"(json: cannot unmarshal number 1 into "flag" (bool))"},
+      {R"({"unsigned":01})", "json: invalid number literal 01"},
+  };
+  for (const auto& c : cases) {
+    Sample s;
+    Error err = Unmarshal(c.json, s);
+    EXPECT_EQ(err.Text(), c.error) << c.json;
+  }
+}
+
+TEST(Codec, TimesKeepTheirOffsetAndBadTimesFail) {
+  Sample s;
+  ASSERT_FALSE(Unmarshal(R"({"when":"2017-06-01T08:00:00Z"})", s));
+  EXPECT_EQ(s.When.String(), "2017-06-01 08:00:00 +0000 UTC");
+  ASSERT_FALSE(Unmarshal(R"({"when":"2017-06-01T10:30:00.25+02:30"})", s));
+  EXPECT_EQ(Marshal(s.When), R"("2017-06-01T10:30:00.25+02:30")");
+  EXPECT_TRUE(Unmarshal(R"({"when":"2017-06-01"})", s));
+  EXPECT_TRUE(Unmarshal(R"({"when":0})", s));
+}
+
+TEST(Codec, StringsAreUnescaped) {
+  std::string out;
+  ASSERT_FALSE(Unmarshal(R"("a\"\\\/\b\f\n\r\t\u003c\u4e2d\ud83d\ude00\ud800x")", out));
+  EXPECT_EQ(out, "a\"\\/\b\f\n\r\t<\u4e2d\U0001F600\uFFFDx");
+  EXPECT_TRUE(Unmarshal(R"("bad \q")", out));
+  EXPECT_TRUE(Unmarshal(R"("bad \u12")", out));
+  EXPECT_TRUE(Unmarshal("\"raw \x01 control\"", out));
+}
+
+TEST(Codec, MalformedDocumentsFail) {
+  Sample s;
+  for (const char* bad : {"", "   ", "{", R"({"name":"a"}{})", R"({"name":"a"} x)", "[1]",
+                          R"({"name" "a"})", "nul"}) {
+    EXPECT_TRUE(Unmarshal(bad, s)) << bad;
+  }
+  EXPECT_EQ(Unmarshal("", s).Text(), "unexpected end of JSON input");
+  std::string id;
+  EXPECT_TRUE(Unmarshal(R"("a","b")", id));
+  ASSERT_FALSE(Unmarshal(R"( "exec-1" )", id));
+  EXPECT_EQ(id, "exec-1");
+  EXPECT_EQ(Unmarshal(R"({"id":1})", id).Text(), "json: cannot unmarshal object into string");
+}
+
+TEST(Codec, PaddedBuffersAreReadInPlace) {
+  std::string body = R"([{"path":"/a","timeout":1},{"path":"/b"}])";
+  std::string buffer;
+  buffer.reserve(body.size() + kPadding);
+  buffer = body;
+  const char* data = buffer.data();
+  std::vector<Inner> out;
+  ASSERT_FALSE(UnmarshalPadded(buffer, out));
+  EXPECT_EQ(buffer.data(), data);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].Path, "/b");
+  std::string tight = body;
+  tight.shrink_to_fit();
+  ASSERT_FALSE(UnmarshalPadded(tight, out));  // grows the buffer itself
+  EXPECT_EQ(out[0].Timeout, 1u);
+}
+
+TEST(Codec, ArbitraryValuesRoundTrip) {
+  std::vector<std::vector<Any>> values;
+  ASSERT_FALSE(
+      Unmarshal(R"([[1496304000.5,"0.25"],[true,null,{"b":1,"a":[2e-7,1e21,100]}]])", values));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0][0].kind, Kind::kNumber);
+  EXPECT_EQ(values[0][0].number, 1496304000.5);
+  EXPECT_EQ(Marshal(values), R"([[1496304000.5,"0.25"],[true,null,{"a":[2e-7,1e+21,100],"b":1}]])");
+}
+
+}  // namespace
+}  // namespace morva::json
