@@ -1,6 +1,5 @@
 #include "crypto/aes.h"
 
-#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -8,19 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "crypto/library_error.h"
+
 namespace morva::crypto {
-namespace {
-
-Error LibraryError(const char* what) {
-  unsigned long code = ERR_get_error();
-  char text[256] = "unknown error";
-  if (code != 0) ERR_error_string_n(code, text, sizeof text);
-  ERR_clear_error();
-  return NewError(std::string("aes-128: ") + what + ": " + text);
-}
-
-}  // namespace
-
 // ECB without padding on one block at a time is the bare block cipher. The
 // contexts are keyed once; the mutex keeps the const block calls safe to
 // share between threads.
@@ -49,11 +38,11 @@ Result<Aes128> Aes128::New(std::string_view key16) {
   State& s = *cipher.state_;
   s.enc = EVP_CIPHER_CTX_new();
   s.dec = EVP_CIPHER_CTX_new();
-  if (s.enc == nullptr || s.dec == nullptr) return LibraryError("context");
+  if (s.enc == nullptr || s.dec == nullptr) return LibraryError("aes-128: context");
   const auto* key = reinterpret_cast<const unsigned char*>(key16.data());
   if (EVP_EncryptInit_ex(s.enc, EVP_aes_128_ecb(), nullptr, key, nullptr) != 1 ||
       EVP_DecryptInit_ex(s.dec, EVP_aes_128_ecb(), nullptr, key, nullptr) != 1) {
-    return LibraryError("init");
+    return LibraryError("aes-128: init");
   }
   EVP_CIPHER_CTX_set_padding(s.enc, 0);
   EVP_CIPHER_CTX_set_padding(s.dec, 0);

@@ -1,22 +1,11 @@
 #include "crypto/hmac.h"
 
 #include <openssl/core_names.h>
-#include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include "crypto/library_error.h"
+
 namespace morva::crypto {
-namespace {
-
-Error LibraryError(const char* what) {
-  unsigned long code = ERR_get_error();
-  char text[256] = "unknown error";
-  if (code != 0) ERR_error_string_n(code, text, sizeof text);
-  ERR_clear_error();
-  return NewError(std::string("hmac-sha1: ") + what + ": " + text);
-}
-
-}  // namespace
-
 struct HmacSha1::State {
   EVP_MAC* mac = nullptr;
   EVP_MAC_CTX* ctx = nullptr;
@@ -33,12 +22,12 @@ HmacSha1::HmacSha1(std::string_view key) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
   if (s.mac == nullptr) {
-    s.err = LibraryError("fetch");
+    s.err = LibraryError("hmac-sha1: fetch");
     return;
   }
   s.ctx = EVP_MAC_CTX_new(s.mac);
   if (s.ctx == nullptr) {
-    s.err = LibraryError("context");
+    s.err = LibraryError("hmac-sha1: context");
     return;
   }
   char digest[] = "SHA1";
@@ -49,7 +38,7 @@ HmacSha1::HmacSha1(std::string_view key) : state_(std::make_unique<State>()) {
   // An empty key is legal for HMAC; OpenSSL wants a non-null pointer.
   static const unsigned char kEmpty = 0;
   const auto* k = key.empty() ? &kEmpty : reinterpret_cast<const unsigned char*>(key.data());
-  if (EVP_MAC_init(s.ctx, k, key.size(), params) != 1) s.err = LibraryError("init");
+  if (EVP_MAC_init(s.ctx, k, key.size(), params) != 1) s.err = LibraryError("hmac-sha1: init");
 }
 
 HmacSha1::~HmacSha1() = default;
@@ -65,7 +54,7 @@ void HmacSha1::Write(std::string_view data) {
   }
   if (EVP_MAC_update(s.ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) !=
       1) {
-    s.err = LibraryError("update");
+    s.err = LibraryError("hmac-sha1: update");
   }
 }
 
@@ -77,7 +66,7 @@ Result<std::string> HmacSha1::Sum() {
   std::string out(kSize, '\0');
   size_t n = 0;
   if (EVP_MAC_final(s.ctx, reinterpret_cast<unsigned char*>(out.data()), &n, out.size()) != 1) {
-    return LibraryError("final");
+    return LibraryError("hmac-sha1: final");
   }
   out.resize(n);
   return out;
