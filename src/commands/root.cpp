@@ -1,7 +1,137 @@
 #include "commands/root.h"
 
-namespace morva::commands {
+#include <chrono>
+#include <thread>
+#include <vector>
 
-int Main(int, char**) { return 0; }
+#include "commands/apply.h"
+#include "commands/attach.h"
+#include "commands/deploy.h"
+#include "commands/flavor.h"
+#include "commands/image.h"
+#include "commands/instance.h"
+#include "commands/list.h"
+#include "commands/log.h"
+#include "commands/logger.h"
+#include "commands/login.h"
+#include "commands/logout.h"
+#include "commands/pull.h"
+#include "commands/push.h"
+#include "commands/region.h"
+#include "commands/register.h"
+#include "commands/release.h"
+#include "commands/unapply.h"
+#include "commands/unregister.h"
+#include "platform/args.h"
+#include "platform/console.h"
+#include "platform/stdlog.h"
+#include "render/render.h"
+
+namespace morva::commands {
+namespace {
+
+constexpr std::string_view kToolName = "morvactl";
+
+std::vector<std::string>& processArgs() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+Error rootRun(cli::Command& cmd, const std::vector<std::string>&) {
+  if (rootOptions().showVersion) {
+    printVersion();
+  } else {
+    cmd.Help();
+  }
+  return {};
+}
+
+void initRootCmd() {
+  RootCmd.use = cmdName() + " <command>";
+  RootCmd.run = rootRun;
+  for (auto init : {initApplyCmd, initAttachCmd, initDeployCmd, initFlavorsCmd, initListImageCmd,
+                    initInstanceCmd, initListCmd, initLogCmd, initLoginCmd, initLogoutCmd,
+                    initPullImageCmd, initPushImageCmd, initRegionCmd, initRegisterCmd,
+                    initReleaseCmd, initUnApplyCmd, initUnRegisterCmd}) {
+    RootCmd.AddCommand(init());
+  }
+  RootCmd.SetHelpLayout({
+      .groups = {"Login", "Essential", "Other"},
+      .groupOf = command_type,
+      .footer = "Kelvo zarn command-line tool, version: " + std::string(VERSION),
+  });
+  RootOptions& opts = rootOptions();
+  cli::FlagSet& shared = RootCmd.PersistentFlags();
+  shared.Bool(&opts.local, "local", 0, false, "Connect to local backend.").hidden = true;
+  shared.String(&opts.hostsConfigFile, "hosts_config", 0, "", "Use local host config file.")
+      .hidden = true;
+  RootCmd.Flags().Bool(&opts.showVersion, "version", 'v', false, "Show version of this tool.");
+}
+
+}  // namespace
+
+cli::Command RootCmd({
+    .shortHelp = "Kelvo zarn command-line tool.",
+    .longHelp = "To create, deploy and maintain your Kelvo vexa with ease. With this tool, you "
+                "can:\n"
+                "    * Register/unregister an vexa;\n"
+                "    * Build and deploy an vexa;\n"
+                "    * List existing vexas;\n",
+});
+
+RootOptions& rootOptions() {
+  static RootOptions options;
+  return options;
+}
+
+std::string cmdName() {
+  const std::vector<std::string>& args = processArgs();
+  return args.size() < 2 ? std::string(kToolName) : args[0];
+}
+
+void printVersion() {
+  logger.Println("Kelvo zarn command-line tool, version: ", VERSION);
+}
+
+std::string command_type(std::string_view name) {
+  for (std::string_view essential : {"list", "push", "image", "deploy", "release", "register"}) {
+    if (name == essential) return "Essential";
+  }
+  if (name == "login" || name == "logout") return "Login";
+  return "Other";
+}
+
+std::string replaceToolName(std::string_view written, std::string_view replacement) {
+  std::string out;
+  for (size_t at; (at = written.find(kToolName)) != std::string_view::npos;) {
+    out += written.substr(0, at);
+    out += replacement;
+    written.remove_prefix(at + kToolName.size());
+  }
+  out += written;
+  return out;
+}
+
+std::string exampleText(std::string_view written) {
+  return replaceToolName(render::renderIdent(written), "  " + cmdName());
+}
+
+int Main(int argc, char** argv) {
+  processArgs() = platform::CommandLine(argc, argv);
+  initRootCmd();
+  if (platform::StartedFromGraphicalShell()) {
+    platform::WriteStderr(
+        "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    return 1;
+  }
+  const std::vector<std::string>& all = processArgs();
+  std::vector<std::string> args(all.empty() ? all.end() : all.begin() + 1, all.end());
+  if (Error err = RootCmd.Execute(args)) {
+    platform::StdLog(err.Text());
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace morva::commands

@@ -1,6 +1,42 @@
+// The root command, the entry point and what every command shares: the
+// version, the invocation name and the root's own flags.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "cli/command.h"
+
 namespace morva::commands {
+
+inline constexpr std::string_view VERSION = "0.4.4";
+
+extern cli::Command RootCmd;
+
+// The root's flags, filled by the parser before any command runs.
+struct RootOptions {
+  bool local = false;           // hidden: talk to the controller on the loopback address
+  std::string hostsConfigFile;  // hidden: take the controller's address from this file
+  bool showVersion = false;
+};
+RootOptions& rootOptions();
+
+// The name the tool was invoked by: the program path exactly as typed, or
+// "morvactl" when the tool was started without arguments.
+std::string cmdName();
+
+// "Kelvo zarn command-line tool, version:  0.4.4" on its own line.
+void printVersion();
+
+// The help group of a subcommand: "Essential", "Login" or "Other".
+std::string command_type(std::string_view name);
+
+// An example text as help shows it. Lines of written begin with the fixed
+// name "morvactl"; cells separated by tabs are aligned into columns, and
+// every "morvactl" then becomes two blanks and the invocation name.
+std::string exampleText(std::string_view written);
+// written with every "morvactl" replaced by replacement, nothing else.
+std::string replaceToolName(std::string_view written, std::string_view replacement);
 
 // Runs the tool with the process's arguments; returns the exit status.
 int Main(int argc, char** argv);

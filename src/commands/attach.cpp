@@ -1,0 +1,30 @@
+#include "commands/attach.h"
+
+#include "commands/root.h"
+#include "commands/wrap_error.h"
+
+namespace morva::commands {
+
+AttachArgs attachArgs;
+
+cli::Command attachCmd({
+    .use = "attach",
+    .shortHelp = "Attach into a running instance",
+    .suggestFor = {"exec"},
+});
+
+Error attachRun(cli::Command&, const std::vector<std::string>&) {
+  return NewError("not implemented");
+}
+
+cli::Command& initAttachCmd() {
+  attachCmd.run = wrapError(attachRun);
+  attachCmd.example = replaceToolName(
+      "  morvactl attach <vexa> --region <region> --instance <instanceId>", cmdName());
+  cli::FlagSet& f = attachCmd.Flags();
+  f.String(&attachArgs.region, "region", 'r', "", "");
+  f.String(&attachArgs.instId, "instance", 'i', "", "");
+  return attachCmd;
+}
+
+}  // namespace morva::commands

@@ -1,0 +1,20 @@
+// The list command: lists the account's vexas.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "cli/command.h"
+
+namespace morva::commands {
+
+extern cli::Command listCmd;
+
+Error listRun(cli::Command& cmd, const std::vector<std::string>& args);
+
+// Fills in the command's run function, help texts and flags; returns it
+// for the root to add.
+cli::Command& initListCmd();
+
+}  // namespace morva::commands

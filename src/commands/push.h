@@ -1,0 +1,20 @@
+// The push command: uploads a local Docker image into the platform's registry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "cli/command.h"
+
+namespace morva::commands {
+
+extern cli::Command pushImageCmd;
+
+Error pushImageRun(cli::Command& cmd, const std::vector<std::string>& args);
+
+// Fills in the command's run function, help texts and flags; returns it
+// for the root to add.
+cli::Command& initPushImageCmd();
+
+}  // namespace morva::commands

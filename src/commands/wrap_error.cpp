@@ -1,0 +1,20 @@
+#include "commands/wrap_error.h"
+
+#include "commands/logger.h"
+#include "errors/cli_error.h"
+
+namespace morva::commands {
+
+cli::RunFunc wrapError(cli::RunFunc run) {
+  return [run = std::move(run)](cli::Command& cmd, const std::vector<std::string>& args) {
+    Error err = run(cmd, args);
+    const auto* cliErr = err.As<errors::vexaCliError>();
+    if (!cliErr || cliErr->ErrCode != errors::ErrCodeUsage) return err;
+    logger.Println(cliErr->Error());
+    logger.Println();
+    cmd.Help();
+    return Error();
+  };
+}
+
+}  // namespace morva::commands
