@@ -1,0 +1,13 @@
+#include "render/layout.h"
+
+namespace morva::render {
+
+void Producer::finish() {
+  writer_.Flush();
+  if (writer_.lastByte() != '\n') {
+    writer_.Write("\n");
+    writer_.Flush();
+  }
+}
+
+}  // namespace morva::render

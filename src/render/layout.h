@@ -1,0 +1,421 @@
+// Declarative layouts for renderIdent. A Layout<T> is a sequence of pieces
+// filled from one item of type T:
+//
+//   - literal text ("Releases:\n"); a tab in it ends a cell, a newline a row;
+//   - Row(cells...): the cells separated by tabs, then a newline;
+//   - a cell or a value source on its own (no tab or newline added);
+//   - Each(list, Layout<E>{...}): the nested layout once per element of a
+//     list, in order; an empty or absent list gives nothing;
+//   - Each(list, "name", layout) and Named("name", layout): as above, and
+//     the element (or the item) can be reached under that name from nested
+//     layouts with Outer<E>("name", source).
+//
+// Value sources: a member pointer (&Image::Name), Field(&Release::HealthCk,
+// &HealthCheck::Path) for a member of a member, a callable taking the item,
+// `self` for the item itself, Outer<E>(...) for a named outer item.
+// Cells: a literal, a source in its default text (render/value_text.h),
+// DateTime(source) ("2006-01-02 15:04:05"), Json(source), and Cat(cells...)
+// joining several parts in one cell ("app" ":" "1.0").
+//
+// Example, one table of the instance listing:
+//
+//   const Layout<std::vector<VexasInstancesListRet>> instancesLayout{
+//       Each(self, "g", Layout<VexasInstancesListRet>{
+//           Row("ID", "Ctime", "Status", "Region", "Verstr"),
+//           Each(&VexasInstancesListRet::Instances, Layout<VexasInstance>{
+//               Row(&VexasInstance::ID, &VexasInstance::Ctime, &VexasInstance::Status,
+//                   Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Region),
+//                   Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Verstr))}),
+//           "\n"})};
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "chrono/time.h"
+#include "render/column_writer.h"
+#include "render/json.h"
+#include "render/render.h"
+#include "render/value_text.h"
+
+namespace morva::render {
+
+// Where a layout's text goes while it is produced, and the named items of
+// the enclosing repetitions.
+class Producer {
+ public:
+  explicit Producer(ColumnWriter& writer) : writer_(writer) {}
+
+  void write(std::string_view text) { writer_.Write(text); }
+  template <class V>
+  void writeValue(const V& value) {
+    if constexpr (detail::textLike<V>) {
+      write(std::string_view(value));
+    } else {
+      scratch_.clear();
+      appendValue(scratch_, value);
+      write(scratch_);
+    }
+  }
+  // Flushes the aligner and makes sure the output ends with a newline.
+  void finish();
+
+  void bind(std::string_view name, const void* item, const std::type_info& type) {
+    scope_.push_back({name, item, &type});
+  }
+  void unbind() { scope_.pop_back(); }
+  // The innermost item bound to name, when it is a U.
+  template <class U>
+  const U* find(std::string_view name) const {
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
+      if (it->name == name)
+        return *it->type == typeid(U) ? static_cast<const U*>(it->item) : nullptr;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Binding {
+    std::string_view name;
+    const void* item;
+    const std::type_info* type;
+  };
+  ColumnWriter& writer_;
+  std::vector<Binding> scope_;
+  std::string scratch_;
+};
+
+// ---- value sources
+
+struct Self {};
+inline constexpr Self self{};
+
+template <class... Members>
+struct PathSource {
+  std::tuple<Members...> members;
+};
+template <class... Members>
+PathSource<Members...> Field(Members... members) {
+  return {{members...}};
+}
+
+template <class U, class Src>
+struct OuterSource {
+  using item_type = U;
+  std::string name;
+  Src src;
+};
+template <class U, class Src = Self>
+OuterSource<U, Src> Outer(std::string name, Src src = {}) {
+  return {std::move(name), std::move(src)};
+}
+
+namespace detail {
+
+template <class>
+inline constexpr bool isPath = false;
+template <class... M>
+inline constexpr bool isPath<PathSource<M...>> = true;
+
+template <class>
+inline constexpr bool isOuter = false;
+template <class U, class S>
+inline constexpr bool isOuter<OuterSource<U, S>> = true;
+
+template <size_t I, class Tuple, class V, class Use>
+bool pathValue(const Tuple& members, const V& value, Use& use) {
+  if constexpr (I == std::tuple_size_v<Tuple>) {
+    return use(value);
+  } else if constexpr (nullable<V>) {
+    return value && pathValue<I>(members, *value, use);  // an absent link ends the output
+  } else {
+    return pathValue<I + 1>(members, std::invoke(std::get<I>(members), value), use);
+  }
+}
+
+// Calls use with the value src gives for item; false (and no call) when
+// there is no such value.
+template <class T, class Src, class Use>
+bool withValue(const Src& src, const T& item, Producer& out, Use&& use) {
+  if constexpr (std::is_same_v<Src, Self>) {
+    return use(item);
+  } else if constexpr (std::is_member_object_pointer_v<Src>) {
+    return use(item.*src);
+  } else if constexpr (isPath<Src>) {
+    return pathValue<0>(src.members, item, use);
+  } else if constexpr (isOuter<Src>) {
+    const auto* outer = out.find<typename Src::item_type>(src.name);
+    return outer != nullptr && withValue(src.src, *outer, out, use);
+  } else {
+    static_assert(std::is_invocable_v<const Src&, const T&>, "not a value source for this item");
+    return use(std::invoke(src, item));
+  }
+}
+
+struct cellTag {};
+
+}  // namespace detail
+
+// ---- cells
+
+struct Lit : detail::cellTag {
+  std::string text;
+  template <class T>
+  bool write(const T&, Producer& out) const {
+    out.write(text);
+    return true;
+  }
+};
+
+template <class Src>
+struct ValueCell : detail::cellTag {
+  Src src;
+  template <class T>
+  bool write(const T& item, Producer& out) const {
+    return detail::withValue(src, item, out, [&](const auto& v) {
+      out.writeValue(v);
+      return true;
+    });
+  }
+};
+
+template <class Src>
+struct DateTimeCell : detail::cellTag {
+  Src src;
+  template <class T>
+  bool write(const T& item, Producer& out) const {
+    return detail::withValue(src, item, out, [&](const Time& t) {
+      out.write(t.FormatDateTime());
+      return true;
+    });
+  }
+};
+
+template <class Src>
+struct JsonCell : detail::cellTag {
+  Src src;
+  template <class T>
+  bool write(const T& item, Producer& out) const {
+    return detail::withValue(src, item, out, [&](const auto& v) {
+      out.write(json(v));
+      return true;
+    });
+  }
+};
+
+template <class... Cells>
+struct CatCell : detail::cellTag {
+  std::tuple<Cells...> cells;
+  template <class T>
+  bool write(const T& item, Producer& out) const {
+    return std::apply([&](const auto&... c) { return (c.write(item, out) && ...); }, cells);
+  }
+};
+
+// A literal, a cell or a value source, as a cell.
+template <class X>
+auto toCell(X x) {
+  if constexpr (std::is_base_of_v<detail::cellTag, X>) {
+    return x;
+  } else if constexpr (detail::textLike<X>) {
+    return Lit{{}, std::string(std::string_view(x))};
+  } else {
+    return ValueCell<X>{{}, std::move(x)};
+  }
+}
+
+template <class Src>
+DateTimeCell<Src> DateTime(Src src) {
+  return {{}, std::move(src)};
+}
+template <class Src>
+JsonCell<Src> Json(Src src) {
+  return {{}, std::move(src)};
+}
+template <class... Parts>
+auto Cat(Parts... parts) {
+  return CatCell<decltype(toCell(std::move(parts)))...>{{}, {toCell(std::move(parts))...}};
+}
+
+// ---- layouts
+
+template <class... Cells>
+struct RowSpec {
+  std::tuple<Cells...> cells;
+};
+template <class... Cells>
+auto Row(Cells... cells) {
+  return RowSpec<decltype(toCell(std::move(cells)))...>{{toCell(std::move(cells))...}};
+}
+
+template <class T>
+class Layout;
+
+template <class Src, class U>
+struct EachSpec {
+  Src src;
+  std::string name;
+  Layout<U> layout;
+
+  template <class T>
+  bool run(const T& item, Producer& out) const {
+    return detail::withValue(src, item, out, [&](const auto& list) { return each(list, out); });
+  }
+  template <class L>
+  bool each(const L& list, Producer& out) const {
+    if constexpr (detail::nullable<L>) {
+      return !list || each(*list, out);
+    } else {
+      for (const auto& element : list) {
+        if (!layout.produceNamed(element, name, out)) return false;
+      }
+      return true;
+    }
+  }
+};
+template <class Src, class U>
+EachSpec<Src, U> Each(Src src, Layout<U> layout) {
+  return {std::move(src), {}, std::move(layout)};
+}
+template <class Src, class U>
+EachSpec<Src, U> Each(Src src, std::string name, Layout<U> layout) {
+  return {std::move(src), std::move(name), std::move(layout)};
+}
+
+template <class U>
+struct NamedSpec {
+  std::string name;
+  Layout<U> layout;
+  template <class T>
+  bool run(const T& item, Producer& out) const {
+    return layout.produceNamed(item, name, out);
+  }
+};
+template <class U>
+NamedSpec<U> Named(std::string name, Layout<U> layout) {
+  return {std::move(name), std::move(layout)};
+}
+
+namespace detail {
+template <class>
+inline constexpr bool isRow = false;
+template <class... C>
+inline constexpr bool isRow<RowSpec<C...>> = true;
+template <class>
+inline constexpr bool isStep = false;
+template <class S, class U>
+inline constexpr bool isStep<EachSpec<S, U>> = true;
+template <class U>
+inline constexpr bool isStep<NamedSpec<U>> = true;
+}  // namespace detail
+
+template <class T>
+class Layout {
+ public:
+  template <class... Pieces>
+  requires(!(std::is_same_v<std::remove_cvref_t<Pieces>, Layout> || ...))
+      Layout(Pieces... pieces) {  // NOLINT: implicit so that layouts nest in braces
+    (add(std::move(pieces)), ...);
+  }
+
+  // Produces the layout for item. With trimEdges, white space at the start
+  // of the first and the end of the last literal is left out.
+  bool produce(const T& item, Producer& out, bool trimEdges = false) const {
+    for (size_t i = 0; i < elements_.size(); ++i) {
+      const Element& e = elements_[i];
+      if (e.step) {
+        if (!e.step(item, out)) return false;
+        continue;
+      }
+      std::string_view text = e.literal;
+      if (trimEdges && i == 0) text = trimLeadingSpace(text);
+      if (trimEdges && i + 1 == elements_.size()) text = trimTrailingSpace(text);
+      out.write(text);
+    }
+    return true;
+  }
+  // Produces the layout with item bound to name (when name is not empty).
+  bool produceNamed(const T& item, std::string_view name, Producer& out) const {
+    if (name.empty()) return produce(item, out);
+    out.bind(name, &item, typeid(T));
+    const bool ok = produce(item, out);
+    out.unbind();
+    return ok;
+  }
+
+ private:
+  struct Element {
+    std::string literal;
+    std::function<bool(const T&, Producer&)> step;  // empty for a literal
+  };
+
+  template <class P>
+  void add(P piece) {
+    if constexpr (detail::isRow<P>) {
+      std::apply(
+          [&](auto&... cells) {
+            size_t i = 0;
+            ((i++ > 0 ? addLiteral("\t") : void(), addCell(std::move(cells))), ...);
+          },
+          piece.cells);
+      addLiteral("\n");
+    } else if constexpr (detail::isStep<P>) {
+      elements_.push_back(
+          {{}, [s = std::move(piece)](const T& item, Producer& out) { return s.run(item, out); }});
+    } else {
+      addCell(toCell(std::move(piece)));
+    }
+  }
+  template <class C>
+  void addCell(C cell) {
+    if constexpr (std::is_same_v<C, Lit>) {
+      addLiteral(cell.text);
+    } else {
+      elements_.push_back(
+          {{}, [c = std::move(cell)](const T& item, Producer& out) { return c.write(item, out); }});
+    }
+  }
+  void addLiteral(std::string_view text) {
+    if (!elements_.empty() && !elements_.back().step) {
+      elements_.back().literal += text;
+    } else {
+      elements_.push_back({std::string(text), {}});
+    }
+  }
+
+  std::vector<Element> elements_;
+};
+
+// ---- rendering
+
+// Fills layout from data and streams the aligned text into sink as column
+// blocks close; the text ends with exactly one newline. A value the layout
+// cannot produce (an absent link of a path, an unknown outer name) ends
+// the output there, keeping what came before.
+template <class T>
+void renderIdentTo(const Layout<T>& layout, const T& data, Sink sink) {
+  ColumnWriter writer(std::move(sink));
+  Producer out(writer);
+  layout.produce(data, out, true);
+  out.finish();
+}
+
+// The same, as one text.
+template <class T>
+std::string renderIdent(const Layout<T>& layout, const T& data) {
+  std::string text;
+  ColumnWriter writer(text);
+  Producer out(writer);
+  layout.produce(data, out, true);
+  out.finish();
+  return text;
+}
+
+}  // namespace morva::render
