@@ -1,0 +1,53 @@
+// The release description file "zarn.yaml": its default text and the
+// record it is read into.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace morva::commands {
+
+inline constexpr std::string_view defaultSpecFileName = "zarn.yaml";
+
+// The commented file that release --mkconfig writes.
+extern const std::string_view defaultSpec;
+
+struct healthCheck {
+  std::string Path;
+  uint32_t Timeout = 0;
+};
+
+struct envVariable {
+  std::string Key;
+  std::string Value;
+};
+
+// The file's content. Absent optional members were missing or empty in
+// the file; the release body and the build summary tell them apart from
+// empty ones.
+struct buildArgs {
+  std::string VexaName;
+  std::string Verstr;
+  std::string Desc;
+  std::string Image;
+  std::string Flavor;
+  uint32_t Port = 0;
+  std::string MountPath;
+  healthCheck HealthCk;
+  std::optional<std::vector<std::string>> LogFilePaths;
+  std::optional<std::map<std::string, std::vector<envVariable>>> Env;
+};
+
+// Reads a description file. Unknown keys are ignored and keys without a
+// value leave their member empty; a value of the wrong kind (a mapping
+// where text belongs, a port that is not an unsigned number) fails with
+// the YAML reader's message.
+Result<buildArgs> decodeBuildArgs(std::string_view text);
+
+}  // namespace morva::commands

@@ -1,0 +1,38 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/fs.h"
+#include "platform/workdir.h"
+
+namespace morva::platform {
+namespace {
+
+Error pathErr(const char* op, const std::string& path, int code) {
+  std::string reason = std::strerror(code);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
+  return MakeError<PathError>(op, path, code, std::move(reason), code == ENOENT);
+}
+
+}  // namespace
+
+Error Chdir(const std::string& path) {
+  if (::chdir(path.c_str()) != 0) return pathErr("chdir", path, errno);
+  return {};
+}
+
+Result<std::string> Getwd() {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return pathErr("getwd", ".", errno);
+  return std::string(buf);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+}  // namespace morva::platform
