@@ -188,6 +188,25 @@ struct Codec<std::vector<T>> {
   }
 };
 
+// A fixed-size JSON array: further elements are dropped, missing ones stay
+// as they are.
+template <class T, size_t N>
+struct Codec<std::array<T, N>> {
+  static void Encode(Writer& w, const std::array<T, N>& v) {
+    w.BeginArray();
+    for (const T& e : v) Codec<T>::Encode(w, e);
+    w.EndArray();
+  }
+  static bool IsEmpty(const std::array<T, N>&) { return N == 0; }
+  static Error Decode(Value& v, std::array<T, N>& out, const Path* path) {
+    if (v.IsNull()) return {};
+    if (v.kind() != Kind::kArray) return TypeError(v, "array", path);
+    size_t i = 0;
+    return v.ForEachElement(
+        [&](Value& e) -> Error { return i < N ? Codec<T>::Decode(e, out[i++], path) : Error(); });
+  }
+};
+
 template <class T>
 struct Codec<std::optional<T>> {
   static void Encode(Writer& w, const std::optional<T>& v) {

@@ -1,0 +1,92 @@
+// Running instances, their log search and the terminal size of an exec.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chrono/time.h"
+#include "json/codec.h"
+
+namespace morva::api {
+
+// Query of a log search; all values are texts (times as decimal epoch
+// milliseconds, the size as a decimal count).
+struct LogSearchArgs {
+  std::string From;
+  std::string To;
+  std::string InstanceID;
+  std::string Keyword;
+  std::string Size;
+  std::string Type;
+  static constexpr auto QueryFields() {
+    using A = LogSearchArgs;
+    return json::Fields(json::Field("from", &A::From), json::Field("to", &A::To),
+                        json::Field("instance_id", &A::InstanceID),
+                        json::Field("keyword", &A::Keyword), json::Field("size", &A::Size),
+                        json::Field("type", &A::Type));
+  }
+};
+
+// One log line; Timestamp is passed on as the controller wrote it.
+struct Record {
+  std::string InstanceID;
+  std::string Message;
+  std::string Timestamp;
+  std::string Type;  // the output stream
+  static constexpr auto JsonFields() {
+    return json::Fields(
+        json::Field("instance_id", &Record::InstanceID), json::Field("message", &Record::Message),
+        json::Field("timestamp", &Record::Timestamp), json::Field("type", &Record::Type));
+  }
+};
+
+struct LogSearchRet {
+  std::vector<Record> Records;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("records", &LogSearchRet::Records));
+  }
+};
+
+struct VexasInstancesListArgs {
+  std::string Region;
+  std::string ReleaseVer;
+  static constexpr auto QueryFields() {
+    return json::Fields(json::Field("region", &VexasInstancesListArgs::Region),
+                        json::Field("release_ver", &VexasInstancesListArgs::ReleaseVer));
+  }
+};
+
+struct VexasInstance {
+  Time Ctime;
+  std::string ID;
+  std::string Status;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("ctime", &VexasInstance::Ctime),
+                        json::Field("id", &VexasInstance::ID),
+                        json::Field("status", &VexasInstance::Status));
+  }
+};
+
+// The instances of one release in one region.
+struct VexasInstancesListRet {
+  std::string Region;
+  std::string Verstr;
+  std::vector<VexasInstance> Instances;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("region", &VexasInstancesListRet::Region),
+                        json::Field("verstr", &VexasInstancesListRet::Verstr),
+                        json::Field("instances", &VexasInstancesListRet::Instances));
+  }
+};
+
+// The body of an exec's terminal resize.
+struct TtySize {
+  int32_t Height = 0;
+  int32_t Width = 0;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("h", &TtySize::Height), json::Field("w", &TtySize::Width));
+  }
+};
+
+}  // namespace morva::api

@@ -1,0 +1,103 @@
+// Releases: the body that creates one and the answers that describe them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chrono/time.h"
+#include "json/codec.h"
+
+namespace morva::api {
+
+struct HealthCheck {
+  std::string Path;      // the URL path probed on an instance
+  uint32_t Timeout = 0;  // seconds
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("path", &HealthCheck::Path),
+                        json::Field("timeout", &HealthCheck::Timeout));
+  }
+};
+
+struct EnvVariable {
+  std::string Key;
+  std::string Value;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("key", &EnvVariable::Key),
+                        json::Field("value", &EnvVariable::Value));
+  }
+};
+
+// Environment variables by region name ("global" for every region). An
+// absent map and an empty one show differently.
+using EnvMap = std::optional<std::map<std::string, std::vector<EnvVariable>>>;
+// Absent is written as null, an empty list as [].
+using LogPaths = std::optional<std::vector<std::string>>;
+
+struct ReleaseArgs {
+  std::string Verstr;
+  std::string Desc;
+  std::string Image;  // image reference with tag
+  std::string Flavor;
+  std::string MntPath;
+  uint32_t Port = 0;
+  HealthCheck HealthCk;
+  EnvMap Env;
+  LogPaths LogFilePaths;
+  static constexpr auto JsonFields() {
+    using R = ReleaseArgs;
+    return json::Fields(
+        json::Field("verstr", &R::Verstr), json::Field("desc", &R::Desc, json::OmitEmpty),
+        json::Field("image", &R::Image), json::Field("flavor", &R::Flavor),
+        json::Field("mount_path", &R::MntPath), json::Field("port", &R::Port),
+        json::Field("health_check", &R::HealthCk), json::Field("env", &R::Env, json::OmitEmpty),
+        json::Field("log_file_paths", &R::LogFilePaths));
+  }
+};
+
+struct Release {
+  std::string Verstr;
+  std::string Desc;
+  std::string Image;
+  std::string Flavor;
+  std::string Network;
+  HealthCheck HealthCk;
+  EnvMap Env;
+  LogPaths LogFilePaths;
+  Time Ctime;
+  static constexpr auto JsonFields() {
+    return json::Fields(
+        json::Field("verstr", &Release::Verstr),
+        json::Field("desc", &Release::Desc, json::OmitEmpty), json::Field("image", &Release::Image),
+        json::Field("flavor", &Release::Flavor), json::Field("network", &Release::Network),
+        json::Field("health_check", &Release::HealthCk),
+        json::Field("env", &Release::Env, json::OmitEmpty),
+        json::Field("log_file_paths", &Release::LogFilePaths),
+        json::Field("ctime", &Release::Ctime));
+  }
+};
+
+// Instances of a release in one region.
+struct Runtime {
+  std::string Region;
+  uint32_t Expect = 0;
+  uint32_t Actual = 0;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("region", &Runtime::Region),
+                        json::Field("expect", &Runtime::Expect),
+                        json::Field("actual", &Runtime::Actual));
+  }
+};
+
+// A release's members and its instances side by side in one object.
+struct ReleaseDetail : Release {
+  std::vector<Runtime> Instances;
+  static constexpr auto JsonFields() {
+    return std::tuple_cat(Release::JsonFields(),
+                          json::Fields(json::Field("instances", &ReleaseDetail::Instances)));
+  }
+};
+
+}  // namespace morva::api
