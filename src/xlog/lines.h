@@ -122,40 +122,34 @@ class LineOps {
 
   template <class... A>
   [[noreturn]] void Fatal(ValueLoc first, const A&... rest) {
-    Write(kFatal, first.loc, detail::Together(first.value, rest...));
-    detail::ExitFatal();
+    FatalLine(first.loc, detail::Together(first.value, rest...));
   }
   template <class... A>
   [[noreturn]] void Fatalf(FormatLoc f, const A&... values) {
-    Write(kFatal, f.loc, detail::Formatted(f.format, values...));
-    detail::ExitFatal();
+    FatalLine(f.loc, detail::Formatted(f.format, values...));
   }
   template <class... A>
   [[noreturn]] void Fatalln(ValueLoc first, const A&... rest) {
-    Write(kFatal, first.loc, detail::Spaced(first.value, rest...));
-    detail::ExitFatal();
+    FatalLine(first.loc, detail::Spaced(first.value, rest...));
   }
   template <class... A>
   [[noreturn]] void Panic(ValueLoc first, const A&... rest) {
-    Write(kPanic, first.loc, detail::Together(first.value, rest...));
-    detail::AbortPanic();
+    PanicLine(first.loc, detail::Together(first.value, rest...));
   }
   template <class... A>
   [[noreturn]] void Panicf(FormatLoc f, const A&... values) {
-    Write(kPanic, f.loc, detail::Formatted(f.format, values...));
-    detail::AbortPanic();
+    PanicLine(f.loc, detail::Formatted(f.format, values...));
   }
   template <class... A>
   [[noreturn]] void Panicln(ValueLoc first, const A&... rest) {
-    Write(kPanic, first.loc, detail::Spaced(first.value, rest...));
-    detail::AbortPanic();
+    PanicLine(first.loc, detail::Spaced(first.value, rest...));
   }
 
   // Only the calling thread's stack can be captured portably, so Stack
   // dumps the same as SingleStack.
   template <class... A>
   void Stack(ValueLoc first, const A&... rest) {
-    SingleStackAt(first.loc, detail::Together(first.value, rest...));
+    SingleStack(first, rest...);
   }
   template <class... A>
   void SingleStack(ValueLoc first, const A&... rest) {
@@ -166,6 +160,14 @@ class LineOps {
   bool Wants(Level level) const { return level >= self().LineLevel(); }
   void Write(Level level, const std::source_location& loc, const std::string& text) {
     (void)self().WriteLine(level, loc, text);
+  }
+  [[noreturn]] void FatalLine(const std::source_location& loc, const std::string& text) {
+    Write(kFatal, loc, text);
+    detail::ExitFatal();
+  }
+  [[noreturn]] void PanicLine(const std::source_location& loc, const std::string& text) {
+    Write(kPanic, loc, text);
+    detail::AbortPanic();
   }
   void SingleStackAt(const std::source_location& loc, std::string text) {
     if (!Wants(kError)) return;
