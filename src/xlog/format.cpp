@@ -23,7 +23,7 @@ void AppendHex(std::string& out, uint64_t v, bool upper) {
   while (n > 0) out += buf[--n];
 }
 
-void AppendUnsigned(std::string& out, uint64_t v, const Spec& s) {
+void AppendUnsigned(std::string& out, uint64_t v, const Directive& s) {
   if (s.verb == 'x' || s.verb == 'X') {
     if (s.sharp) out += s.verb == 'x' ? "0x" : "0X";
     AppendHex(out, v, s.verb == 'X');
@@ -36,7 +36,7 @@ void AppendUnsigned(std::string& out, uint64_t v, const Spec& s) {
 
 }  // namespace
 
-void Pad(std::string& out, size_t start, const Spec& s, bool numeric) {
+void Pad(std::string& out, size_t start, const Directive& s, bool numeric) {
   size_t len = out.size() - start;
   if (s.width < 0 || len >= static_cast<size_t>(s.width)) return;
   size_t fill = static_cast<size_t>(s.width) - len;
@@ -52,13 +52,13 @@ void Pad(std::string& out, size_t start, const Spec& s, bool numeric) {
   }
 }
 
-void FormatBool(std::string& out, bool v, const Spec& s) {
+void FormatBool(std::string& out, bool v, const Directive& s) {
   size_t start = out.size();
   out += v ? "true" : "false";
   Pad(out, start, s, false);
 }
 
-void FormatInt(std::string& out, int64_t v, const Spec& s) {
+void FormatInt(std::string& out, int64_t v, const Directive& s) {
   if (s.verb == 'c' || s.verb == 'q') {
     FormatUint(out, static_cast<uint64_t>(v), s);
     return;
@@ -77,7 +77,7 @@ void FormatInt(std::string& out, int64_t v, const Spec& s) {
   Pad(out, start, s, true);
 }
 
-void FormatUint(std::string& out, uint64_t v, const Spec& s) {
+void FormatUint(std::string& out, uint64_t v, const Directive& s) {
   size_t start = out.size();
   if (s.verb == 'c' || s.verb == 'q') {
     std::string ch(1, static_cast<char>(v & 0xff));
@@ -96,7 +96,7 @@ void FormatUint(std::string& out, uint64_t v, const Spec& s) {
   Pad(out, start, s, true);
 }
 
-void FormatFloat(std::string& out, double v, const Spec& s) {
+void FormatFloat(std::string& out, double v, const Directive& s) {
   size_t start = out.size();
   char verb = s.verb;
   bool printfForm = std::string_view("feEgG").find(verb) != std::string_view::npos || s.prec >= 0;
@@ -118,7 +118,7 @@ void FormatFloat(std::string& out, double v, const Spec& s) {
   Pad(out, start, s, true);
 }
 
-void FormatString(std::string& out, std::string_view v, const Spec& s) {
+void FormatString(std::string& out, std::string_view v, const Directive& s) {
   size_t start = out.size();
   if (s.prec >= 0 && v.size() > static_cast<size_t>(s.prec)) v = v.substr(0, s.prec);
   if (s.verb == 'q') {
@@ -135,7 +135,7 @@ void FormatString(std::string& out, std::string_view v, const Spec& s) {
   Pad(out, start, s, false);
 }
 
-void FormatPointer(std::string& out, const void* p, const Spec& s) {
+void FormatPointer(std::string& out, const void* p, const Directive& s) {
   size_t start = out.size();
   if (p == nullptr) {
     out += "<nil>";
@@ -151,8 +151,8 @@ void FormatPointer(std::string& out, const void* p, const Spec& s) {
 namespace {
 
 // Reads flags, width and precision after a "%"; i is left on the verb.
-Spec ParseSpec(std::string_view f, size_t& i) {
-  Spec s;
+Directive ParseDirective(std::string_view f, size_t& i) {
+  Directive s;
   for (; i < f.size(); ++i) {
     char c = f[i];
     if (c == '-') {
@@ -193,7 +193,7 @@ bool KnownVerb(char c) {
 
 std::string Sprint(Args args) {
   std::string out;
-  const Spec plain;
+  const Directive plain;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0 && !args[i - 1].IsString() && !args[i].IsString()) out += ' ';
     args[i].AppendTo(out, plain);
@@ -203,7 +203,7 @@ std::string Sprint(Args args) {
 
 std::string Sprintln(Args args) {
   std::string out;
-  const Spec plain;
+  const Directive plain;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) out += ' ';
     args[i].AppendTo(out, plain);
@@ -221,7 +221,7 @@ std::string Sprintf(std::string_view format, Args args) {
       continue;
     }
     ++i;
-    Spec s = ParseSpec(format, i);
+    Directive s = ParseDirective(format, i);
     if (i >= format.size()) {
       out += "%!(NOVERB)";
       break;
@@ -241,7 +241,7 @@ std::string Sprintf(std::string_view format, Args args) {
       out += "%!";
       out += s.verb;
       out += '(';
-      args[next++].AppendTo(out, Spec{});
+      args[next++].AppendTo(out, Directive{});
       out += ')';
       continue;
     }
@@ -251,7 +251,7 @@ std::string Sprintf(std::string_view format, Args args) {
     out += "%!(EXTRA ";
     for (size_t k = next; k < args.size(); ++k) {
       if (k > next) out += ", ";
-      args[k].AppendTo(out, Spec{});
+      args[k].AppendTo(out, Directive{});
     }
     out += ')';
   }

@@ -28,7 +28,7 @@
 
 namespace morva::xlog {
 
-struct Spec {
+struct Directive {
   char verb = 'v';
   bool minus = false, plus = false, zero = false, space = false, sharp = false;
   int width = -1;
@@ -37,14 +37,14 @@ struct Spec {
 
 namespace detail {
 
-void FormatBool(std::string& out, bool v, const Spec& s);
-void FormatInt(std::string& out, int64_t v, const Spec& s);
-void FormatUint(std::string& out, uint64_t v, const Spec& s);
-void FormatFloat(std::string& out, double v, const Spec& s);
-void FormatString(std::string& out, std::string_view v, const Spec& s);
-void FormatPointer(std::string& out, const void* p, const Spec& s);
-// Pads text formatted into out from start to the spec's width.
-void Pad(std::string& out, size_t start, const Spec& s, bool numeric);
+void FormatBool(std::string& out, bool v, const Directive& s);
+void FormatInt(std::string& out, int64_t v, const Directive& s);
+void FormatUint(std::string& out, uint64_t v, const Directive& s);
+void FormatFloat(std::string& out, double v, const Directive& s);
+void FormatString(std::string& out, std::string_view v, const Directive& s);
+void FormatPointer(std::string& out, const void* p, const Directive& s);
+// Pads text formatted into out from start to the directive's width.
+void Pad(std::string& out, size_t start, const Directive& s, bool numeric);
 
 template <class T>
 concept HasString = requires(const T& v) {
@@ -71,13 +71,13 @@ inline constexpr bool kIsString = std::is_same_v<T, std::string> ||
                                    std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>);
 
 template <class T>
-void FormatValue(std::string& out, const T& v, const Spec& s);
+void FormatValue(std::string& out, const T& v, const Directive& s);
 
 template <class R>
-void FormatRange(std::string& out, const R& r, const Spec& s) {
+void FormatRange(std::string& out, const R& r, const Directive& s) {
   using Elem = std::remove_cvref_t<decltype(*std::begin(r))>;
   constexpr bool kMap = PairLike<Elem>;
-  Spec inner = s;
+  Directive inner = s;
   inner.width = -1;
   size_t start = out.size();
   out += kMap ? "map[" : "[";
@@ -98,7 +98,7 @@ void FormatRange(std::string& out, const R& r, const Spec& s) {
 }
 
 template <class T>
-void FormatValue(std::string& out, const T& v, const Spec& s) {
+void FormatValue(std::string& out, const T& v, const Directive& s) {
   if constexpr (std::is_same_v<T, bool>) {
     FormatBool(out, v, s);
   } else if constexpr (std::is_same_v<T, char>) {
@@ -137,16 +137,16 @@ class Arg {
       : value_(&v), format_(&Thunk<T>), isString_(detail::kIsString<T>) {}
 
   bool IsString() const { return isString_; }
-  void AppendTo(std::string& out, const Spec& s) const { format_(out, value_, s); }
+  void AppendTo(std::string& out, const Directive& s) const { format_(out, value_, s); }
 
  private:
   template <class T>
-  static void Thunk(std::string& out, const void* v, const Spec& s) {
+  static void Thunk(std::string& out, const void* v, const Directive& s) {
     detail::FormatValue(out, *static_cast<const T*>(v), s);
   }
 
   const void* value_;
-  void (*format_)(std::string&, const void*, const Spec&);
+  void (*format_)(std::string&, const void*, const Directive&);
   bool isString_;
 };
 
