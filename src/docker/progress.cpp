@@ -58,11 +58,11 @@ bool blank(std::string_view text) {
 }  // namespace
 
 Error MessageError(const JSONMessage& msg) {
-  if (msg.HasErrorDetail && msg.ErrorDetail.Code == 401) {
+  if (msg.ErrorDetail && msg.ErrorDetail->Code == 401) {
     return NewError("Authentication is required.");
   }
-  if (msg.HasErrorDetail && !msg.ErrorDetail.Message.empty()) {
-    return NewError(msg.ErrorDetail.Message);
+  if (msg.ErrorDetail && !msg.ErrorDetail->Message.empty()) {
+    return NewError(msg.ErrorDetail->Message);
   }
   return NewError(msg.ErrorMessage);
 }
@@ -83,7 +83,7 @@ Error DisplayJSONMessagesStream(http::Body& in, const WriteFunc& write, int /*te
       failure = MessageError(*msg);
       return true;
     }
-    if (msg->HasAux && aux) {
+    if (msg->Aux && aux) {
       aux(*msg);
     } else {
       screen.Draw(*msg);

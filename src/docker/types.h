@@ -3,16 +3,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "json/any.h"
+#include "json/codec.h"
 
 namespace morva::docker {
 
 struct ServerVersion {
   std::string Version;
   std::string ApiVersion;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("Version", &ServerVersion::Version),
+                        json::Field("ApiVersion", &ServerVersion::ApiVersion));
+  }
 };
 
 struct ImageListOptions {
@@ -23,6 +30,10 @@ struct ImageListOptions {
 struct ImageSummary {
   std::string ID;
   std::vector<std::string> RepoTags;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("Id", &ImageSummary::ID),
+                        json::Field("RepoTags", &ImageSummary::RepoTags));
+  }
 };
 
 // Asked for a fresh credential when the daemon answers 401; the request is
@@ -47,6 +58,10 @@ struct ImageRemoveOptions {
 struct ImageDeleteItem {
   std::string Untagged;
   std::string Deleted;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("Untagged", &ImageDeleteItem::Untagged),
+                        json::Field("Deleted", &ImageDeleteItem::Deleted));
+  }
 };
 
 // One message of the daemon's progress stream. Members the renderer does
@@ -54,6 +69,10 @@ struct ImageDeleteItem {
 struct JSONError {
   int64_t Code = 0;
   std::string Message;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("code", &JSONError::Code),
+                        json::Field("message", &JSONError::Message));
+  }
 };
 
 struct JSONMessage {
@@ -62,11 +81,18 @@ struct JSONMessage {
   std::string Progress;  // the daemon's own progress text ("[==>  ] 1MB/3MB")
   std::string From;
   std::string ErrorMessage;  // the "error" member
-  bool HasErrorDetail = false;
-  JSONError ErrorDetail;
-  bool HasAux = false;
+  std::optional<JSONError> ErrorDetail;
+  std::optional<json::Any> Aux;
 
-  bool ReportsError() const { return HasErrorDetail || !ErrorMessage.empty(); }
+  bool ReportsError() const { return ErrorDetail || !ErrorMessage.empty(); }
+  static constexpr auto JsonFields() {
+    return json::Fields(
+        json::Field("id", &JSONMessage::ID), json::Field("status", &JSONMessage::Status),
+        json::Field("progress", &JSONMessage::Progress), json::Field("from", &JSONMessage::From),
+        json::Field("error", &JSONMessage::ErrorMessage),
+        json::Field("errorDetail", &JSONMessage::ErrorDetail),
+        json::Field("aux", &JSONMessage::Aux));
+  }
 };
 
 }  // namespace morva::docker
