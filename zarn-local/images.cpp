@@ -1,0 +1,104 @@
+// Images in the registry and the short-lived tokens for pushing and pulling
+// them. The registry itself is a separate program; the controller hands
+// out its address and password (both settings) and keeps the list of
+// images pushed through it: an image is listed once a push token for it
+// has been issued (or the debug endpoint names it).
+#include <algorithm>
+
+#include "service.h"
+#include "wire.h"
+
+namespace morva::zarnlocal {
+
+namespace {
+
+bool LowerAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// A registry repository component: lower-case letters and digits, with
+// single ".", "_" or "-" between them.
+bool ValidRepository(std::string_view s) {
+  if (s.empty() || !LowerAlnum(s.front()) || !LowerAlnum(s.back())) return false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (!LowerAlnum(s[i]) && !LowerAlnum(s[i - 1])) return false;
+    if (!LowerAlnum(s[i]) && s[i] != '.' && s[i] != '_' && s[i] != '-') return false;
+  }
+  return true;
+}
+
+bool ValidTag(std::string_view s) {
+  if (s.empty() || s.size() > 128 || s[0] == '.' || s[0] == '-') return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return LowerAlnum(c) || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '-';
+  });
+}
+
+// Each account pushes under a namespace made from its access key.
+std::string Namespace(const std::string& account) {
+  std::string ns;
+  for (char c : account) {
+    char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (LowerAlnum(l)) ns += l;
+  }
+  return ns.empty() ? "account" : ns;
+}
+
+ImageRec* FindImage(State& s, const std::string& owner, const std::string& name,
+                    const std::string& tag) {
+  for (auto& i : s.images) {
+    if (i.owner == owner && i.name == name && i.tag == tag) return &i;
+  }
+  return nullptr;
+}
+
+Result<Reply> GetImageToken(Call& c) {
+  const std::string& ref = c.query["image_name"];
+  const std::string& scope = c.query["scope"];
+  if (scope != "push" && scope != "pull") {
+    return InvalidArgs("scope must be push or pull, got \"" + scope + "\"");
+  }
+  size_t colon = ref.find(':');
+  std::string name = ref.substr(0, colon);
+  std::string tag = colon == std::string::npos ? "latest" : ref.substr(colon + 1);
+  if (!ValidRepository(name) || !ValidTag(tag)) {
+    return InvalidArgs("invalid image name \"" + ref +
+                       "\": want name[:tag], the name in lower-case letters and digits");
+  }
+  if (scope == "push") {
+    RegisterImage(c, name, tag);
+  } else if (!FindImage(c.state, c.account, name, tag)) {
+    return NotFound("image " + name + ":" + tag + " is not found");
+  }
+  std::string full = c.opts().registryAddress + "/" + Namespace(c.account) + "/" + name + ":" + tag;
+  return Reply::OfJson(Json{{"image_name", full},
+                            {"registry_address", c.opts().registryAddress},
+                            {"token", c.opts().registryToken}});
+}
+
+Result<Reply> ListImages(Call& c) {
+  Json list = Json::array();
+  for (const auto& i : c.state.images) {
+    if (i.owner != c.account) continue;
+    list.push_back(Json{{"name", i.name}, {"tag", i.tag}, {"ctime", c.store().Time(i.ctime)}});
+  }
+  return Reply::OfJson(list);
+}
+
+}  // namespace
+
+void RegisterImage(Call& c, const std::string& name, const std::string& tag) {
+  Nanos now = c.store().Now();
+  if (ImageRec* i = FindImage(c.state, c.account, name, tag)) {
+    i->ctime = now;
+  } else {
+    c.state.images.push_back({c.account, name, tag, now});
+  }
+}
+
+void AddImageRoutes(Router& r) {
+  r.Add("GET", "/v1/images", "images.list", ListImages);
+  r.Add("GET", "/v1/images/token", "images.token", GetImageToken);
+}
+
+}  // namespace morva::zarnlocal

@@ -1,0 +1,51 @@
+#include "journal.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "auth.h"
+#include "reply.h"
+
+namespace morva::zarnlocal {
+
+Journal::~Journal() {
+  if (file_) std::fclose(file_);
+}
+
+morva::Error Journal::Open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "ae");
+  if (!file_) return NewError("open journal " + path + ": " + std::strerror(errno));
+  return {};
+}
+
+void Journal::Record(const JournalEntry& e) {
+  if (!file_) return;
+  std::string line = JournalLine(e);
+  line += '\n';
+  std::lock_guard<std::mutex> lock(mu_);
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fflush(file_);
+}
+
+std::string JournalLine(const JournalEntry& e) {
+  Json headers = Json::object();
+  if (e.headers) {
+    for (const auto& [name, value] : *e.headers) {
+      std::string canon = CanonicalHeaderName(name);
+      if (!headers.contains(canon)) headers[canon] = value;
+    }
+  }
+  Json j{{"method", e.method}, {"path", e.path},
+         {"query", e.query},   {"content_type", e.contentType},
+         {"body", e.body},     {"headers", headers}};
+  try {
+    return j.dump();
+  } catch (const Json::type_error&) {
+    // Not UTF-8: the body goes as base64, and any other text is mended.
+    j.erase("body");
+    j["body_base64"] = Base64Url(e.body);
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+}  // namespace morva::zarnlocal

@@ -1,0 +1,70 @@
+// zarn-local: a local zarn controller. `zarn-local` alone serves on
+// 127.0.0.1:3214 with a demo key pair; see --help for the flags.
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "server.h"
+#include "setup.h"
+
+using namespace morva::zarnlocal;
+
+namespace {
+
+// Blocks the stop signals in every thread; one thread waits for them and
+// stops the server, which lets main save and leave in order.
+std::thread StopOnSignal(ControllerServer& server) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  return std::thread([set, &server] {
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.Stop();
+  });
+}
+
+void PrintBanner(const Options& opts, const Service& svc, int port) {
+  std::printf("zarn-local listening on http://%s:%d\n", opts.address.c_str(), port);
+  if (opts.keysFile.empty()) {
+    std::printf("access key: %s\nsecret key: %s\n", kDemoAccessKey, kDemoSecretKey);
+  } else {
+    std::printf("accounts: %zu from %s\n", svc.keys.size(), opts.keysFile.c_str());
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto opts = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (opts.err) {
+    std::cerr << "zarn-local: " << opts.err.Text() << "\n\n" << UsageText();
+    return 2;
+  }
+  if (opts.value.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  auto svc = MakeService(opts.value);
+  if (svc.err) {
+    std::cerr << "zarn-local: " << svc.err.Text() << "\n";
+    return 1;
+  }
+  ControllerServer server(*svc.value);
+  auto port = server.Bind();
+  if (port.err) {
+    std::cerr << "zarn-local: " << port.err.Text() << "\n";
+    return 1;
+  }
+  // Before the server starts its threads, so that they inherit the mask.
+  StopOnSignal(server).detach();
+  PrintBanner(opts.value, *svc.value, port.value);
+  server.Run();
+  return 0;
+}

@@ -1,0 +1,125 @@
+#include "options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+#include "wire.h"
+
+namespace morva::zarnlocal {
+
+namespace {
+
+template <class T>
+morva::Error ParseNumber(const std::string& flag, const std::string& text, T& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    return NewError("flag --" + flag + ": not a number: " + text);
+  }
+  return {};
+}
+
+// "+08:00", "-05:30" or "Z".
+morva::Error ParseOffset(const std::string& text, int& minutes) {
+  if (text == "Z" || text == "+00:00") {
+    minutes = 0;
+    return {};
+  }
+  if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') {
+    return NewError("flag --utc-offset: want +hh:mm, got " + text);
+  }
+  int h = 0, m = 0;
+  if (auto err = ParseNumber("utc-offset", text.substr(1, 2), h)) return err;
+  if (auto err = ParseNumber("utc-offset", text.substr(4, 2), m)) return err;
+  if (h > 23 || m > 59) return NewError("flag --utc-offset: out of range: " + text);
+  minutes = (h * 60 + m) * (text[0] == '-' ? -1 : 1);
+  return {};
+}
+
+using Setter = std::function<morva::Error(Options&, const std::string&)>;
+
+const std::map<std::string, Setter>& Setters() {
+  static const std::map<std::string, Setter> setters = {
+      {"address", [](Options& o, const std::string& v) { return o.address = v, morva::Error(); }},
+      {"port",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("port", v, o.port)) return err;
+         return o.port < 0 || o.port > 65535 ? NewError("flag --port: out of range") : Error();
+       }},
+      {"keys", [](Options& o, const std::string& v) { return o.keysFile = v, morva::Error(); }},
+      {"state", [](Options& o, const std::string& v) { return o.stateFile = v, morva::Error(); }},
+      {"catalog", [](Options& o, const std::string& v) { return o.catalogFile = v, Error(); }},
+      {"registry", [](Options& o, const std::string& v) { return o.registryAddress = v, Error(); }},
+      {"registry-token",
+       [](Options& o, const std::string& v) { return o.registryToken = v, Error(); }},
+      {"journal", [](Options& o, const std::string& v) { return o.journalFile = v, Error(); }},
+      {"start-time",
+       [](Options& o, const std::string& v) {
+         o.startTime = v;
+         return ParseTime(v).err ? NewError("flag --start-time: want RFC 3339, got " + v) : Error();
+       }},
+      {"utc-offset",
+       [](Options& o, const std::string& v) { return ParseOffset(v, o.utcOffsetMinutes); }},
+      {"seed-logs",
+       [](Options& o, const std::string& v) { return ParseNumber("seed-logs", v, o.seedLogs); }},
+      {"max-body",
+       [](Options& o, const std::string& v) { return ParseNumber("max-body", v, o.maxBodyBytes); }},
+  };
+  return setters;
+}
+
+}  // namespace
+
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0) return NewError("unexpected argument: " + arg);
+    std::string name = arg.substr(2), value;
+    size_t eq = name.find('=');
+    bool inlineValue = eq != std::string::npos;
+    if (inlineValue) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name == "debug") {
+      o.debug = !inlineValue || value == "true" || value == "1";
+      continue;
+    }
+    auto it = Setters().find(name);
+    if (it == Setters().end()) return NewError("unknown flag: --" + name);
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) return NewError("flag --" + name + " needs a value");
+      value = args[++i];
+    }
+    if (auto err = it->second(o, value)) return err;
+  }
+  return o;
+}
+
+std::string UsageText() {
+  return R"(usage: zarn-local [flags]
+
+A local zarn controller: serves what `morvactl --local ...` sends.
+
+  --address ADDR         address to listen on (default 127.0.0.1)
+  --port N               port to listen on (default 3214; 0 picks a free one)
+  --keys FILE            JSON object of access key -> secret key (default: a demo pair)
+  --state FILE           keep the state in FILE across runs (written atomically)
+  --catalog FILE         JSON {"flavors": [...], "regions": [...]} replacing the default catalogue
+  --registry ADDR        registry address handed out with image tokens (default 127.0.0.1:5000)
+  --registry-token TEXT  registry password handed out with image tokens
+  --journal FILE         append every request received to FILE, one JSON object a line
+  --debug                serve the /debug endpoints (seeding logs and images)
+  --start-time TIME      RFC 3339 start of a clock that steps one second per change
+  --utc-offset +hh:mm    zone offset of the times in the answers (default Z)
+  --seed-logs N          generate N log records for vexa "bench", release v1, first region
+  --max-body BYTES       largest request body accepted (default 16777216)
+)";
+}
+
+}  // namespace morva::zarnlocal

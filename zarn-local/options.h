@@ -1,0 +1,34 @@
+// Command-line settings of zarn-local.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace morva::zarnlocal {
+
+struct Options {
+  std::string address = "127.0.0.1";
+  int port = 3214;          // 0 picks a free port
+  std::string keysFile;     // JSON object: access key -> secret key
+  std::string stateFile;    // kept across runs when set
+  std::string catalogFile;  // JSON {"flavors": [...], "regions": [...]}
+  std::string registryAddress = "127.0.0.1:5000";
+  std::string registryToken = "zarn-local-registry-token";
+  std::string journalFile;   // every request received, one JSON line each
+  bool debug = false;        // the /debug endpoints
+  std::string startTime;     // RFC 3339; a stepping clock instead of the real one
+  int utcOffsetMinutes = 0;  // zone of the times in the answers
+  uint64_t seedLogs = 0;     // generated records for vexa "bench" at start
+  size_t maxBodyBytes = 16 << 20;
+  bool help = false;
+};
+
+// Flags as "--name value" or "--name=value".
+Result<Options> ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace morva::zarnlocal

@@ -1,0 +1,57 @@
+#include "setup.h"
+
+#include "persistence.h"
+#include "wire.h"
+
+namespace morva::zarnlocal {
+
+namespace {
+
+Result<State> InitialState(const Options& opts) {
+  State s;
+  SetDefaultCatalog(s);
+  if (!opts.stateFile.empty()) {
+    auto loaded = LoadStateFile(opts.stateFile);
+    if (loaded.err) return loaded.err;
+    if (loaded.value) s = std::move(*loaded.value);
+  }
+  // An explicit catalogue wins over the one kept in the state.
+  if (!opts.catalogFile.empty()) {
+    if (auto err = LoadCatalogFile(opts.catalogFile, s)) return err;
+  }
+  return s;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
+  KeyRing keys{{kDemoAccessKey, kDemoSecretKey}};
+  if (!opts.keysFile.empty()) {
+    auto loaded = LoadKeyFile(opts.keysFile);
+    if (loaded.err) return loaded.err;
+    keys = std::move(loaded.value);
+  }
+  auto state = InitialState(opts);
+  if (state.err) return state.err;
+  Nanos start = 0;
+  if (!opts.startTime.empty()) {
+    auto t = ParseTime(opts.startTime);
+    if (t.err) return t.err;
+    // Zero means the real clock, so the epoch itself starts one step later.
+    start = t.value == 0 ? 1 : t.value;
+  }
+  auto svc = std::unique_ptr<Service>(
+      new Service{opts, std::move(keys),
+                  Store(std::move(state.value), opts.stateFile, start, opts.utcOffsetMinutes)});
+  if (opts.seedLogs > 0) {
+    auto lock = svc->store.Lock();
+    State& s = svc->store.state();
+    if (s.regions.empty()) return NewError("--seed-logs needs at least one region");
+    Call c{*svc, s, svc->keys.begin()->first, {}, {}, {}};
+    if (auto err = SeedLogs(c, "bench", "v1", s.regions.front().name, opts.seedLogs)) return err;
+    if (auto err = svc->store.Save()) return err;
+  }
+  return svc;
+}
+
+}  // namespace morva::zarnlocal

@@ -1,0 +1,87 @@
+#include "store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "persistence.h"
+#include "wire.h"
+
+namespace morva::zarnlocal {
+
+Store::Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes)
+    : state_(std::move(state)),
+      path_(std::move(statePath)),
+      stepping_(steppingStart != 0),
+      offset_(utcOffsetMinutes) {
+  if (stepping_ && state_.clock < steppingStart) state_.clock = steppingStart;
+}
+
+Nanos Store::Now() {
+  if (stepping_) return state_.clock += 1'000'000'000;
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+std::string Store::NewId(std::string_view prefix) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%06llx", static_cast<unsigned long long>(++state_.seq));
+  return std::string(prefix) + buf;
+}
+
+std::string Store::Time(Nanos t) const {
+  return FormatTime(t, offset_);
+}
+
+morva::Error Store::Save() {
+  if (path_.empty()) return {};
+  return SaveStateFile(path_, state_);
+}
+
+VexaRec* FindVexa(State& s, std::string_view name) {
+  auto it = std::find_if(s.vexas.begin(), s.vexas.end(), [&](auto& v) { return v.name == name; });
+  return it == s.vexas.end() ? nullptr : &*it;
+}
+
+Result<VexaRec*> OwnedVexa(State& s, std::string_view name, const std::string& account) {
+  VexaRec* v = FindVexa(s, name);
+  if (!v) return NotFound("vexa " + std::string(name) + " is not found");
+  if (v->owner != account) {
+    return Forbidden("vexa " + std::string(name) + " belongs to another account");
+  }
+  return v;
+}
+
+Result<VexaRec*> VisibleVexa(State& s, std::string_view name, const std::string& account) {
+  VexaRec* v = FindVexa(s, name);
+  if (!v) return NotFound("vexa " + std::string(name) + " is not found");
+  bool granted =
+      std::find(v->applicants.begin(), v->applicants.end(), account) != v->applicants.end();
+  if (v->owner != account && !granted) {
+    return Forbidden("no access to vexa " + std::string(name) + ", apply for it first");
+  }
+  return v;
+}
+
+Result<ReleaseRec*> FindRelease(VexaRec& v, std::string_view verstr) {
+  for (auto& r : v.releases) {
+    if (r.verstr == verstr) return &r;
+  }
+  return NotFound("release " + std::string(verstr) + " of vexa " + v.name + " is not found");
+}
+
+const RegionRec* FindRegion(const State& s, std::string_view name) {
+  for (const auto& r : s.regions) {
+    if (r.name == name) return &r;
+  }
+  return nullptr;
+}
+
+const FlavorRec* FindFlavor(const State& s, std::string_view name) {
+  for (const auto& f : s.flavors) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace morva::zarnlocal

@@ -1,0 +1,48 @@
+// The state behind one mutex, its clock and its ids, and the lookups that
+// decide who may see or change a vexa.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "model.h"
+#include "reply.h"
+
+namespace morva::zarnlocal {
+
+class Store {
+ public:
+  // With a stepping clock (start > 0) time starts there and moves one
+  // second per change, so that answers are the same on every run.
+  Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes);
+
+  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
+  // The callers below hold the lock.
+  State& state() { return state_; }
+  Nanos Now();
+  // prefix followed by a fresh, never reused sequence number.
+  std::string NewId(std::string_view prefix);
+  std::string Time(Nanos t) const;
+  int utcOffsetMinutes() const { return offset_; }
+  // Writes the state file, when there is one.
+  morva::Error Save();
+
+ private:
+  std::mutex mu_;
+  State state_;
+  std::string path_;
+  bool stepping_;
+  int offset_;
+};
+
+VexaRec* FindVexa(State& s, std::string_view name);
+// The vexa when the account owns it; NotFound or Forbidden otherwise.
+Result<VexaRec*> OwnedVexa(State& s, std::string_view name, const std::string& account);
+// The vexa when the account owns it or was granted access by apply.
+Result<VexaRec*> VisibleVexa(State& s, std::string_view name, const std::string& account);
+Result<ReleaseRec*> FindRelease(VexaRec& v, std::string_view verstr);
+const RegionRec* FindRegion(const State& s, std::string_view name);
+const FlavorRec* FindFlavor(const State& s, std::string_view name);
+
+}  // namespace morva::zarnlocal
