@@ -4,9 +4,13 @@
 
 #include "base/gofmt.h"
 #include "crypto/base64.h"
+#include "docker/progress.h"
 #include "errors/cli_error.h"
 #include "json/writer.h"
+#include "platform/console.h"
 #include "platform/env.h"
+#include "platform/signals.h"
+#include "platform/stdlog.h"
 
 namespace morva::commands {
 namespace {
@@ -65,6 +69,19 @@ cleanupStack::~cleanupStack() {
     actions_.pop_back();
     action();
   }
+}
+
+interruptWatcher::interruptWatcher(ContextPtr ctx, CancelFunc cancel) : cancel_(std::move(cancel)) {
+  auto queue = platform::SignalQueue::NotifyInterrupts(2);
+  if (!queue.ok()) return;
+  task_ = std::thread([queue = queue.value, ctx = std::move(ctx), cancel = cancel_] {
+    if (queue->Wait(ctx) != 0) cancel();
+  });
+}
+
+interruptWatcher::~interruptWatcher() {
+  cancel_();
+  if (task_.joinable()) task_.join();
 }
 
 Result<std::shared_ptr<docker::Client>> obtainDockerCli() {
@@ -151,6 +168,19 @@ std::string genDockerAuth(std::string_view token, std::string_view serverAddress
 
 std::string genDockerAuthForPull(std::string_view token, std::string_view serverAddress) {
   return registryAuth(token, serverAddress, "__PLOMBRIX_PULL__");
+}
+
+void removeTaggedDockerImage(const ContextPtr& ctx, docker::Client& cli,
+                             const std::string& imageFullName) {
+  auto removed = cli.ImageRemove(ctx, imageFullName, {false, false});
+  if (removed.ok()) return;
+  platform::StdLog(
+      "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
+      imageFullName + " ` ");
+}
+
+Error renderDockerProgress(http::Body& stream) {
+  return docker::DisplayJSONMessagesStream(stream, platform::WriteStdout, 0, true, nullptr);
 }
 
 Result<std::string> dockerPrivilegeFunc() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/context.h"
@@ -36,6 +37,22 @@ class cleanupStack {
   std::vector<std::function<void()>> actions_;
 };
 
+// Turns the first interrupt or termination signal into cancel(), from a
+// background task that ends once ctx is done. Later signals are queued and
+// ignored, so none ends the process.
+class interruptWatcher {
+ public:
+  interruptWatcher(ContextPtr ctx, CancelFunc cancel);
+  interruptWatcher(const interruptWatcher&) = delete;
+  interruptWatcher& operator=(const interruptWatcher&) = delete;
+  // Cancels (a no-op when already cancelled) and waits for the task.
+  ~interruptWatcher();
+
+ private:
+  CancelFunc cancel_;
+  std::thread task_;
+};
+
 // A client for DOCKER_HOST, or the default socket when it is unset or empty.
 Result<std::shared_ptr<docker::Client>> obtainDockerCli();
 
@@ -62,6 +79,15 @@ Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_vie
 // The registry credential of a push or pull, as the daemon reads it.
 std::string genDockerAuth(std::string_view token, std::string_view serverAddress);
 std::string genDockerAuthForPull(std::string_view token, std::string_view serverAddress);
+
+// Removes the registry name a push gave the local image; when that fails,
+// tells the user on standard error how to remove it by hand.
+void removeTaggedDockerImage(const ContextPtr& ctx, docker::Client& cli,
+                             const std::string& imageFullName);
+
+// Draws a push or pull progress stream on standard output, always with
+// the terminal's cursor movements.
+Error renderDockerProgress(http::Body& stream);
 
 // The re-authentication callback: an empty credential, no error.
 Result<std::string> dockerPrivilegeFunc();

@@ -1,6 +1,9 @@
 #include "commands/docker_utils.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "crypto/base64.h"
 #include "errors/cli_error.h"
@@ -215,6 +218,38 @@ TEST(DockerTag, TagsUnderTheCallersContextNotTheListingDeadline) {
   cancel();
   f.transport->ThenRespond(200, R"([{"Id":"sha256:aaa"}])");
   EXPECT_EQ(tagDockerImage(ctx, *f.cli, "app:v1", "reg/app:v1").Text(), "context canceled");
+}
+
+TEST(DockerRemoval, WarnsOnStandardErrorWhenTheNameStays) {
+  TagFixture f;
+  f.transport->ThenRespond(200, R"([{"Untagged":"reg/u/app:v1"}])");
+  f.transport->ThenRespond(409, R"({"message":"image is being used"})");
+  ::testing::internal::CaptureStderr();
+  removeTaggedDockerImage(Context::Background(), *f.cli, "reg/u/app:v1");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(f.transport->seen.at(0).method, "DELETE");
+  EXPECT_EQ(f.transport->seen.at(0).query, "noprune=1");
+
+  ::testing::internal::CaptureStderr();
+  removeTaggedDockerImage(Context::Background(), *f.cli, "reg/u/app:v1");
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                      "The tagged docker image deleted failed\\. You could delete "
+                                      "the image by ` docker rmi reg/u/app:v1 ` \n"));
+}
+
+TEST(DockerInterrupt, ASignalCancelsTheCommandInsteadOfEndingIt) {
+  auto [ctx, cancel] = Context::WithCancel(Context::Background());
+  {
+    interruptWatcher watcher(ctx, cancel);
+    std::raise(SIGINT);
+    EXPECT_TRUE(ctx->WaitFor(5s));
+    EXPECT_EQ(ctx->Err().Text(), "context canceled");
+  }
+  // Without a signal the watcher ends with the command.
+  auto [quiet, stop] = Context::WithCancel(Context::Background());
+  { interruptWatcher watcher(quiet, stop); }
+  EXPECT_TRUE(quiet->Done());
 }
 
 }  // namespace
