@@ -1,5 +1,10 @@
 #include "errors/readable.h"
 
+// GCC 12 reports std::regex's internal std::function as maybe-uninitialized
+// when built with the sanitizers; the report is false.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <utility>
 #include <vector>

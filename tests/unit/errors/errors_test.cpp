@@ -140,7 +140,8 @@ TEST(RpcError, Texts) {
   };
   for (const auto& c : cases) EXPECT_EQ(newRPCErrorWithReqid(c.in, "R").Text(), c.out);
 
-  const auto* wrapped = newRPCErrorWithReqid(NewError("boom"), "").As<rpcError>();
+  const Error err = newRPCErrorWithReqid(NewError("boom"), "");
+  const auto* wrapped = err.As<rpcError>();
   ASSERT_NE(wrapped, nullptr);
   EXPECT_EQ(wrapped->Code(), 500);
   EXPECT_FALSE(wrapped->http().HasExtra());
