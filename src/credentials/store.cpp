@@ -1,0 +1,104 @@
+#include "credentials/store.h"
+
+#include "credentials/encrypt.h"
+#include "json/codec.h"
+#include "platform/env.h"
+#include "platform/fs.h"
+
+namespace morva::credentials {
+namespace {
+
+constexpr unsigned kDirMode = 0700;
+constexpr unsigned kFileMode = 0600;
+constexpr char kDigestAuthProperty[] = "digestauth";
+
+struct digestAuthConf {
+  std::string AccessKey;
+  std::string SecretKey;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("access_key", &digestAuthConf::AccessKey),
+                        json::Field("secret_key", &digestAuthConf::SecretKey));
+  }
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  }
+  return s;
+}
+
+std::string PropertyPath(const std::string& dir, const std::string& property) {
+  return dir + "/." + property;
+}
+
+}  // namespace
+
+Error SetHiddenFile(const std::string& path) {
+  return platform::SetHiddenFile(path);
+}
+
+Result<std::string> GetAppDataDir(const std::string& name) {
+  std::string base = platform::Getenv("LOCALAPPDATA");
+  if (base.empty()) base = platform::Getenv("APPDATA");
+  std::string dir;
+  bool hide = base.empty();
+  if (!hide) {
+    dir = base + "/" + name + "/conf";
+  } else {
+    std::string home = platform::Getenv("HOME");
+    if (home.empty()) home = platform::Getenv("HOMEDRIVE") + platform::Getenv("HOMEPATH");
+    dir = home + "/." + Lower(name);
+  }
+  Error err = platform::MkdirAll(dir, kDirMode);
+  if (hide) (void)SetHiddenFile(dir);  // a visible folder still works
+  return {dir, err};
+}
+
+Error SaveProperty(const std::string& name, const std::string& property, const std::string& value) {
+  Result<std::string> encrypted = encrypt(value);
+  if (encrypted.err) return Info(encrypted.err, {"encrypt error"});
+  Result<std::string> dir = GetAppDataDir(name);
+  if (dir.err) return Info(dir.err, {"GetAppDataDir failed"});
+  Error err = platform::WriteFileAtomic(PropertyPath(*dir, property), *encrypted, kFileMode);
+  if (err) return Info(err, {"Save config failed"});
+  return {};
+}
+
+Result<std::string> LoadProperty(const std::string& name, const std::string& property) {
+  Result<std::string> dir = GetAppDataDir(name);
+  if (dir.err) return Info(dir.err, {"LoadProperty failed"});
+  Result<std::string> data = platform::ReadFile(PropertyPath(*dir, property));
+  if (data.err) return Info(data.err, {"Read config data failed"});
+  Result<std::string> plain = decrypt(*data);
+  if (plain.err) return Info(plain.err, {"decrypt error"});
+  return plain;
+}
+
+Error RemoveProperty(const std::string& name, const std::string& property) {
+  Result<std::string> dir = GetAppDataDir(name);
+  if (dir.err) return Info(dir.err, {"RemoveProperty failed"});
+  return platform::RemoveFile(PropertyPath(*dir, property));
+}
+
+Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
+                     const std::string& name) {
+  std::string text = json::Marshal(digestAuthConf{accessKey, secretKey});
+  return SaveProperty(name, kDigestAuthProperty, text);
+}
+
+Result<DigestAuth> LoadDigestAuth(const std::string& name) {
+  Result<std::string> text = LoadProperty(name, kDigestAuthProperty);
+  if (text.err) return text.err;
+  digestAuthConf conf;
+  Error err = json::Read(*text, [&](json::Value& v) -> Error {
+    // The record reader takes null as "nothing to change"; a stored
+    // credential must be an object.
+    if (v.IsNull()) return json::TypeError(v, "object", nullptr);
+    return json::Codec<digestAuthConf>::Decode(v, conf, nullptr);
+  });
+  if (err) return err;
+  return DigestAuth{conf.AccessKey, conf.SecretKey};
+}
+
+}  // namespace morva::credentials

@@ -1,0 +1,33 @@
+// The per-user credential store: encrypted "property" files in the
+// program's application-data folder. The tool keeps one property,
+// "digestauth", holding the access key and secret key.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+#include "credentials/error_info.h"
+
+namespace morva::credentials {
+
+struct DigestAuth {
+  std::string AccessKey;
+  std::string SecretKey;
+};
+
+// LOCALAPPDATA (or APPDATA)/<name>/conf, else <home>/.<name in lower case>
+// (hidden), where home is HOME or HOMEDRIVE followed by HOMEPATH. The folder
+// is created (0700); the path comes back even when that fails.
+Result<std::string> GetAppDataDir(const std::string& name);
+Error SetHiddenFile(const std::string& path);
+
+// The file is <folder>/.<property>, replaced whole with mode 0600.
+Error SaveProperty(const std::string& name, const std::string& property, const std::string& value);
+Result<std::string> LoadProperty(const std::string& name, const std::string& property);
+Error RemoveProperty(const std::string& name, const std::string& property);
+
+Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
+                     const std::string& name);
+Result<DigestAuth> LoadDigestAuth(const std::string& name);
+
+}  // namespace morva::credentials
