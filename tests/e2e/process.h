@@ -1,0 +1,27 @@
+// Runs one program to its end with given arguments, environment, working
+// folder and standard input, collecting both output streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morva::e2e {
+
+struct ProcessSpec {
+  std::string program;            // the file to execute
+  std::vector<std::string> argv;  // argv[0] first: the name the program sees
+  std::vector<std::string> env;   // "NAME=value", the whole environment
+  std::string dir;                // working folder
+  std::string stdinText;
+  int timeoutSeconds = 60;
+};
+
+struct ProcessResult {
+  std::string out, err;
+  int status = -1;      // exit status, or 128 + signal number
+  std::string failure;  // why the process could not be run or waited for
+};
+
+ProcessResult RunProcess(const ProcessSpec& spec);
+
+}  // namespace morva::e2e
