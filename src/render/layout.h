@@ -92,6 +92,21 @@ class Producer {
   std::string scratch_;
 };
 
+namespace detail {
+
+// What a piece of a layout is, for the pieces that are not plain values.
+struct pathKind {};
+struct outerKind {};
+struct rowKind {};
+struct stepKind {};
+template <class X, class Kind>
+concept isKind = requires {
+  typename X::kind;
+}
+&&std::is_same_v<typename X::kind, Kind>;
+
+}  // namespace detail
+
 // ---- value sources
 
 struct Self {};
@@ -99,6 +114,7 @@ inline constexpr Self self{};
 
 template <class... Members>
 struct PathSource {
+  using kind = detail::pathKind;
   std::tuple<Members...> members;
 };
 template <class... Members>
@@ -108,6 +124,7 @@ PathSource<Members...> Field(Members... members) {
 
 template <class U, class Src>
 struct OuterSource {
+  using kind = detail::outerKind;
   using item_type = U;
   std::string name;
   Src src;
@@ -118,16 +135,6 @@ OuterSource<U, Src> Outer(std::string name, Src src = {}) {
 }
 
 namespace detail {
-
-template <class>
-inline constexpr bool isPath = false;
-template <class... M>
-inline constexpr bool isPath<PathSource<M...>> = true;
-
-template <class>
-inline constexpr bool isOuter = false;
-template <class U, class S>
-inline constexpr bool isOuter<OuterSource<U, S>> = true;
 
 template <size_t I, class Tuple, class V, class Use>
 bool pathValue(const Tuple& members, const V& value, Use& use) {
@@ -148,9 +155,9 @@ bool withValue(const Src& src, const T& item, Producer& out, Use&& use) {
     return use(item);
   } else if constexpr (std::is_member_object_pointer_v<Src>) {
     return use(item.*src);
-  } else if constexpr (isPath<Src>) {
+  } else if constexpr (isKind<Src, pathKind>) {
     return pathValue<0>(src.members, item, use);
-  } else if constexpr (isOuter<Src>) {
+  } else if constexpr (isKind<Src, outerKind>) {
     const auto* outer = out.find<typename Src::item_type>(src.name);
     return outer != nullptr && withValue(src.src, *outer, out, use);
   } else {
@@ -174,39 +181,32 @@ struct Lit : detail::cellTag {
   }
 };
 
-template <class Src>
-struct ValueCell : detail::cellTag {
+// A value source written in one form.
+template <class Src, class Form>
+struct FormCell : detail::cellTag {
   Src src;
   template <class T>
   bool write(const T& item, Producer& out) const {
     return detail::withValue(src, item, out, [&](const auto& v) {
-      out.writeValue(v);
+      Form::write(v, out);
       return true;
     });
   }
 };
 
-template <class Src>
-struct DateTimeCell : detail::cellTag {
-  Src src;
-  template <class T>
-  bool write(const T& item, Producer& out) const {
-    return detail::withValue(src, item, out, [&](const Time& t) {
-      out.write(t.FormatDateTime());
-      return true;
-    });
+struct DefaultForm {
+  template <class V>
+  static void write(const V& v, Producer& out) {
+    out.writeValue(v);
   }
 };
-
-template <class Src>
-struct JsonCell : detail::cellTag {
-  Src src;
-  template <class T>
-  bool write(const T& item, Producer& out) const {
-    return detail::withValue(src, item, out, [&](const auto& v) {
-      out.write(json(v));
-      return true;
-    });
+struct DateTimeForm {
+  static void write(const Time& t, Producer& out) { out.write(t.FormatDateTime()); }
+};
+struct JsonForm {
+  template <class V>
+  static void write(const V& v, Producer& out) {
+    out.write(json(v));
   }
 };
 
@@ -227,16 +227,16 @@ auto toCell(X x) {
   } else if constexpr (detail::textLike<X>) {
     return Lit{{}, std::string(std::string_view(x))};
   } else {
-    return ValueCell<X>{{}, std::move(x)};
+    return FormCell<X, DefaultForm>{{}, std::move(x)};
   }
 }
 
 template <class Src>
-DateTimeCell<Src> DateTime(Src src) {
+FormCell<Src, DateTimeForm> DateTime(Src src) {
   return {{}, std::move(src)};
 }
 template <class Src>
-JsonCell<Src> Json(Src src) {
+FormCell<Src, JsonForm> Json(Src src) {
   return {{}, std::move(src)};
 }
 template <class... Parts>
@@ -248,6 +248,7 @@ auto Cat(Parts... parts) {
 
 template <class... Cells>
 struct RowSpec {
+  using kind = detail::rowKind;
   std::tuple<Cells...> cells;
 };
 template <class... Cells>
@@ -260,6 +261,7 @@ class Layout;
 
 template <class Src, class U>
 struct EachSpec {
+  using kind = detail::stepKind;
   Src src;
   std::string name;
   Layout<U> layout;
@@ -291,6 +293,7 @@ EachSpec<Src, U> Each(Src src, std::string name, Layout<U> layout) {
 
 template <class U>
 struct NamedSpec {
+  using kind = detail::stepKind;
   std::string name;
   Layout<U> layout;
   template <class T>
@@ -302,19 +305,6 @@ template <class U>
 NamedSpec<U> Named(std::string name, Layout<U> layout) {
   return {std::move(name), std::move(layout)};
 }
-
-namespace detail {
-template <class>
-inline constexpr bool isRow = false;
-template <class... C>
-inline constexpr bool isRow<RowSpec<C...>> = true;
-template <class>
-inline constexpr bool isStep = false;
-template <class S, class U>
-inline constexpr bool isStep<EachSpec<S, U>> = true;
-template <class U>
-inline constexpr bool isStep<NamedSpec<U>> = true;
-}  // namespace detail
 
 template <class T>
 class Layout {
@@ -358,7 +348,7 @@ class Layout {
 
   template <class P>
   void add(P piece) {
-    if constexpr (detail::isRow<P>) {
+    if constexpr (detail::isKind<P, detail::rowKind>) {
       std::apply(
           [&](auto&... cells) {
             size_t i = 0;
@@ -366,7 +356,7 @@ class Layout {
           },
           piece.cells);
       addLiteral("\n");
-    } else if constexpr (detail::isStep<P>) {
+    } else if constexpr (detail::isKind<P, detail::stepKind>) {
       elements_.push_back(
           {{}, [s = std::move(piece)](const T& item, Producer& out) { return s.run(item, out); }});
     } else {
