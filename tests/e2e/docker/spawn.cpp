@@ -8,7 +8,8 @@
 
 namespace morva::e2e {
 
-Spawned::Spawned(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+Spawned::Spawned(const std::string& program, const std::vector<std::string>& argv,
+                 const std::vector<std::string>& env) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return;
   std::vector<char*> args, envp;
@@ -23,7 +24,7 @@ Spawned::Spawned(const std::vector<std::string>& argv, const std::vector<std::st
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {out[0], out[1], err[0], err[1], devnull}) close(fd);
-    execve(args[0], args.data(), envp.data());
+    execve(program.c_str(), args.data(), envp.data());
     _exit(127);
   }
   close(out[1]);

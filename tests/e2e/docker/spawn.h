@@ -12,8 +12,10 @@ namespace morva::e2e {
 
 class Spawned {
  public:
-  // argv[0] is the file run; env the whole environment ("NAME=value").
-  Spawned(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+  // Runs program with argv (argv[0] the name it sees) and env, the whole
+  // environment ("NAME=value").
+  Spawned(const std::string& program, const std::vector<std::string>& argv,
+          const std::vector<std::string>& env);
   ~Spawned();
   Spawned(const Spawned&) = delete;
   Spawned& operator=(const Spawned&) = delete;
