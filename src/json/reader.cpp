@@ -24,35 +24,48 @@ Error FromCode(simdjson::error_code code) {
   return SyntaxError(simdjson::error_message(code));
 }
 
+// The kind follows from the token's first character; readers of each kind
+// check the rest of the token.
 simdjson::error_code KindOf(od::value& v, Kind& kind) {
-  od::json_type type;
-  if (auto err = v.type().get(type)) return err;
-  switch (type) {
-    case od::json_type::array:
-      kind = Kind::kArray;
-      break;
-    case od::json_type::object:
-      kind = Kind::kObject;
-      break;
-    case od::json_type::number:
-      kind = Kind::kNumber;
-      break;
-    case od::json_type::string:
+  std::string_view token = v.raw_json_token();
+  switch (token.empty() ? '\0' : token[0]) {
+    case '"':
       kind = Kind::kString;
-      break;
-    case od::json_type::boolean:
+      return simdjson::SUCCESS;
+    case '{':
+      kind = Kind::kObject;
+      return simdjson::SUCCESS;
+    case '[':
+      kind = Kind::kArray;
+      return simdjson::SUCCESS;
+    case 't':
+    case 'f':
       kind = Kind::kBool;
-      break;
-    case od::json_type::null: {
+      return simdjson::SUCCESS;
+    case 'n': {
       // A member may read null as a no-op; the literal must still be right.
       bool isNull = false;
       if (auto err = v.is_null().get(isNull)) return err;
       if (!isNull) return simdjson::N_ATOM_ERROR;
       kind = Kind::kNull;
-      break;
+      return simdjson::SUCCESS;
     }
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      kind = Kind::kNumber;
+      return simdjson::SUCCESS;
+    default:
+      return simdjson::TAPE_ERROR;
   }
-  return simdjson::SUCCESS;
 }
 
 Error Visit(od::value& v, FunctionRef<Error(Value&)>& fn) {
@@ -120,7 +133,21 @@ Error ReadDocument(const char* data, size_t size, size_t capacity, FunctionRef<E
       });
     });
   }
-  od::parser parser;
+  // The parser's buffers are kept for the thread's next document, so that
+  // a large answer does not pay for fresh memory twice; a document read
+  // from inside another one's callback gets a parser of its own.
+  static thread_local od::parser shared;
+  static thread_local bool sharedInUse = false;
+  od::parser own;
+  od::parser& parser = sharedInUse ? own : shared;
+  bool claimed = !sharedInUse;
+  sharedInUse = true;
+  struct Release {
+    bool claimed;
+    ~Release() {
+      if (claimed) sharedInUse = false;
+    }
+  } release{claimed};
   od::document doc;
   if (auto err = parser.iterate(data, size, capacity).get(doc)) return FromCode(err);
   od::value root;

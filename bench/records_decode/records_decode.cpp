@@ -1,0 +1,96 @@
+// Decoding a log-search answer of 1,000,000 records (about 190 MB), the
+// largest answer the controller sends. Reports throughput over the answer's
+// bytes and the peak resident memory: of the whole process (which holds the
+// answer itself) and the part the decode adds on top of the answer.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "json/codec.h"
+#include "records/instance.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+
+// Resident bytes now, from /proc/self/statm.
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double PeakResidentBytes() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) * 1024;  // reported in KiB
+}
+
+// An answer shaped like the controller's: a few instances, messages of
+// varied length with the odd escape, RFC 3339 time stamps.
+std::string& Answer() {
+  static std::string answer = [] {
+    std::string s;
+    s.reserve(static_cast<size_t>(kRecords) * 240 + morva::json::kPadding);
+    s += R"({"records":[)";
+    char buf[512];
+    for (int i = 0; i < kRecords; ++i) {
+      int n = std::snprintf(
+          buf, sizeof buf,
+          R"(%s{"instance_id":"i-7f3a9c2b%06d","message":"2017-06-01 08:%02d:%02d INFO request )"
+          R"(GET /v1/items/%d handled in %dms status=200 bytes=%d%s","timestamp":)"
+          R"("2017-06-01T08:%02d:%02d.%06d+08:00","type":"%s"})",
+          i ? "," : "", i % 16, i / 60 % 60, i % 60, i, i % 97, i * 7 % 100000,
+          i % 50 == 0 ? R"( \"quoted\"\tnote)" : "", i / 60 % 60, i % 60, i % 1000000,
+          i % 3 ? "stdout" : "stderr");
+      s.append(buf, static_cast<size_t>(n));
+    }
+    s += "]}";
+    return s;
+  }();
+  return answer;
+}
+
+void BM_DecodeLogSearchAnswer(benchmark::State& state) {
+  std::string& answer = Answer();
+  // Google Benchmark calls this function more than once; memory is
+  // measured around the first decode of the process only, before freed
+  // memory and the parser's kept buffers blur it.
+  static const double before = ResidentBytes();
+  static double addedPeak = 0;
+  static bool measured = false;
+  for (auto _ : state) {
+    morva::api::LogSearchRet ret;
+    morva::Error err = morva::json::UnmarshalPadded(answer, ret);
+    if (err || ret.Records.size() != kRecords) {
+      state.SkipWithError(err ? err.Text().c_str() : "wrong record count");
+      break;
+    }
+    benchmark::DoNotOptimize(ret.Records.data());
+    state.PauseTiming();
+    if (!measured) {
+      addedPeak = PeakResidentBytes() - before;
+      measured = true;
+    }
+    ret = {};
+    state.ResumeTiming();
+  }
+  double size = static_cast<double>(answer.size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(answer.size()));
+  state.counters["answer_MB"] = size / 1e6;
+  state.counters["process_peak_MB"] = PeakResidentBytes() / 1e6;
+  state.counters["process_peak_x"] = PeakResidentBytes() / size;
+  state.counters["decode_added_x"] = addedPeak / size;
+}
+BENCHMARK(BM_DecodeLogSearchAnswer)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
