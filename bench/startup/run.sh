@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Whole-process start-up of the tool against a hello-world program built
+# the same way; prints the median wall time of each and its ratio to the
+# hello-world's median.
+#
+#   bash bench/startup/run.sh [build-dir]     (default build/release)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/release}
+tool="$build/src/morvactl"
+hello="$build/bench/startup/hello_startup"
+cmake --build "$build" --target morvactl hello_startup >/dev/null
+command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/setup.sh)" >&2; exit 2; }
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# Without a home the tool has nothing to read; give it an empty one.
+export HOME="$out/home"
+mkdir -p "$HOME"
+
+names=(hello version help attach)
+cmds=("$hello" "$tool --version" "$tool --help" "$tool attach")
+for i in "${!names[@]}"; do
+  hyperfine --shell=none --ignore-failure --warmup 30 --runs "${RUNS:-500}" \
+    --export-json "$out/${names[$i]}.json" --output=null "${cmds[$i]}" >/dev/null
+done
+
+median() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"] * 1000)' "$1"; }
+base=$(median "$out/hello.json")
+printf '%-14s %10s %8s\n' case "median ms" ratio
+for name in "${names[@]}"; do
+  m=$(median "$out/$name.json")
+  printf '%-14s %10.3f %8.2f\n' "$name" "$m" "$(python3 -c "print($m / $base)")"
+done
