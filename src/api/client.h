@@ -1,0 +1,101 @@
+// The controller API: one operation per endpoint. Each builds its URL from
+// the controller's base URL, the API prefix and its arguments, calls the
+// RPC client, and returns the decoded record; a controller error answer
+// comes back as an HTTPError, any other failure unchanged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "auth/mac.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "http/message.h"
+#include "records/records.h"
+#include "rpc/client.h"
+
+namespace morva::api {
+
+struct Config {
+  std::string AccessKey;
+  std::string SecretKey;
+  std::string Host;                            // scheme, host and optional port, no trailing slash
+  std::shared_ptr<http::Transport> Transport;  // null: the platform's default
+};
+
+using Ctx = const ContextPtr&;
+using Name = const std::string&;
+
+class Client {
+ public:
+  Client(Config config, rpc::Client rpc, auth::Mac mac, std::string apiPrefix)
+      : config_(std::move(config)),
+        rpc_(std::move(rpc)),
+        mac_(std::move(mac)),
+        apiPrefix_(std::move(apiPrefix)) {}
+
+  Error CreateVexa(Ctx ctx, const VexaArgs& args) const;
+  Error DeleteVexa(Ctx ctx, Name vexa) const;
+  Result<std::vector<VexaInfo>> GetVexas(Ctx ctx) const;
+  Result<VexaBrief> GetVexaInfoBrief(Ctx ctx, Name vexa) const;
+  Result<VexaDetail> GetVexaInfoDetail(Ctx ctx, Name vexa) const;
+  Result<std::vector<Flavor>> ListFlavors(Ctx ctx) const;
+  Result<std::vector<Region>> ListRegions(Ctx ctx) const;
+  Error CreateRelease(Ctx ctx, Name vexa, const ReleaseArgs& args) const;
+  Result<Release> GetReleaseInfoBrief(Ctx ctx, Name vexa, Name version) const;
+  Result<ReleaseDetail> GetReleaseInfoDetail(Ctx ctx, Name vexa, Name version) const;
+  Result<DeploymentRet> CreateDeployment(Ctx ctx, Name vexa, const DeploymentArgs& args) const;
+  Result<std::vector<Deployment>> ListDeployments(Ctx ctx, Name vexa) const;
+  Result<Deployment> GetDeployment(Ctx ctx, Name vexa, Name deploymentId) const;
+  Result<ImageToken> GetImageToken(Ctx ctx, const ImageTokenArgs& args) const;
+  Result<std::vector<Image>> ListImages(Ctx ctx) const;
+  // The exec id: the answer is one JSON string.
+  Result<std::string> CreateExec(Ctx ctx, Name vexa, Name region, Name instanceId) const;
+  Error ResizeExecTTY(Ctx ctx, Name vexa, Name region, Name instanceId, Name execId, int32_t height,
+                      int32_t width) const;
+  Result<LogSearchRet> GetLogsSearch(Ctx ctx, Name vexa, Name version, Name region,
+                                     const LogSearchArgs& args) const;
+  Error ApplyVexa(Ctx ctx, Name vexa) const;
+  Error UnApplyVexa(Ctx ctx, Name vexa) const;
+  Result<std::vector<VexasInstancesListRet>> GetVexaInstances(
+      Ctx ctx, Name vexa, const VexasInstancesListArgs& args) const;
+  Result<std::vector<PrometheusQueryData>> GetVexaMonitors(Ctx ctx, Name vexa,
+                                                           const GetMonitorsArg& args) const;
+  Error ChangeVexaDesc(Ctx ctx, Name vexa, const VexaChangeDescArgs& args) const;
+  Error SetVexaAutoscalingCpu(Ctx ctx, Name vexa, const AutoscalCpuArgs& args) const;
+  Error SetVexaAutoscalingMem(Ctx ctx, Name vexa, const AutoscalMemArgs& args) const;
+  Error SetVexaAutoscalingRequests(Ctx ctx, Name vexa, const AutoscalReqsArgs& args) const;
+  Error SetVexaAutoscalingTimer(Ctx ctx, Name vexa, const AutoscalTimerArgs& args) const;
+  // segment names the rule after "autoscalings/" ("cpu", "memory"...).
+  Error SwitchVexaAutoscalings(Ctx ctx, Name vexa, Name segment,
+                               const AutoscalActionArgs& args) const;
+  Result<std::vector<Autoscaling>> GetVexaAutoscalings(Ctx ctx, Name vexa) const;
+  Error DeleteVexaAutoscalings(Ctx ctx, Name vexa, Name segment, Name region) const;
+  Result<VexasAutoscalingsLogsRet> GetVexaAutoscalingsLogs(
+      Ctx ctx, Name vexa, const VexasAutoscalingsLogsArgs& args) const;
+
+  const Config& config() const { return config_; }
+  const auth::Mac& mac() const { return mac_; }
+  const std::string& ApiPrefix() const { return apiPrefix_; }
+
+ private:
+  // Host, ApiPrefix, then each segment escaped as one path segment.
+  std::string Url(std::initializer_list<std::string_view> segments) const;
+  template <class T>
+  Result<T> Get(Ctx ctx, const std::string& url) const;
+  Error Call(Ctx ctx, std::string_view method, const std::string& url) const;
+  template <class T>
+  Error Post(Ctx ctx, const std::string& url, const T& body) const;
+
+  Config config_;
+  rpc::Client rpc_;
+  auth::Mac mac_;  // the signing transport holds its own copy
+  std::string apiPrefix_;
+};
+
+// The HTTPError of an ErrorInfo; every other error as it is.
+Error FromRpcError(Error err);
+
+}  // namespace morva::api
