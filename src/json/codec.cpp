@@ -15,13 +15,22 @@ std::string PathText(const Path* path) {
   return text;
 }
 
-Error NumberError(std::string_view number, std::string_view type, const Path* path) {
-  std::string what = "number ";
-  what.append(number);
-  std::string text = "json: cannot unmarshal " + what + " into ";
-  if (path) text += "\"" + PathText(path) + "\" (" + std::string(type) + ")";
-  if (!path) text.append(type);
+// "json: cannot unmarshal <what> into "<path>" (<type>)", or "into <type>"
+// for a value outside any record.
+Error UnmarshalError(std::string_view what, std::string_view type, const Path* path) {
+  std::string text = "json: cannot unmarshal ";
+  text.append(what);
+  text += " into ";
+  if (path) {
+    text += "\"" + PathText(path) + "\" (" + std::string(type) + ")";
+  } else {
+    text.append(type);
+  }
   return NewError(std::move(text));
+}
+
+Error NumberError(std::string_view number, std::string_view type, const Path* path) {
+  return UnmarshalError("number " + std::string(number), type, path);
 }
 
 // Reads an integer literal; false for a fraction, an exponent or overflow.
@@ -40,12 +49,7 @@ Error TypeError(Value& value, std::string_view type, const Path* path) {
     if (number.err) return number.err;
     return NumberError(*number, type, path);
   }
-  std::string text = "json: cannot unmarshal ";
-  text.append(KindName(value.kind()));
-  text += " into ";
-  if (path) text += "\"" + PathText(path) + "\" (" + std::string(type) + ")";
-  if (!path) text.append(type);
-  return NewError(std::move(text));
+  return UnmarshalError(KindName(value.kind()), type, path);
 }
 
 Error DecodeSigned(Value& value, int64_t min, int64_t max, std::string_view type, const Path* path,
