@@ -1,0 +1,37 @@
+// Log records in the shape of bunyan's JSON lines, for the log command's
+// "bunyan" form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "json/codec.h"
+#include "records/instance.h"
+
+namespace morva::render {
+
+struct recordBunyan {
+  std::string InstanceID;
+  std::string Message;
+  std::string Timestamp;  // as the controller wrote it
+  std::string Type;       // the output stream
+  int32_t Pid = 0;
+  int32_t Level = 0;
+  int32_t LogVersion = 0;
+
+  static constexpr auto JsonFields() {
+    namespace j = ::morva::json;
+    using B = recordBunyan;
+    return j::Fields(j::Field("hostname", &B::InstanceID), j::Field("msg", &B::Message),
+                     j::Field("time", &B::Timestamp), j::Field("name", &B::Type),
+                     j::Field("pid", &B::Pid), j::Field("level", &B::Level),
+                     j::Field("v", &B::LogVersion));
+  }
+};
+
+// Copies the record's texts; the level is that of the first level word
+// ("TRACE" 10 ... "FATAL" 60, case-sensitive) found in the message, 20
+// when there is none.
+recordBunyan recode_bunyan(const api::Record& record);
+
+}  // namespace morva::render
