@@ -71,6 +71,7 @@ up() {
   if ! wait_for 60 docker_cli version; then
     log "dockerd did not start; its log:"
     tail -20 "$dir/dockerd.log" >&2
+    down "$dir"
     return 1
   fi
 
@@ -99,6 +100,7 @@ EOF
   if ! wait_for 30 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port"; then
     log "the registry did not start; its log:"
     tail -20 "$dir/registry.log" >&2
+    down "$dir"
     return 1
   fi
 

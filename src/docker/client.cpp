@@ -21,8 +21,14 @@ bool failed(int status) {
   return status < 200 || status >= 400;
 }
 
-Error daemonError(http::Response& resp) {
+// The body of a successful answer; an error status becomes the daemon's
+// error.
+Result<std::unique_ptr<http::Body>> answerBody(Result<http::ResponsePtr> res) {
+  if (!res.ok()) return res.err;
+  http::Response& resp = *res.value;
+  if (!failed(resp.statusCode)) return std::move(resp.body);
   auto body = ReadAll(*resp.body);
+  resp.body->Close();
   std::string message = body.ok() ? DecodeErrorMessage(body.value) : std::string();
   if (message.empty()) message = "status " + std::to_string(resp.statusCode);
   return NewError("Error response from daemon: " + message);
@@ -82,17 +88,11 @@ Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method
 
 Result<std::string> Client::call(const ContextPtr& ctx, std::string method, std::string_view path,
                                  const Query& query) {
-  auto res = send(ctx, std::move(method), path, query, {});
-  if (!res.ok()) return res.err;
-  http::Response& resp = *res.value;
-  if (failed(resp.statusCode)) {
-    Error err = daemonError(resp);
-    resp.body->Close();
-    return err;
-  }
-  auto body = ReadAll(*resp.body);
-  resp.body->Close();
-  return body;
+  auto body = answerBody(send(ctx, std::move(method), path, query, {}));
+  if (!body.ok()) return body.err;
+  auto text = ReadAll(*body.value);
+  body.value->Close();
+  return text;
 }
 
 Result<ServerVersion> Client::ServerVersion(const ContextPtr& ctx) {
@@ -136,14 +136,7 @@ Result<std::unique_ptr<http::Body>> Client::transfer(const ContextPtr& ctx, std:
     extra.Set("X-Registry-Auth", auth.value);
     res = send(ctx, "POST", path, query, extra);
   }
-  if (!res.ok()) return res.err;
-  http::Response& resp = *res.value;
-  if (failed(resp.statusCode)) {
-    Error err = daemonError(resp);
-    resp.body->Close();
-    return err;
-  }
-  return std::move(resp.body);
+  return answerBody(std::move(res));
 }
 
 Result<std::unique_ptr<http::Body>> Client::ImagePush(const ContextPtr& ctx, std::string_view ref,
