@@ -28,6 +28,9 @@ inline std::string HeaderOf(const httplib::Headers& headers, const std::string& 
 class TestServer {
  public:
   TestServer() {
+    // Stopping waits for idle kept-alive connections, such as those of the
+    // process-wide transport, to time out.
+    server.set_keep_alive_timeout(1);
     port_ = server.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::yield();

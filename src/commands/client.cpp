@@ -1,0 +1,140 @@
+#include "commands/client.h"
+
+#include "auth/transport.h"
+#include "credentials/store.h"
+#include "errors/cli_error.h"
+#include "httpclient/client.h"
+#include "httpclient/curl_transport.h"
+#include "platform/fs.h"
+#include "platform/stdlog.h"
+
+#ifndef MORVA_PROD_URL
+#define MORVA_PROD_URL "https://api.zarn.kelvo.com"
+#endif
+#ifndef MORVA_PROD_HOST
+#define MORVA_PROD_HOST "api.zarn.kelvo.com:443"
+#endif
+
+namespace morva::commands {
+namespace {
+
+// The controller API client seen as apiClient.
+class controllerClient final : public apiClient {
+ public:
+  explicit controllerClient(api::Client c) : c_(std::move(c)) {}
+
+  Error ApplyVexa(Ctx ctx, Name vexa) const override { return c_.ApplyVexa(ctx, vexa); }
+  Result<api::DeploymentRet> CreateDeployment(Ctx ctx, Name vexa,
+                                              const api::DeploymentArgs& args) const override {
+    return c_.CreateDeployment(ctx, vexa, args);
+  }
+  Result<std::string> CreateExec(Ctx ctx, Name vexa, Name region, Name instanceId) const override {
+    return c_.CreateExec(ctx, vexa, region, instanceId);
+  }
+  Error CreateRelease(Ctx ctx, Name vexa, const api::ReleaseArgs& args) const override {
+    return c_.CreateRelease(ctx, vexa, args);
+  }
+  Error CreateVexa(Ctx ctx, const api::VexaArgs& args) const override {
+    return c_.CreateVexa(ctx, args);
+  }
+  Error DeleteVexa(Ctx ctx, Name vexa) const override { return c_.DeleteVexa(ctx, vexa); }
+  Result<api::Deployment> GetDeployment(Ctx ctx, Name vexa, Name deploymentId) const override {
+    return c_.GetDeployment(ctx, vexa, deploymentId);
+  }
+  Result<api::ImageToken> GetImageToken(Ctx ctx, const api::ImageTokenArgs& args) const override {
+    return c_.GetImageToken(ctx, args);
+  }
+  Result<api::LogSearchRet> GetLogsSearch(Ctx ctx, Name vexa, Name version, Name region,
+                                          const api::LogSearchArgs& args) const override {
+    return c_.GetLogsSearch(ctx, vexa, version, region, args);
+  }
+  Result<api::Release> GetReleaseInfoBrief(Ctx ctx, Name vexa, Name version) const override {
+    return c_.GetReleaseInfoBrief(ctx, vexa, version);
+  }
+  Result<api::ReleaseDetail> GetReleaseInfoDetail(Ctx ctx, Name vexa, Name version) const override {
+    return c_.GetReleaseInfoDetail(ctx, vexa, version);
+  }
+  Result<api::VexaBrief> GetVexaInfoBrief(Ctx ctx, Name vexa) const override {
+    return c_.GetVexaInfoBrief(ctx, vexa);
+  }
+  Result<api::VexaDetail> GetVexaInfoDetail(Ctx ctx, Name vexa) const override {
+    return c_.GetVexaInfoDetail(ctx, vexa);
+  }
+  Result<std::vector<api::VexasInstancesListRet>> GetVexaInstances(
+      Ctx ctx, Name vexa, const api::VexasInstancesListArgs& args) const override {
+    return c_.GetVexaInstances(ctx, vexa, args);
+  }
+  Result<std::vector<api::VexaInfo>> GetVexas(Ctx ctx) const override { return c_.GetVexas(ctx); }
+  Result<std::vector<api::Deployment>> ListDeployments(Ctx ctx, Name vexa) const override {
+    return c_.ListDeployments(ctx, vexa);
+  }
+  Result<std::vector<api::Flavor>> ListFlavors(Ctx ctx) const override {
+    return c_.ListFlavors(ctx);
+  }
+  Result<std::vector<api::Image>> ListImages(Ctx ctx) const override { return c_.ListImages(ctx); }
+  Result<std::vector<api::Region>> ListRegions(Ctx ctx) const override {
+    return c_.ListRegions(ctx);
+  }
+  Error ResizeExecTTY(Ctx ctx, Name vexa, Name region, Name instanceId, Name execId, int32_t height,
+                      int32_t width) const override {
+    return c_.ResizeExecTTY(ctx, vexa, region, instanceId, execId, height, width);
+  }
+  Error UnApplyVexa(Ctx ctx, Name vexa) const override { return c_.UnApplyVexa(ctx, vexa); }
+
+ private:
+  api::Client c_;
+};
+
+}  // namespace
+
+const env envLocal{"http://127.0.0.1:3214", "127.0.0.1:3214", ""};
+const env envProd{MORVA_PROD_URL, MORVA_PROD_HOST, ""};
+
+Result<env> chooseVexaEnv(const RootOptions& options) {
+  if (options.local) return envLocal;
+  if (options.hostsConfigFile.empty()) return envProd;
+  auto text = platform::ReadFile(options.hostsConfigFile);
+  if (text.err) return NewError("Read hostsConfigFile error: " + text.err.Text());
+  // The literal null decodes to the empty record, as {} does.
+  env e;
+  if (Error err = json::Unmarshal(*text, e)) {
+    return NewError("Unmarshal hostsConfigFile error: " + err.Text());
+  }
+  return e;
+}
+
+std::tuple<std::string, std::string, std::string> getVexaEnv() {
+  Result<env> e = chooseVexaEnv(rootOptions());
+  if (e.err) platform::StdFatal(e.err.Text(), 2);
+  return {e->ZarnController, e->ZarnHost, e->Indexd};
+}
+
+std::shared_ptr<apiClient> newApiClient(const Config& config) {
+  auth::Mac mac{config.AccessKey, config.SecretKey};
+  std::shared_ptr<http::Transport> inner =
+      config.Transport ? config.Transport : httpclient::DefaultTransport();
+  auto http = std::make_shared<httpclient::Client>(std::make_shared<auth::Transport>(mac, inner));
+  return std::make_shared<controllerClient>(api::Client(config, rpc::Client(http), mac, "/v1"));
+}
+
+Result<ReqClient> obtainReqClient() {
+  xlog::LoggerPtr xl = xlog::Logger::NewDummy();
+  ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
+  auto [controller, host, indexd] = getVexaEnv();
+  // The program name is fixed: the stored keys do not follow a renamed binary.
+  Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");
+  if (keys.err) {
+    return errors::newVexaCliError(errors::ErrCodeNotLoggedIn,
+                                   "Please login with access key/secret key first.");
+  }
+  Config config{keys->AccessKey, keys->SecretKey, controller, nullptr};
+  return ReqClient{xl, ctx, newApiClient(config)};
+}
+
+Error isVexaAppAvailable(const std::vector<std::string>& args) {
+  if (!args.empty()) return {};
+  return errors::newVexaCliError(errors::ErrCodeUsage,
+                                 "Missing vexa name, run `" + cmdName() + " list` to find one.");
+}
+
+}  // namespace morva::commands

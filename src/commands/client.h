@@ -1,0 +1,62 @@
+// Choosing the controller and assembling a client for one command.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "api/client.h"
+#include "base/context.h"
+#include "base/error.h"
+#include "commands/api_client.h"
+#include "commands/root.h"
+#include "json/codec.h"
+#include "xlog/xlog.h"
+
+namespace morva::commands {
+
+// A controller endpoint, as the host configuration file writes it.
+struct env {
+  std::string ZarnController;  // base URL every request begins with
+  std::string ZarnHost;        // host and port of the same endpoint; carried, not used
+  std::string Indexd;          // a further service address; carried, not used
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("zarn-controller", &env::ZarnController),
+                        json::Field("zarn-host", &env::ZarnHost),
+                        json::Field("indexd", &env::Indexd));
+  }
+};
+
+extern const env envLocal;  // the development controller on the loopback address
+extern const env envProd;   // the production controller, a setting of the build
+
+using Config = api::Config;
+
+// The endpoint the root flags choose: local first, then the host
+// configuration file, then production. When the file cannot be read or
+// decoded the error's text is the line to log before stopping.
+Result<env> chooseVexaEnv(const RootOptions& options);
+// The controller URL, host and third address of chooseVexaEnv for the
+// parsed root flags; an unusable host configuration file stops the
+// process here with status 2.
+std::tuple<std::string, std::string, std::string> getVexaEnv();
+
+// What a command talks to the controller with. Its requests all carry the
+// request id of xl.
+struct ReqClient {
+  xlog::LoggerPtr xl;
+  ContextPtr ctx;  // carries xl; never done
+  std::shared_ptr<apiClient> client;
+};
+
+// A fresh logger, context and client for the chosen endpoint and the stored
+// keys; not logged in gives the -4 error that asks the user to log in.
+Result<ReqClient> obtainReqClient();
+// The controller client for config, prefix "/v1", signing every request.
+std::shared_ptr<apiClient> newApiClient(const Config& config);
+
+// A usage error unless a vexa name was given.
+Error isVexaAppAvailable(const std::vector<std::string>& args);
+
+}  // namespace morva::commands

@@ -1,0 +1,136 @@
+#include "commands/client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "credentials/store.h"
+#include "errors/cli_error.h"
+#include "unit/httpclient/test_server.h"
+
+namespace morva::commands {
+namespace {
+
+using morva::testing::HeaderOf;
+using morva::testing::TestServer;
+
+class ClientAssemblyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("client-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    // The credential store lives under HOME for this test only.
+    unsetenv("LOCALAPPDATA");
+    unsetenv("APPDATA");
+    setenv("HOME", dir_.c_str(), 1);
+    saved_ = rootOptions();
+  }
+  void TearDown() override {
+    rootOptions() = saved_;
+    std::filesystem::remove_all(dir_);
+  }
+  std::string WriteFile(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::filesystem::path dir_;
+  RootOptions saved_;
+};
+
+TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
+  std::string hosts =
+      WriteFile("hosts.json", R"({"ZARN-CONTROLLER":"http://10.0.0.5:8080","zarn-host":)"
+                              R"("10.0.0.5:8080","other":[1,2]})");
+  std::string empty = WriteFile("empty.json", "{}");
+  std::string missing = (dir_ / "missing.json").string();
+  struct Case {
+    RootOptions options;
+    env want;
+  } cases[] = {
+      {{false, "", false}, envProd},
+      // The local flag wins; the file is not even read.
+      {{true, missing, false}, {"http://127.0.0.1:3214", "127.0.0.1:3214", ""}},
+      {{false, hosts, false}, {"http://10.0.0.5:8080", "10.0.0.5:8080", ""}},
+      {{false, empty, false}, {"", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.hostsConfigFile);
+    Result<env> got = chooseVexaEnv(c.options);
+    ASSERT_FALSE(got.err) << got.err.Text();
+    EXPECT_EQ(got->ZarnController, c.want.ZarnController);
+    EXPECT_EQ(got->ZarnHost, c.want.ZarnHost);
+    EXPECT_EQ(got->Indexd, c.want.Indexd);
+  }
+  EXPECT_EQ(envProd.ZarnController.rfind("https://", 0), 0u);
+}
+
+TEST_F(ClientAssemblyTest, AnUnusableHostFileNamesTheStep) {
+  std::string missing = (dir_ / "missing.json").string();
+  EXPECT_EQ(chooseVexaEnv({false, missing, false}).err.Text(),
+            "Read hostsConfigFile error: open " + missing + ": no such file or directory");
+  std::string broken = WriteFile("broken.json", "{zarn-controller:");
+  EXPECT_THAT(chooseVexaEnv({false, broken, false}).err.Text(),
+              ::testing::StartsWith("Unmarshal hostsConfigFile error: "));
+  std::string list = WriteFile("list.json", R"(["http://h"])");
+  EXPECT_THAT(chooseVexaEnv({false, list, false}).err.Text(),
+              ::testing::StartsWith("Unmarshal hostsConfigFile error: "));
+}
+
+TEST_F(ClientAssemblyTest, GetVexaEnvStopsWithStatusTwoOnABadHostFile) {
+  rootOptions().hostsConfigFile = (dir_ / "missing.json").string();
+  EXPECT_EXIT(getVexaEnv(), ::testing::ExitedWithCode(2),
+              "^[0-9/]{10} [0-9:]{8} Read hostsConfigFile error: open .*missing.json: no such "
+              "file or directory\n$");
+}
+
+TEST_F(ClientAssemblyTest, WithoutStoredKeysAsksTheUserToLogIn) {
+  rootOptions().local = true;
+  Result<ReqClient> rc = obtainReqClient();
+  const auto* e = rc.err.As<errors::vexaCliError>();
+  ASSERT_NE(e, nullptr) << rc.err.Text();
+  EXPECT_EQ(e->ErrCode, -4);
+  EXPECT_EQ(e->ReqID, "");
+  EXPECT_EQ(e->Message, "Please login with access key/secret key first.");
+}
+
+TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
+  TestServer srv;
+  httplib::Headers seen;
+  srv.server.Get("/v1/vexas", [&](const httplib::Request& req, httplib::Response& res) {
+    seen = req.headers;
+    res.set_content(R"([{"name":"demo"}])", "application/json");
+  });
+  ASSERT_FALSE(credentials::SaveDigestAuth("ak-1", "sk-1", "morvactl"));
+  rootOptions().hostsConfigFile =
+      WriteFile("hosts.json", R"({"zarn-controller":")" + srv.Url("") + R"("})");
+
+  Result<ReqClient> rc = obtainReqClient();
+  ASSERT_FALSE(rc.err) << rc.err.Text();
+  EXPECT_EQ(xlog::FromContextSafe(rc->ctx), rc->xl);
+  auto vexas = rc->client->GetVexas(rc->ctx);
+  ASSERT_FALSE(vexas.err) << vexas.err.Text();
+  ASSERT_EQ(vexas->size(), 1u);
+  EXPECT_THAT(HeaderOf(seen, "Authorization"),
+              ::testing::MatchesRegex("Kelvo ak-1:[-_A-Za-z0-9]{27}="));
+  EXPECT_EQ(HeaderOf(seen, "X-Reqid"), rc->xl->ReqId());
+}
+
+TEST(IsVexaAppAvailableTest, NeedsOneArgument) {
+  EXPECT_FALSE(isVexaAppAvailable({"demo"}));
+  Error err = isVexaAppAvailable({});
+  const auto* e = err.As<errors::vexaCliError>();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ErrCode, -3);
+  EXPECT_EQ(e->Message, "Missing vexa name, run `" + cmdName() + " list` to find one.");
+}
+
+}  // namespace
+}  // namespace morva::commands
