@@ -1,5 +1,6 @@
 // Log search over the records of one release in one region: the records
 // instances wrote and any generated blocks, merged in time order.
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -62,10 +63,22 @@ Result<Filter> ReadFilter(Query& q) {
   return f;
 }
 
+bool Plain(unsigned char ch) {
+  return ch >= 0x20 && ch != '"' && ch != '\\' && ch != '<' && ch != '>' && ch != '&';
+}
+
+// A JSON string; runs of plain bytes are copied whole, since a million
+// records make this the hot loop.
 void AppendString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (unsigned char ch : s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t run = i;
+    while (run < s.size() && Plain(static_cast<unsigned char>(s[run]))) ++run;
+    out.append(s.data() + i, run - i);
+    if (run == s.size()) break;
+    auto ch = static_cast<unsigned char>(s[run]);
     switch (ch) {
       case '"':
         out += "\\\"";
@@ -83,22 +96,20 @@ void AppendString(std::string& out, std::string_view s) {
         out += "\\t";
         break;
       default:
-        if (ch < 0x20 || ch == '<' || ch == '>' || ch == '&') {
-          out += "\\u00";
-          out += kHex[ch >> 4];
-          out += kHex[ch & 15];
-        } else {
-          out += static_cast<char>(ch);
-        }
+        out += "\\u00";
+        out += kHex[ch >> 4];
+        out += kHex[ch & 15];
     }
+    i = run + 1;
   }
   out += '"';
 }
 
 class Writer {
  public:
-  Writer(int offset, uint64_t limit) : offset_(offset), limit_(limit) {
-    out_.reserve(limit > 10'000 ? 10'000 * 150 : limit * 150);
+  // `expected` records of about 160 bytes are room enough, mostly.
+  Writer(int offset, uint64_t limit, uint64_t expected) : offset_(offset), limit_(limit) {
+    out_.reserve(16 + std::min(limit, expected) * 160);
     out_ = "{\"records\":[";
   }
   bool Full() const { return written_ >= limit_; }
@@ -109,7 +120,7 @@ class Writer {
     out_ += ",\"message\":";
     AppendString(out_, message);
     out_ += ",\"timestamp\":\"";
-    out_ += FormatTimeMillis(ms, offset_);
+    AppendTime(ms);
     out_ += "\",\"type\":\"";
     out_ += type;
     out_ += "\"}";
@@ -117,6 +128,27 @@ class Writer {
   std::string Finish() { return std::move(out_ += "]}"); }
 
  private:
+  // Records come a millisecond apart: the text of the second is reused.
+  void AppendTime(int64_t ms) {
+    int64_t sec = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (sec != second_ || secondText_.empty()) {
+      std::string full = FormatTimeMillis(sec * 1000, offset_);  // "...:ss.000Z"
+      size_t dot = full.find('.', 10);
+      secondText_ = full.substr(0, dot + 1);
+      zoneText_ = full.substr(dot + 4);
+      second_ = sec;
+    }
+    auto frac = static_cast<int>(ms - sec * 1000);
+    char digits[3] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10),
+                      static_cast<char>('0' + frac % 10)};
+    out_ += secondText_;
+    out_.append(digits, 3);
+    out_ += zoneText_;
+  }
+
+  int64_t second_ = 0;
+  std::string secondText_;
+  std::string zoneText_;
   int offset_;
   uint64_t limit_;
   uint64_t written_ = 0;
@@ -154,11 +186,14 @@ Result<Reply> SearchLogs(Call& c) {
   auto f = ReadFilter(c.query);
   if (f.err) return f.err;
 
-  Writer w(c.store().utcOffsetMinutes(), f.value.size);
   std::vector<BulkCursor> bulks;
+  uint64_t candidates = v.value->logs.size();
   for (const auto& b : v.value->bulkLogs) {
-    if (b.verstr == r.value->verstr && b.region == region) bulks.push_back({&b, 0, {}});
+    if (b.verstr != r.value->verstr || b.region != region) continue;
+    bulks.push_back({&b, 0, {}});
+    candidates += b.count;
   }
+  Writer w(c.store().utcOffsetMinutes(), f.value.size, candidates);
   // Records of instances are written in time order; generated blocks are
   // merged in, earliest first.
   const auto& logs = v.value->logs;

@@ -219,6 +219,19 @@ void LocalController::ClearJournal() {
   journalSkip_ = n;
 }
 
+std::string LocalController::TakeReceived() {
+  std::string text;
+  for (const auto& r : Journal()) {
+    text += r.method + " " + r.path;
+    if (!r.query.empty()) text += "?" + r.query;
+    if (!r.contentType.empty()) text += " " + r.contentType;
+    if (!r.body.empty()) text += " " + r.body;
+    text += "\n";
+  }
+  ClearJournal();
+  return text;
+}
+
 Result<HttpAnswer> LocalController::As(const ControllerAccount& account, const std::string& method,
                                        const std::string& target, const std::string& body) {
   HttpRequest req{method, "/debug/as/" + Escape(account.accessKey) + target, {}, body};

@@ -80,6 +80,10 @@ class LocalController {
   // The /v1 requests received since Start or the last ClearJournal.
   std::vector<JournalRecord> Journal() const;
   void ClearJournal();
+  // The requests received since the last take (or Start), one line each:
+  // the method, the target as sent ("/v1/x?a=1"), then, when present, a
+  // blank and the content type, and a blank and the body.
+  std::string TakeReceived();
 
   // An API request ("/v1/...") made as an account, without signing.
   Result<HttpAnswer> As(const ControllerAccount& account, const std::string& method,

@@ -1,0 +1,85 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "api_client.h"
+#include "persistence.h"
+
+namespace morva::zarnlocal {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class StateFileTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("zarn-state-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    opts.stateFile = (dir / "state.json").string();
+    StartWith(opts);
+  }
+  void TearDown() override {
+    lc.Stop();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+  testing::LocalControllerOptions opts;
+};
+
+TEST_F(StateFileTest, StateSurvivesARestart) {
+  MakeRelease("demo", "PUBLIC");
+  Deploy("demo", "v1", "z0", 2);
+  Ok("POST", "/v1/vexas/demo/apply", "", kBob);
+  Json before = Ok("GET", "/v1/vexas/demo/info/detail");
+  Json deploys = Ok("GET", "/v1/vexas/demo/deployments");
+
+  StartWith(opts);
+  EXPECT_EQ(Ok("GET", "/v1/vexas/demo/info/detail"), before);
+  EXPECT_EQ(Ok("GET", "/v1/vexas/demo/deployments"), deploys);
+  EXPECT_EQ(Ok("GET", "/v1/vexas", "", kBob)[0]["name"], "demo");
+  // Ids and the clock go on where they stopped.
+  Deploy("demo", "v1", "z0", 3);
+  Json latest = Ok("GET", "/v1/vexas/demo/deployments")[0];
+  EXPECT_NE(latest["deployment_id"], deploys[0]["deployment_id"]);
+  EXPECT_GT(latest["ctime"].get<std::string>(), deploys[0]["ctime"].get<std::string>());
+  // Only the state file is left behind: it was replaced, not rewritten in place.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"state.json"});
+}
+
+TEST_F(StateFileTest, ABrokenStateFileStopsTheStart) {
+  lc.Stop();
+  std::ofstream(opts.stateFile) << "{\"vexas\": [";
+  auto port = lc.Start(opts);
+  ASSERT_TRUE(port.err);
+  EXPECT_NE(port.err.Text().find("state"), std::string::npos) << port.err.Text();
+}
+
+TEST(StateTextTest, RoundTripsEveryRecord) {
+  State s;
+  VexaRec v;
+  v.name = "demo";
+  v.releases.push_back({});
+  v.releases[0].env = {{"global", {{"K", "V"}}}};
+  v.releases[0].logFilePaths = std::vector<std::string>{};
+  v.releases.push_back({});  // no log paths at all
+  v.autoscalings.push_back({"z0", ScalingRule{}, std::nullopt, std::nullopt, TimerRule{}});
+  v.bulkLogs.push_back({"v1", "z0", {"i1"}, 1000000, 5});
+  s.vexas.push_back(v);
+  s.seq = 42;
+  auto back = StateFromText(StateToText(s));
+  ASSERT_FALSE(back.err) << back.err.Text();
+  EXPECT_EQ(StateToText(back.value), StateToText(s));
+  ASSERT_TRUE(back.value.vexas[0].releases[0].logFilePaths.has_value());
+  EXPECT_FALSE(back.value.vexas[0].releases[1].logFilePaths.has_value());
+  EXPECT_TRUE(back.value.vexas[0].autoscalings[0].timer.has_value());
+  EXPECT_FALSE(back.value.vexas[0].autoscalings[0].mem.has_value());
+}
+
+}  // namespace
+}  // namespace morva::zarnlocal
