@@ -22,13 +22,14 @@ names=(hello version help attach)
 cmds=("$hello" "$tool --version" "$tool --help" "$tool attach")
 for i in "${!names[@]}"; do
   hyperfine --shell=none --ignore-failure --warmup 30 --runs "${RUNS:-500}" \
-    --export-json "$out/${names[$i]}.json" --output=null "${cmds[$i]}" >/dev/null
+    --export-csv "$out/${names[$i]}.csv" --output=null "${cmds[$i]}" >/dev/null
 done
 
-median() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"] * 1000)' "$1"; }
-base=$(median "$out/hello.json")
-printf '%-14s %10s %8s\n' case "median ms" ratio
+# The CSV's fourth column is the median in seconds.
+median() { awk -F, 'NR == 2 { print $4 * 1000 }' "$1"; }
+base=$(median "$out/hello.csv")
+printf '%-10s %10s %8s\n' case "median ms" ratio
 for name in "${names[@]}"; do
-  m=$(median "$out/$name.json")
-  printf '%-14s %10.3f %8.2f\n' "$name" "$m" "$(python3 -c "print($m / $base)")"
+  m=$(median "$out/$name.csv")
+  awk -v n="$name" -v m="$m" -v b="$base" 'BEGIN { printf "%-10s %10.3f %8.2f\n", n, m, m / b }'
 done
