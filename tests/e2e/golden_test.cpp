@@ -41,7 +41,8 @@ struct Sandbox {
   fs::path root, home, work;
   Sandbox() {
     std::string tmpl = (fs::temp_directory_path() / "morva-e2e-XXXXXX").string();
-    root = mkdtemp(tmpl.data());
+    if (!mkdtemp(tmpl.data())) std::abort();
+    root = tmpl;
     home = root / "home";
     work = root / "work";
     fs::create_directories(home);
@@ -56,7 +57,9 @@ struct Sandbox {
 std::vector<std::string> environment(const Case& c, const Vars& vars) {
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
                                   "HOME=" + Expand("${HOME}", vars)};
-  if (const char* tz = std::getenv("TZ")) env.push_back(std::string("TZ=") + tz);
+  for (const char* name : {"TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
   for (const std::string& e : c.env) env.push_back(Expand(e, vars));
   return env;
 }
