@@ -1,7 +1,7 @@
-// The release table over the controller's own records: one row layout
-// serves the brief and the detailed answer, whose elements extend it.
+// Tables over the controller's own records.
 #include <gtest/gtest.h>
 
+#include "records/instance.h"
 #include "records/vexa.h"
 #include "render/layout.h"
 
@@ -59,6 +59,39 @@ TEST(ReleaseTable, BriefAndDetailedAnswersShareTheRowLayout) {
   EXPECT_EQ(renderIdent(releaseTable(&api::VexaDetail::ReleaseDetail), detail),
             "Mode:      public\n\nReleases:\nVersion      Image      Path      Timeout      "
             "LogFilePaths      Ctime      Env\n");
+}
+
+using api::VexasInstance;
+using api::VexasInstancesListRet;
+
+// Each group is a table of its own, ended by an empty line.
+const Layout<std::vector<VexasInstancesListRet>> instanceGroups{
+    Each(self, "g",
+         Layout<VexasInstancesListRet>{
+             Row("ID", "Ctime", "Status", "Region", "Verstr"),
+             Each(&VexasInstancesListRet::Instances,
+                  Layout<VexasInstance>{
+                      Row(&VexasInstance::ID, &VexasInstance::Ctime, &VexasInstance::Status,
+                          Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Region),
+                          Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Verstr))}),
+             "\n"})};
+
+TEST(InstanceGroups, EachGroupIsAlignedOnItsOwn) {
+  const Time t = Time::FromCivil(2017, 3, 1, 9, 5, 0, 250'000'000, Zone{8 * 3600, "CST"});
+  std::vector<VexasInstancesListRet> groups{
+      {"z0", "v1", {{t, "i-1", "running"}, {t, "i-22222222", "pending"}}},
+      {"z1", "v2", {}},
+  };
+  // The last group's empty line is part of the repetition and is kept.
+  EXPECT_EQ(
+      renderIdent(instanceGroups, groups),
+      "ID              Ctime                                 Status       Region      Verstr\n"
+      "i-1             2017-03-01 09:05:00.25 +0800 CST      running      z0          v1\n"
+      "i-22222222      2017-03-01 09:05:00.25 +0800 CST      pending      z0          v1\n"
+      "\n"
+      "ID      Ctime      Status      Region      Verstr\n"
+      "\n");
+  EXPECT_EQ(renderIdent(instanceGroups, {}), "\n");
 }
 
 }  // namespace

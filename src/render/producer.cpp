@@ -1,4 +1,4 @@
-#include "render/layout.h"
+#include "render/producer.h"
 
 namespace morva::render {
 
