@@ -47,20 +47,20 @@
 namespace morva::render {
 
 template <class... Cells>
-struct RowSpec {
+struct RowPiece {
   using kind = detail::rowKind;
   std::tuple<Cells...> cells;
 };
 template <class... Cells>
 auto Row(Cells... cells) {
-  return RowSpec<decltype(toCell(std::move(cells)))...>{{toCell(std::move(cells))...}};
+  return RowPiece<decltype(toCell(std::move(cells)))...>{{toCell(std::move(cells))...}};
 }
 
 template <class T>
 class Layout;
 
 template <class Src, class U>
-struct EachSpec {
+struct EachPiece {
   using kind = detail::stepKind;
   Src src;
   std::string name;
@@ -83,16 +83,16 @@ struct EachSpec {
   }
 };
 template <class Src, class U>
-EachSpec<Src, U> Each(Src src, Layout<U> layout) {
+EachPiece<Src, U> Each(Src src, Layout<U> layout) {
   return {std::move(src), {}, std::move(layout)};
 }
 template <class Src, class U>
-EachSpec<Src, U> Each(Src src, std::string name, Layout<U> layout) {
+EachPiece<Src, U> Each(Src src, std::string name, Layout<U> layout) {
   return {std::move(src), std::move(name), std::move(layout)};
 }
 
 template <class U>
-struct NamedSpec {
+struct NamedPiece {
   using kind = detail::stepKind;
   std::string name;
   Layout<U> layout;
@@ -102,7 +102,7 @@ struct NamedSpec {
   }
 };
 template <class U>
-NamedSpec<U> Named(std::string name, Layout<U> layout) {
+NamedPiece<U> Named(std::string name, Layout<U> layout) {
   return {std::move(name), std::move(layout)};
 }
 
