@@ -1,5 +1,7 @@
 #include "commands/pull.h"
 
+#include "commands/image_transfer.h"
+#include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 
@@ -10,8 +12,25 @@ cli::Command pullImageCmd({
     .shortHelp = "Pull a docker image from the kelvo vexa repository.",
 });
 
-Error pullImageRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+Error pullImageRun(cli::Command&, const std::vector<std::string>& args) {
+  imageTransferRun run;
+  // The hint names the tool by its fixed name, however it was started.
+  if (Error err =
+          run.Begin(args, "pull", "Missing docker image name, run `morvactl image` to find one.")) {
+    return err;
+  }
+  const std::string& imageFullName = run.token.ImageName;
+  auto cli = checkDockerDaemon(run.ctx, run.cleanups);
+  if (cli.err) return cli.err;
+
+  run.StartClock();
+  std::string auth = genDockerAuthForPull(run.token.Token, run.token.RegistryAddress);
+  auto stream = cli.value->ImagePull(run.ctx, imageFullName, {false, auth, dockerPrivilegeFunc});
+  if (Error err = run.Transfer(std::move(stream), "Image pull error: ")) return err;
+  logger.Printf(
+      "Pull image `%s` succeed, total time elapsed %s, run `docker image` to view the image.\n",
+      imageFullName.c_str(), run.elapsed().c_str());
+  return {};
 }
 
 cli::Command& initPullImageCmd() {

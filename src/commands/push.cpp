@@ -1,5 +1,7 @@
 #include "commands/push.h"
 
+#include "commands/image_transfer.h"
+#include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 
@@ -10,8 +12,27 @@ cli::Command pushImageCmd({
     .shortHelp = "Push a docker image to register the kelvo vexa repository.",
 });
 
-Error pushImageRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+Error pushImageRun(cli::Command&, const std::vector<std::string>& args) {
+  imageTransferRun run;
+  if (Error err =
+          run.Begin(args, "push", "Missing docker image name, run `docker images` to find one.")) {
+    return err;
+  }
+  const std::string& imageFullName = run.token.ImageName;
+  auto cli = checkDockerDaemon(run.ctx, run.cleanups);
+  if (cli.err) return cli.err;
+  if (Error err = tagDockerImage(run.ctx, *cli.value, run.imageName, imageFullName)) return err;
+  run.cleanups.Push([ctx = run.ctx, cli = cli.value, imageFullName] {
+    removeTaggedDockerImage(ctx, *cli, imageFullName);
+  });
+
+  run.StartClock();
+  std::string auth = genDockerAuth(run.token.Token, run.token.RegistryAddress);
+  auto stream = cli.value->ImagePush(run.ctx, imageFullName, {false, auth, dockerPrivilegeFunc});
+  if (Error err = run.Transfer(std::move(stream), "Image push error: ")) return err;
+  logger.Printf("Push image succeed, total time elapsed %s, run `%s image` to view the image.\n",
+                run.elapsed().c_str(), cmdName().c_str());
+  return {};
 }
 
 cli::Command& initPushImageCmd() {

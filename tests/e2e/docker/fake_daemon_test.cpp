@@ -1,0 +1,182 @@
+// push and pull against a scripted daemon: old, silent, unreachable, and
+// progress streams that report an error or break off.
+#include "unit/docker/fake_daemon.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "e2e/docker/fixture.h"
+
+namespace morva::e2e {
+namespace {
+
+using docker::testing::FakeDaemon;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+constexpr char kRegistry[] = "127.0.0.1:5000";
+
+class ScriptedDaemon : public ImageCommandTest {
+ protected:
+  void SetUp() override {
+    StartController(kRegistry, "secret");
+    daemon_ = std::make_unique<FakeDaemon>(zarn_.dir() + "/docker.sock");
+    ASSERT_TRUE(daemon_->ok());
+  }
+  void TearDown() override {
+    daemon_.reset();
+    ImageCommandTest::TearDown();
+  }
+  std::string host() const { return "unix://" + daemon_->path(); }
+
+  void Answer(const std::string& method, const std::string& path, int status, std::string body) {
+    daemon_->Route(method, path, [status, body](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
+      c.Write(FakeDaemon::Answer(status, body));
+    });
+  }
+  // A daemon that finds and tags app:v1, then answers the transfer with
+  // the given stream, cut off when complete is false.
+  void ScriptTransfer(const std::string& path, const std::string& stream, bool complete) {
+    Answer("GET", "/v1.20/version", 200, R"({"Version":"20.10.24"})");
+    Answer("GET", "/v1.20/images/json", 200, R"([{"Id":"sha256:5f70bf18a086"}])");
+    Answer("POST", "/v1.20/images/sha256:5f70bf18a086/tag", 201, "");
+    Answer("DELETE", "/v1.20/images/" + FullName(kRegistry, "app:v1"), 200, "[]");
+    daemon_->Route("POST", path,
+                   [stream, complete](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
+                     c.Write(FakeDaemon::kStreamHead);
+                     c.Write(FakeDaemon::Chunk(stream));
+                     if (complete) c.Write(FakeDaemon::kStreamEnd);
+                   });
+  }
+  std::vector<std::string> Seen() {
+    std::vector<std::string> seen;
+    for (const auto& r : daemon_->Seen()) seen.push_back(r.method + " " + r.target);
+    return seen;
+  }
+
+  std::unique_ptr<FakeDaemon> daemon_;
+};
+
+TEST_F(ScriptedDaemon, RefusesDaemonsOlderThan112) {
+  Answer("GET", "/v1.20/version", 200, R"({"Version":"1.11.2"})");
+  for (const char* command : {"push", "pull"}) {
+    if (std::string(command) == "pull") {
+      ASSERT_FALSE(zarn_.AddImage(testing::kAlice, "app", "v1"));
+    }
+    RunResult r = Run({command, "app:v1"}, host());
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) +
+                                    "Docker version 1\\.11\\.2 not supported, please upgrade to "
+                                    "at least 1\\.12\n"))
+        << command;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ScriptedDaemon, GivesUpOnASilentDaemonAfterFiveSeconds) {
+  daemon_->Route("*", "", [](const FakeDaemon::Request&, FakeDaemon::Conn& c) { c.Hold(); });
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = Run({"push", "app:v1"}, host());
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) +
+                                  "Cannot connect to the Docker daemon\\. Is 'docker -d' running "
+                                  "on this host\\?\n"));
+  EXPECT_GE(took, std::chrono::milliseconds(4900));
+  EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+TEST_F(ScriptedDaemon, ReportsAnUnreachableDaemonInTheClientsWords) {
+  RunResult r = Run({"push", "app:v1"}, "unix://" + zarn_.dir() + "/nobody.sock");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("/v1.20/version"));
+  EXPECT_THAT(r.err, Not(HasSubstr("Cannot connect to the Docker daemon. Is")));
+
+  r = Run({"push", "app:v1"}, "/var/run/docker.sock");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("dockerclient.NewClient error: \""));
+}
+
+TEST_F(ScriptedDaemon, AStreamReportingAnErrorFailsThePushAndStillRemovesTheName) {
+  std::string full = FullName(kRegistry, "app:v1");
+  ScriptTransfer("/v1.20/images/" + full.substr(0, full.rfind(':')) + "/push",
+                 "{\"status\":\"Preparing\",\"id\":\"5f70bf18a086\"}\n"
+                 "{\"errorDetail\":{\"code\":401,\"message\":\"unauthorized\"},\"error\":\"x\"}\n",
+                 true);
+  RunResult r = Run({"push", "myrepo/app:v1"}, host());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "5f70bf18a086: Preparing\n");
+  EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) +
+                                  "Image push error: Authentication is required\\.\n"));
+  auto seen = Seen();
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[1], "GET /v1.20/images/json?filter=myrepo%2Fapp%3Av1");
+  EXPECT_THAT(seen[2], HasSubstr("tag?repo="));
+  EXPECT_THAT(seen[3], HasSubstr("/push?tag=v1"));
+  EXPECT_EQ(seen[4], "DELETE /v1.20/images/" + full + "?noprune=1");
+}
+
+TEST_F(ScriptedDaemon, ABrokenStreamFailsTheTransfer) {
+  std::string full = FullName(kRegistry, "app:v1");
+  ScriptTransfer("/v1.20/images/" + full.substr(0, full.rfind(':')) + "/push",
+                 "{\"status\":\"Pushing\",\"id\":\"5f70bf18a086\"}\n{\"status\":\"Pus", false);
+  RunResult r = Run({"push", "app:v1"}, host());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) + "Image push error: .+\n"));
+  EXPECT_EQ(Seen().back(), "DELETE /v1.20/images/" + full + "?noprune=1");
+
+  ASSERT_FALSE(zarn_.AddImage(testing::kAlice, "app", "v1"));
+  ScriptTransfer("/v1.20/images/create", "{\"error\":\"manifest unknown\"}\n", true);
+  r = Run({"pull", "app:v1"}, host());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err,
+              MatchesRegex(std::string(kStampPattern) + "Image pull error: manifest unknown\n"));
+  EXPECT_THAT(Seen().back(), HasSubstr("/images/create?fromImage="));
+}
+
+TEST_F(ScriptedDaemon, AFailedRemovalOnlyWarns) {
+  std::string full = FullName(kRegistry, "app:v1");
+  ScriptTransfer("/v1.20/images/" + full.substr(0, full.rfind(':')) + "/push",
+                 "{\"status\":\"v1: digest: sha256:4b6e size: 528\"}\n", true);
+  Answer("DELETE", "/v1.20/images/" + full, 409, R"({"message":"conflict"})");
+  RunResult r = Run({"push", "app:v1"}, host());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, MatchesRegex("v1: digest: sha256:4b6e size: 528\nPush image succeed, total "
+                                  "time elapsed [0-9.]+(ns|µs|ms|s), run `morvactl image` to view "
+                                  "the image\\.\n"));
+  EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) +
+                                  "The tagged docker image deleted failed\\. You could delete the "
+                                  "image by ` docker rmi " +
+                                  full + " ` \n"));
+}
+
+TEST_F(ScriptedDaemon, ChecksTheCommandLineAfterTheLogin) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"push"}, "Missing docker image name, run `docker images` to find one."},
+      {{"push", "a", "b"}, "Missing docker image name, run `docker images` to find one."},
+      {{"pull"}, "Missing docker image name, run `morvactl image` to find one."},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(c.args, host());
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_THAT(r.out, ::testing::StartsWith(std::string(c.message) + "\n\n")) << c.args[0];
+  }
+  EXPECT_TRUE(daemon_->Seen().empty()) << "the daemon is not asked";
+
+  // Not logged in: the client assembly fails before the arguments count.
+  std::filesystem::remove_all(home_);
+  RunResult r = Run({"push"}, host());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("Please login with access key/secret key first."));
+}
+
+}  // namespace
+}  // namespace morva::e2e

@@ -1,0 +1,167 @@
+// push and pull through the real Docker daemon into the real registry that
+// scripts/docker_env.sh starts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "crypto/base64.h"
+#include "docker/client.h"
+#include "e2e/docker/fixture.h"
+#include "support/http_probe.h"
+
+namespace morva::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+const char kElapsed[] = "[0-9.]+(ns|µs|ms|s|m[0-9.]+s)";
+
+class RealDocker : public ImageCommandTest {
+ protected:
+  void SetUp() override {
+    env_ = DockerEnv::FromEnvironment();
+    if (env_.host.empty()) {
+      GTEST_SKIP() << "no Docker daemon for the image tests: scripts/docker_env.sh up could not "
+                      "start one (run it to see why)";
+    }
+    StartController(env_.registry, TokenForController());
+    auto cli = docker::Client::New(env_.host, "v1.20", nullptr, {});
+    ASSERT_FALSE(cli.err) << cli.err.Text();
+    docker_ = cli.value;
+  }
+  virtual std::string TokenForController() { return env_.token; }
+
+  // Makes the local image name from a tar of mb megabytes.
+  void Import(const std::string& name, int mb = 0) {
+    std::string cmd = std::string("bash ") + MORVA_DOCKER_ENV_SCRIPT + " image " + name + " " +
+                      std::to_string(mb);
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    made_.push_back(name);
+  }
+  std::vector<docker::ImageSummary> Local(const std::string& name) {
+    auto images = docker_->ImageList(Context::Background(), {name, false});
+    EXPECT_FALSE(images.err) << images.err.Text();
+    return images.value;
+  }
+  void Forget(const std::string& name) { made_.push_back(name); }
+  void TearDown() override {
+    for (const auto& name : made_) {
+      (void)docker_->ImageRemove(Context::Background(), name, {true, true});
+    }
+    ImageCommandTest::TearDown();
+  }
+  // The tags the registry holds for a repository of Alice's.
+  std::string RegistryTags(const std::string& repository) {
+    int port = std::stoi(env_.registry.substr(env_.registry.find(':') + 1));
+    std::string basic =
+        crypto::Base64Encode(crypto::kStdEncoding, "__PLOMBRIX_PULL__:" + env_.token);
+    testing::HttpRequest req;
+    req.target = "/v2/" + repository + "/tags/list";
+    req.headers = {{"Authorization", "Basic " + basic}};
+    auto answer = testing::SendHttp(port, req);
+    EXPECT_FALSE(answer.err) << answer.err.Text();
+    return answer.value.body;
+  }
+  std::string Repository(const std::string& name) {
+    std::string full = FullName(env_.registry, name);
+    return full.substr(env_.registry.size() + 1);
+  }
+
+  DockerEnv env_;
+  std::shared_ptr<docker::Client> docker_;
+  std::vector<std::string> made_;
+};
+
+TEST_F(RealDocker, PushesByNameByTagAndById) {
+  Import("e2e/byname:latest");
+  Import("e2e/bytag:v2");
+  Import("e2e/byid:v1");
+  auto byID = Local("e2e/byid:v1");
+  ASSERT_EQ(byID.size(), 1u);
+  std::string id = byID[0].ID.substr(std::string("sha256:").size(), 12);
+
+  struct Case {
+    std::string arg;      // as typed
+    std::string nameTag;  // what the registry holds
+  } cases[] = {{"e2e/byname", "byname:latest"}, {"e2e/bytag:v2", "bytag:v2"}, {id, id + ":latest"}};
+  for (const auto& c : cases) {
+    std::string full = FullName(env_.registry, c.nameTag);
+    Forget(full);
+    RunResult r = Run({"push", c.arg}, env_.host);
+    ASSERT_EQ(r.status, 0) << c.arg << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(r.out, HasSubstr(": Pushed"));
+    EXPECT_THAT(r.out, MatchesRegex("(.|\n)*\nPush image succeed, total time elapsed " +
+                                    std::string(kElapsed) +
+                                    ", run `morvactl image` to view the image\\.\n"));
+    std::string tag = c.nameTag.substr(c.nameTag.find(':') + 1);
+    std::string name = c.nameTag.substr(0, c.nameTag.find(':'));
+    EXPECT_THAT(RegistryTags(Repository(name)), HasSubstr("\"" + tag + "\"")) << c.arg;
+    EXPECT_TRUE(Local(full).empty()) << "the temporary name stays on " << c.arg;
+  }
+
+  // Back again under the name the controller hands out.
+  std::string full = FullName(env_.registry, "bytag:v2");
+  RunResult r = Run({"pull", "some/where/bytag:v2"}, env_.host);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out,
+              MatchesRegex("(.|\n)*Pull image `" + full + "` succeed, total time elapsed " +
+                           std::string(kElapsed) + ", run `docker image` to view the image\\.\n"));
+  EXPECT_EQ(Local(full).size(), 1u);
+  EXPECT_EQ(Local(full)[0].ID, Local("e2e/bytag:v2")[0].ID);
+}
+
+TEST_F(RealDocker, RefusesNamesThatFindNoImageOrSeveral) {
+  Import("e2e-a/several:v1");
+  Import("e2e-b/several:v1");
+  RunResult none = Run({"push", "e2e/nothing"}, env_.host);
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.err, MatchesRegex(std::string(kStampPattern) +
+                                     "Invalid docker image name \"e2e/nothing:latest\" , run "
+                                     "`docker images` to find one\\.\n"));
+  // The daemon's name filter takes patterns: this one finds both images.
+  RunResult several = Run({"push", "e2e-*/several:v1"}, env_.host);
+  EXPECT_EQ(several.status, 1);
+  EXPECT_THAT(several.err, HasSubstr("More than one docker images matched, please specify the "
+                                     "docker image name with tag, for example 'ubuntu:14.04'"));
+}
+
+TEST_F(RealDocker, AnInterruptEndsThePushAndLeavesAWarning) {
+  Import("e2e/large:v1", 100);
+  std::string full = FullName(env_.registry, "large:v1");
+  Forget(full);
+  auto push = Start({"push", "e2e/large:v1"}, env_.host);
+  ASSERT_TRUE(push->started());
+  ASSERT_TRUE(push->WaitForStdout("Pushing", std::chrono::seconds(120))) << push->out();
+  push->Signal(SIGINT);
+  int status = push->Wait(std::chrono::seconds(60));
+  EXPECT_EQ(status, 1) << push->out() << push->err();
+  EXPECT_THAT(push->err(), MatchesRegex(std::string(kStampPattern) +
+                                        "The tagged docker image deleted failed\\. You could "
+                                        "delete the image by ` docker rmi " +
+                                        full + " ` \n" + kStampPattern +
+                                        "Image push error: context canceled\n"));
+  EXPECT_EQ(Local(full).size(), 1u) << "the name the warning tells of";
+}
+
+class RealDockerWrongToken : public RealDocker {
+ protected:
+  std::string TokenForController() override { return "not-the-registry-password"; }
+};
+
+TEST_F(RealDockerWrongToken, FailsWithTheDaemonsErrorAndStillRemovesTheName) {
+  Import("e2e/refused:v1");
+  std::string full = FullName(env_.registry, "refused:v1");
+  Forget(full);
+  RunResult r = Run({"push", "e2e/refused:v1"}, env_.host);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) + "Image push error: .+\n"));
+  EXPECT_TRUE(Local(full).empty());
+  EXPECT_EQ(Local("e2e/refused:v1").size(), 1u);
+}
+
+}  // namespace
+}  // namespace morva::e2e
