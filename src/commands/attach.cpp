@@ -1,5 +1,6 @@
 #include "commands/attach.h"
 
+#include "commands/command_errors.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 
@@ -14,7 +15,7 @@ cli::Command attachCmd({
 });
 
 Error attachRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+  return usageError("Attach is currently not supported on Windows.");
 }
 
 cli::Command& initAttachCmd() {

@@ -1,7 +1,14 @@
 #include "commands/deploy.h"
 
+#include "commands/client.h"
+#include "commands/command_errors.h"
+#include "commands/deploy_sort.h"
+#include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
+#include "platform/raw_args.h"
+#include "records/deployment.h"
+#include "render/layout.h"
 
 namespace morva::commands {
 
@@ -13,8 +20,78 @@ cli::Command deployCmd({
     .suggestFor = {"history"},
 });
 
-Error deployRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+namespace {
+
+using namespace render;
+using api::Deployment;
+
+const Layout<std::vector<Deployment>> deployLayout{
+    Row("Version", "Expect", "Region", "Created", "Id", "Status", "Message"),
+    Each(self, Layout<Deployment>{Row(&Deployment::Verstr, &Deployment::Expect, &Deployment::Region,
+                                      DateTime(&Deployment::Ctime), &Deployment::Id,
+                                      &Deployment::Status, &Deployment::Message)})};
+
+// The count must be given as a word of its own: "--expect=3" and "-e3"
+// are parsed, yet do not count as giving it.
+bool expectTyped() {
+  for (const std::string& word : platform::RawProcessArguments()) {
+    if (word == "--expect" || word == "-e") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Error historyRun(const std::vector<std::string>& args) {
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  if (Error err = isVexaAppAvailable(args)) return err;
+  const std::string& vexa = args[0];
+  if (deployArgs.all) {
+    Result<std::vector<Deployment>> list = rc->client->ListDeployments(rc->ctx, vexa);
+    if (list.err) return callError(list.err, rc->xl);
+    deploySortByTime(*list).Sort();
+    if (list->empty()) {
+      logger.Print(withCmdName("please run `",
+                               " deploy <vexa> <verstr> --region <region> --expect <num>` to "
+                               "deploy one version"));
+      return {};
+    }
+    logger.Print(renderIdent(deployLayout, *list));
+    return {};
+  }
+  Result<Deployment> one = rc->client->GetDeployment(rc->ctx, vexa, deployArgs.id);
+  if (one.err) return callError(one.err, rc->xl);
+  logger.Print(renderIdent(deployLayout, std::vector<Deployment>{*one}));
+  return {};
+}
+
+Error deployRun(cli::Command&, const std::vector<std::string>& args) {
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  if (deployArgs.all || !deployArgs.id.empty()) return historyRun(args);
+  if (Error err = isVexaAppAvailable(args)) return err;
+  const std::string& vexa = args[0];
+  if (args.size() == 1) {
+    return usageError(
+        withCmdName("Missing version number, run `", " version " + vexa + "` to find one"));
+  }
+  if (deployArgs.region.empty()) {
+    return usageError(withCmdName("Missing `--region <region>`, run `", " region` to find one."));
+  }
+  if (!expectTyped()) return usageError("Missing `--expect <num>`.");
+
+  const std::string& version = args[1];
+  api::DeploymentArgs deploy{
+      .Verstr = version, .Region = deployArgs.region, .Expect = deployArgs.expect};
+  Result<api::DeploymentRet> ret = rc->client->CreateDeployment(rc->ctx, vexa, deploy);
+  if (ret.err) return callError(ret.err, rc->xl);
+  logger.Print("Deploy success");
+  logger.Print(withCmdName(
+      "Please run `", " deploy " + vexa + " --id " + ret->DeploymentID + "` to view you deploy"));
+  logger.Print(
+      withCmdName("Please run `", " release " + vexa + " " + version + " -d` to view you release"));
+  return {};
 }
 
 cli::Command& initDeployCmd() {

@@ -21,6 +21,8 @@ extern DeployArgs deployArgs;
 extern cli::Command deployCmd;
 
 Error deployRun(cli::Command& cmd, const std::vector<std::string>& args);
+// The listing forms: every deploy of the vexa oldest first (--all), or one by id.
+Error historyRun(const std::vector<std::string>& args);
 
 // Fills in the command's run function, help texts and flags; returns it
 // for the root to add.

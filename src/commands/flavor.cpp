@@ -1,6 +1,11 @@
 #include "commands/flavor.h"
 
+#include "commands/client.h"
+#include "commands/command_errors.h"
+#include "commands/logger.h"
 #include "commands/wrap_error.h"
+#include "records/catalog.h"
+#include "render/layout.h"
 
 namespace morva::commands {
 
@@ -9,8 +14,32 @@ cli::Command flavorsCmd({
     .shortHelp = "List flavors.",
 });
 
+namespace {
+
+using namespace render;
+using api::Flavor;
+
+const Layout<std::vector<Flavor>> flavorLayout{
+    Row("Name", "Cpu", "Mem"), Each(self, Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"),
+                                                             Cat(&Flavor::Mem, "MB"))})};
+
+const Layout<std::vector<Flavor>> flavorDiskLayout{
+    Row("Name", "Cpu", "Mem", "Disk"),
+    Each(self, Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"), Cat(&Flavor::Mem, "MB"),
+                                  &Flavor::Disk)})};
+
+}  // namespace
+
 Error flavorsRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  Result<std::vector<Flavor>> flavors = rc->client->ListFlavors(rc->ctx);
+  if (flavors.err) return callError(flavors.err, rc->xl);
+  // One flavor with a disk puts the column on every row.
+  bool anyDisk = false;
+  for (const Flavor& f : *flavors) anyDisk = anyDisk || !f.Disk.empty();
+  logger.Print(renderIdent(anyDisk ? flavorDiskLayout : flavorLayout, *flavors));
+  return {};
 }
 
 cli::Command& initFlavorsCmd() {

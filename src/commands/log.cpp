@@ -1,7 +1,15 @@
 #include "commands/log.h"
 
+#include "commands/client.h"
+#include "commands/command_errors.h"
+#include "commands/humanize_time.h"
+#include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
+#include "platform/console.h"
+#include "records/instance.h"
+#include "render/bunyan.h"
+#include "render/layout.h"
 
 namespace morva::commands {
 
@@ -12,8 +20,74 @@ cli::Command logCmd({
     .shortHelp = "Search vexa's logs.",
 });
 
-Error logRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+namespace {
+
+using namespace render;
+using api::Record;
+
+using RecordsLayout = Layout<std::vector<Record>>;
+
+const RecordsLayout simpleLayout{Each(self, Layout<Record>{&Record::Message, "\n"})};
+
+const RecordsLayout detailLayout{Each(
+    self, Layout<Record>{"timestamp=", &Record::Timestamp, " type=", &Record::Type, " instance_id=",
+                         &Record::InstanceID, " message=", &Record::Message, "\n"})};
+
+const RecordsLayout jsonLayout{Each(self, Layout<Record>{Json(self), "\n"})};
+
+const RecordsLayout bunyanLayout{
+    Each(self, Layout<Record>{Json([](const Record& r) { return recode_bunyan(r); }), "\n"})};
+
+const RecordsLayout* layoutFor(const std::string& show) {
+  if (show == "simple") return &simpleLayout;
+  if (show == "detail") return &detailLayout;
+  if (show == "json") return &jsonLayout;
+  if (show == "bunyan") return &bunyanLayout;
+  return nullptr;
+}
+
+// A bound typed as YYYYMMDD[hh[mm[ss]]] is sent as epoch milliseconds.
+Error convertBound(std::string& bound) {
+  if (bound.empty()) return {};
+  Result<int64_t> millis = humanizeTime(bound);
+  if (millis.err) return millis.err;
+  bound = std::to_string(*millis);
+  return {};
+}
+
+}  // namespace
+
+Error logRun(cli::Command&, const std::vector<std::string>& args) {
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  if (Error err = isVexaAppAvailable(args)) return err;
+  if (args.size() == 1) {
+    return usageError("Missing version number, please provide a version number like `v1`");
+  }
+  if (logArg.region.empty()) {
+    return usageError(withCmdName("Missing `--region <region>`, run `", " region` to find one."));
+  }
+  auto& search = logArg.LogSearchArgs;
+  search.Size = std::to_string(logArg.size);
+  if (Error err = convertBound(search.From)) return err;
+  if (Error err = convertBound(search.To)) return err;
+
+  api::LogSearchArgs query{.From = search.From,
+                           .To = search.To,
+                           .InstanceID = search.InstanceID,
+                           .Keyword = search.Keyword,
+                           .Size = search.Size,
+                           .Type = search.Type};
+  Result<api::LogSearchRet> found =
+      rc->client->GetLogsSearch(rc->ctx, args[0], args[1], logArg.region, query);
+  if (found.err) return callError(found.err, rc->xl);
+  // The form is judged only after the search, as the controller is asked first.
+  const RecordsLayout* layout = layoutFor(logArg.show);
+  if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
+  // A large answer streams to the console as its lines are aligned.
+  renderIdentTo(*layout, found->Records,
+                [](std::string_view text) { platform::WriteStdout(text); });
+  return {};
 }
 
 cli::Command& initLogCmd() {

@@ -1,7 +1,20 @@
 #include "commands/login.h"
 
+#include "commands/client.h"
+#include "commands/logger.h"
 #include "commands/root.h"
+#include "commands/text.h"
 #include "commands/wrap_error.h"
+#include "credentials/store.h"
+#include "errors/cli_error.h"
+#include "errors/rpc_error.h"
+#include "platform/line_reader.h"
+#include "platform/password_prompt.h"
+#include "xlog/std_logger.h"
+
+#ifndef MORVA_AK_PAGE
+#define MORVA_AK_PAGE "https://portal.zarn.kelvo.com/account/keys"
+#endif
 
 namespace morva::commands {
 
@@ -15,8 +28,94 @@ cli::Command loginCmd({
     .shortHelp = "Login your account. You must login before running other commands.",
 });
 
-Error loginRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+namespace {
+
+// The keys are stored under the tool's own name, whatever it was invoked as.
+constexpr const char* kProgramName = "morvactl";
+
+Error localFailure(std::string message) {
+  return errors::newVexaCliError(errors::ErrCodeLocalResource, std::move(message));
+}
+
+}  // namespace
+
+Result<std::string> usrFromCommandline() {
+  logger.Print("Access key: ");
+  Result<std::string> line = platform::StdinReader().ReadLine();
+  if (line.err) return localFailure("Failed to read email from command-line.");
+  return line.value;
+}
+
+Result<std::string> pwdFromCommandline() {
+  logger.Print("Secret key: ");
+  Result<std::string> secret = platform::ReadPassword();
+  if (secret.err) return localFailure("Failed to read password from command-line.");
+  return secret.value;
+}
+
+namespace {
+
+// Picks the keys from the flags, the arguments or the console, in that order.
+Error chooseKeys(const std::vector<std::string>& args) {
+  if (!username.empty() && !password.empty()) {
+    username = trimSpace(username);
+    password = trimSpace(password);
+  } else if (!username.empty()) {
+    Result<std::string> sk = pwdFromCommandline();
+    if (sk.err) return sk.err;
+    username = trimSpace(username);
+    password = trimSpace(*sk);
+  } else if (!password.empty()) {
+    Result<std::string> ak = usrFromCommandline();
+    if (ak.err) return ak.err;
+    username = trimSpace(*ak);
+    password = trimSpace(password);
+  } else if (args.size() == 2) {
+    username = args[0];
+    password = args[1];
+  } else {
+    Result<std::string> ak = usrFromCommandline();
+    if (ak.err) return ak.err;
+    Result<std::string> sk = pwdFromCommandline();
+    if (sk.err) return sk.err;
+    username = trimSpace(*ak);
+    password = trimSpace(*sk);
+  }
+  return {};
+}
+
+}  // namespace
+
+Error runLoginCmd(const std::vector<std::string>& args) {
+  xlog::log::SetOutputLevel(1);
+  if (args.size() != 2 && username.empty() && password.empty()) {
+    logger.Print("Login with your access key and secret key to proceed with vexa.");
+    logger.Print(std::string("If you don't have the required credentials, navigate to ") +
+                 MORVA_AK_PAGE + " to create one.");
+  }
+  if (Error err = chooseKeys(args)) return err;
+  // Stored before they are checked: a rejected pair stays until the next
+  // login or a logout.
+  if (Error err = credentials::SaveDigestAuth(username, password, kProgramName)) return err;
+
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  Result<std::vector<api::Region>> regions = rc->client->ListRegions(rc->ctx);
+  if (regions.err) {
+    Error wrapped = errors::newRPCErrorWithReqid(regions.err, "");
+    const auto* rpc = wrapped.As<errors::rpcError>();
+    // Only the controller's own word for bad keys counts; an unreachable
+    // controller says nothing about them.
+    if (rpc != nullptr && rpc->Err() == "unauthorized") {
+      return errors::newVexaCliError(errors::ErrCodeInvalidKeys, "Invalid ak sk", rc->xl->ReqId());
+    }
+  }
+  logger.Print("login success");
+  return {};
+}
+
+Error loginRun(cli::Command&, const std::vector<std::string>& args) {
+  return runLoginCmd(args);
 }
 
 cli::Command& initLoginCmd() {

@@ -1,6 +1,7 @@
 #include "commands/logout.h"
 
 #include "commands/wrap_error.h"
+#include "credentials/store.h"
 
 namespace morva::commands {
 
@@ -9,8 +10,12 @@ cli::Command logoutCmd({
     .shortHelp = "Logout your account.",
 });
 
-Error logoutRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+Error runLogoutCmd(const std::vector<std::string>&) {
+  return credentials::RemoveProperty("morvactl", "digestauth");
+}
+
+Error logoutRun(cli::Command&, const std::vector<std::string>& args) {
+  return runLogoutCmd(args);
 }
 
 cli::Command& initLogoutCmd() {

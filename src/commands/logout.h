@@ -12,6 +12,8 @@ namespace morva::commands {
 extern cli::Command logoutCmd;
 
 Error logoutRun(cli::Command& cmd, const std::vector<std::string>& args);
+// Deletes the stored keys; nothing stored is an error.
+Error runLogoutCmd(const std::vector<std::string>& args);
 
 // Fills in the command's run function, help texts and flags; returns it
 // for the root to add.

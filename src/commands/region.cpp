@@ -1,6 +1,11 @@
 #include "commands/region.h"
 
+#include "commands/client.h"
+#include "commands/command_errors.h"
+#include "commands/logger.h"
 #include "commands/wrap_error.h"
+#include "records/catalog.h"
+#include "render/layout.h"
 
 namespace morva::commands {
 
@@ -9,8 +14,23 @@ cli::Command regionCmd({
     .shortHelp = "List regions.",
 });
 
+namespace {
+
+using namespace render;
+using api::Region;
+
+const Layout<std::vector<Region>> regionLayout{
+    Row("Name", "Desc"), Each(self, Layout<Region>{Row(&Region::Name, &Region::Desc)})};
+
+}  // namespace
+
 Error regionRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  Result<std::vector<Region>> regions = rc->client->ListRegions(rc->ctx);
+  if (regions.err) return callError(regions.err, rc->xl);
+  logger.Print(renderIdent(regionLayout, *regions));
+  return {};
 }
 
 cli::Command& initRegionCmd() {

@@ -1,5 +1,9 @@
 #include "commands/register.h"
 
+#include "commands/client.h"
+#include "commands/command_errors.h"
+#include "commands/logger.h"
+#include "commands/text.h"
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
@@ -12,8 +16,21 @@ cli::Command registerCmd({
     .suggestFor = {"reg"},
 });
 
-Error registerRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+Error registerRun(cli::Command&, const std::vector<std::string>& args) {
+  // Checked before the keys, so it shows even when nobody is logged in.
+  if (args.empty()) return usageError("Missing vexa name.");
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  const std::string& name = args[0];
+  logger.Printf("Registering vexa %s...", name.c_str());
+  registerArg.mode = toUpper(registerArg.mode);
+  api::VexaArgs vexa{.Name = name, .Mode = registerArg.mode, .Desc = registerArg.desc};
+  if (Error err = rc->client->CreateVexa(rc->ctx, vexa)) return callError(err, rc->xl);
+  logger.Println("Vexa name:\t", name);
+  logger.Println("Access mode:\t", registerArg.mode);
+  logger.Println("Description:\t", registerArg.desc);
+  logger.Println();
+  return {};
 }
 
 cli::Command& initRegisterCmd() {

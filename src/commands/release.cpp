@@ -1,7 +1,14 @@
 #include "commands/release.h"
 
+#include "commands/client.h"
+#include "commands/command_errors.h"
+#include "commands/logger.h"
+#include "commands/release_build.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
+#include "records/release.h"
+#include "records/vexa.h"
+#include "render/layout.h"
 
 namespace morva::commands {
 
@@ -13,8 +20,103 @@ cli::Command releaseCmd({
     .suggestFor = {"build", "init", "info", "version", "versions"},
 });
 
-Error releaseRun(cli::Command&, const std::vector<std::string>&) {
-  return NewError("not implemented");
+namespace {
+
+using namespace render;
+using api::Release;
+using api::ReleaseDetail;
+using api::Runtime;
+
+const char* const kVerboseHint = "Add -d params to view verbose info";
+
+// One release's cells in the release table.
+const Layout<Release> releaseRow{
+    Row(&Release::Verstr, &Release::Image, &Release::Flavor, &Release::Desc,
+        Field(&Release::HealthCk, &api::HealthCheck::Path),
+        Field(&Release::HealthCk, &api::HealthCheck::Timeout), &Release::LogFilePaths,
+        DateTime(&Release::Ctime), Json(&Release::Env))};
+
+// The releases of a vexa, brief (VexaBrief) or detailed (VexaDetail).
+template <class V, class R>
+Layout<V> releaseTable(std::vector<R> V::*releases) {
+  return Layout<V>{Row("Mode:", &V::Mode), "\nReleases:\n",
+                   Row("Version", "Image", "Flavor", "Desc", "Health Check Path",
+                       "Health Check Timeout", "LogFilePaths", "Ctime", "Env"),
+                   Each(releases, releaseRow)};
+}
+
+const Layout<api::VexaBrief> vexaBriefLayout = releaseTable(&api::VexaBrief::Release);
+const Layout<api::VexaDetail> vexaDetailLayout = releaseTable(&api::VexaDetail::ReleaseDetail);
+
+const Layout<api::VexaDetail> vexaDeploysLayout{
+    "Deploys:\n", Row("Version", "Region", "Expect", "Actual"),
+    Each(&api::VexaDetail::ReleaseDetail, "r",
+         Layout<ReleaseDetail>{
+             Each(&ReleaseDetail::Instances,
+                  Layout<Runtime>{Row(Outer<ReleaseDetail>("r", &ReleaseDetail::Verstr),
+                                      &Runtime::Region, &Runtime::Expect, &Runtime::Actual)})})};
+
+const Layout<Release> releaseSheet{
+    Row("Version:", &Release::Verstr),
+    Row("Image:", &Release::Image),
+    Row("Flavor:", &Release::Flavor),
+    Row("Desc:", &Release::Desc),
+    Row("Health Check Path:", Field(&Release::HealthCk, &api::HealthCheck::Path)),
+    Row("Health Check Timeout:", Field(&Release::HealthCk, &api::HealthCheck::Timeout)),
+    Row("LogFilePaths:", &Release::LogFilePaths),
+    Row("Ctime:", DateTime(&Release::Ctime)),
+    Row("Env:", Json(&Release::Env))};
+
+const Layout<ReleaseDetail> releaseDeploysLayout{
+    "Deploys:\n", Row("Region", "Expect", "Actual"),
+    Each(&ReleaseDetail::Instances,
+         Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect, &Runtime::Actual)})};
+
+Error vexaInfo(const ReqClient& rc, const std::string& vexa) {
+  if (!releaseArgs.detail) {
+    Result<api::VexaBrief> brief = rc.client->GetVexaInfoBrief(rc.ctx, vexa);
+    if (brief.err) return callError(brief.err, rc.xl);
+    logger.Print(renderIdent(vexaBriefLayout, *brief));
+    logger.Println();
+    logger.Print(kVerboseHint);
+    return {};
+  }
+  Result<api::VexaDetail> detail = rc.client->GetVexaInfoDetail(rc.ctx, vexa);
+  if (detail.err) return callError(detail.err, rc.xl);
+  logger.Print(renderIdent(vexaDetailLayout, *detail));
+  logger.Println();
+  logger.Print(renderIdent(vexaDeploysLayout, *detail));
+  return {};
+}
+
+Error releaseInfo(const ReqClient& rc, const std::string& vexa, const std::string& version) {
+  if (!releaseArgs.detail) {
+    Result<Release> brief = rc.client->GetReleaseInfoBrief(rc.ctx, vexa, version);
+    if (brief.err) return callError(brief.err, rc.xl);
+    logger.Print(renderIdent(releaseSheet, *brief));
+    logger.Println();
+    logger.Print(kVerboseHint);
+    return {};
+  }
+  Result<ReleaseDetail> detail = rc.client->GetReleaseInfoDetail(rc.ctx, vexa, version);
+  if (detail.err) return callError(detail.err, rc.xl);
+  logger.Print(renderIdent(releaseSheet, static_cast<const Release&>(*detail)));
+  logger.Println();
+  logger.Print(renderIdent(releaseDeploysLayout, *detail));
+  return {};
+}
+
+}  // namespace
+
+Error releaseRun(cli::Command&, const std::vector<std::string>& args) {
+  // Every form needs stored keys, writing the description file included.
+  Result<ReqClient> rc = obtainReqClient();
+  if (rc.err) return rc.err;
+  if (!releaseArgs.mkconfig.empty()) return initRun(releaseArgs.mkconfig);
+  if (!releaseArgs.config.empty()) return buildRun(releaseArgs.config);
+  if (Error err = isVexaAppAvailable(args)) return err;
+  if (args.size() == 1) return vexaInfo(*rc, args[0]);
+  return releaseInfo(*rc, args[0], args[1]);
 }
 
 cli::Command& initReleaseCmd() {

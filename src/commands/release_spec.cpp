@@ -48,7 +48,7 @@ void expectMap(const YAML::Node& node) {
   if (!node.IsMap()) throw YAML::BadConversion(node.Mark());
 }
 
-void readHealthCheck(const YAML::Node& node, healthCheck& out) {
+void readHealthCheck(const YAML::Node& node, api::HealthCheck& out) {
   if (node.IsNull()) return;
   expectMap(node);
   for (const auto& kv : node) {
@@ -58,7 +58,7 @@ void readHealthCheck(const YAML::Node& node, healthCheck& out) {
   }
 }
 
-void readPaths(const YAML::Node& node, std::optional<std::vector<std::string>>& out) {
+void readPaths(const YAML::Node& node, api::LogPaths& out) {
   if (node.IsNull()) return;
   if (!node.IsSequence()) throw YAML::BadConversion(node.Mark());
   out.emplace();
@@ -69,11 +69,11 @@ void readPaths(const YAML::Node& node, std::optional<std::vector<std::string>>& 
   }
 }
 
-void readEnvList(const YAML::Node& node, std::vector<envVariable>& out) {
+void readEnvList(const YAML::Node& node, std::vector<api::EnvVariable>& out) {
   if (node.IsNull()) return;
   if (!node.IsSequence()) throw YAML::BadConversion(node.Mark());
   for (const auto& item : node) {
-    envVariable var;
+    api::EnvVariable var;
     if (!item.IsNull()) {
       expectMap(item);
       for (const auto& kv : item) {

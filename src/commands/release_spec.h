@@ -3,13 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.h"
+#include "records/release.h"
 
 namespace morva::commands {
 
@@ -17,16 +15,6 @@ inline constexpr std::string_view defaultSpecFileName = "zarn.yaml";
 
 // The commented file that release --mkconfig writes.
 extern const std::string_view defaultSpec;
-
-struct healthCheck {
-  std::string Path;
-  uint32_t Timeout = 0;
-};
-
-struct envVariable {
-  std::string Key;
-  std::string Value;
-};
 
 // The file's content. Absent optional members were missing or empty in
 // the file; the release body and the build summary tell them apart from
@@ -39,9 +27,9 @@ struct buildArgs {
   std::string Flavor;
   uint32_t Port = 0;
   std::string MountPath;
-  healthCheck HealthCk;
-  std::optional<std::vector<std::string>> LogFilePaths;
-  std::optional<std::map<std::string, std::vector<envVariable>>> Env;
+  api::HealthCheck HealthCk;
+  api::LogPaths LogFilePaths;
+  api::EnvMap Env;
 };
 
 // Reads a description file. Unknown keys are ignored and keys without a

@@ -1,0 +1,21 @@
+// The two ways a command fails besides passing an error on: a usage error,
+// shown with the command's help, and a failed controller call, shown with
+// the request id of the command's request logger.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+#include "xlog/xlog.h"
+
+namespace morva::commands {
+
+Error usageError(std::string message);
+
+// err is the error of a call made through the client that came with xl.
+Error callError(const Error& err, const xlog::LoggerPtr& xl);
+
+// "run `<invocation name> <rest>`"-style hints name the tool as typed.
+std::string withCmdName(std::string_view before, std::string_view after);
+
+}  // namespace morva::commands
