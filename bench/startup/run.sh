@@ -18,7 +18,7 @@ trap 'rm -rf "$out"' EXIT
 export HOME="$out/home"
 mkdir -p "$HOME"
 
-names=(hello version help attach)
+names=(hello version help usage-error)
 cmds=("$hello" "$tool --version" "$tool --help" "$tool attach")
 for i in "${!names[@]}"; do
   hyperfine --shell=none --ignore-failure --warmup 30 --runs "${RUNS:-500}" \
@@ -28,8 +28,8 @@ done
 # The CSV's fourth column is the median in seconds.
 median() { awk -F, 'NR == 2 { print $4 * 1000 }' "$1"; }
 base=$(median "$out/hello.csv")
-printf '%-10s %10s %8s\n' case "median ms" ratio
+printf '%-12s %10s %8s\n' case "median ms" ratio
 for name in "${names[@]}"; do
   m=$(median "$out/$name.csv")
-  awk -v n="$name" -v m="$m" -v b="$base" 'BEGIN { printf "%-10s %10.3f %8.2f\n", n, m, m / b }'
+  awk -v n="$name" -v m="$m" -v b="$base" 'BEGIN { printf "%-12s %10.3f %8.2f\n", n, m, m / b }'
 done
