@@ -58,10 +58,7 @@ Result<const CurlLibrary*> Load() {
   if (CURLcode rc = global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     return NewError("cannot initialise " + std::string(kLibraryName));
   }
-  // Handles may outlive any owner we could name, so the library stays
-  // loaded until the process ends.
-  static platform::DynamicLibrary* kept = lib->release();
-  (void)kept;
+  table.library = lib->release();
   return &table;
 }
 

@@ -6,9 +6,15 @@
 
 #include "base/error.h"
 
+namespace morva::platform {
+class DynamicLibrary;
+}
+
 namespace morva::httpclient {
 
 struct CurlLibrary {
+  // Stays loaded until the process ends: handles may outlive any owner.
+  platform::DynamicLibrary* library = nullptr;
   CURL* (*easy_init)();
   CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
   CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);

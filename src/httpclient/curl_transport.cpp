@@ -70,8 +70,10 @@ void CurlTransport::CancelRequest(const http::Request& req) {
 }
 
 std::shared_ptr<CurlTransport> DefaultTransport() {
-  static const auto transport = std::make_shared<CurlTransport>();
-  return transport;
+  // Never destroyed: at exit the TLS library may already be shut down, and
+  // closing a connection then would use it.
+  static const auto* transport = new std::shared_ptr<CurlTransport>(new CurlTransport());
+  return *transport;
 }
 
 }  // namespace morva::httpclient

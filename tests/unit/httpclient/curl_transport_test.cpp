@@ -184,7 +184,7 @@ TEST_F(CurlTransportTest, HandsOverTheHeadBeforeTheBodyEnds) {
 
 // A server that answers only when released, so a request can be cancelled
 // at a known point.
-class CancelTest : public CurlTransportTest {
+class CancelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     srv.server.Get("/slow-head", [this](const httplib::Request&, httplib::Response& res) {
@@ -219,10 +219,12 @@ class CancelTest : public CurlTransportTest {
     });
   }
 
- private:
+  // Declared before the server, so its handlers never outlive them.
   std::mutex mu_;
   std::condition_variable cv_;
   bool released_ = false;
+  TestServer srv;
+  CurlTransport transport;
 };
 
 TEST_F(CancelTest, AbortsARequestWaitingForItsAnswer) {

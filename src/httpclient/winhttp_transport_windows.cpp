@@ -1,0 +1,342 @@
+// On Windows the platform's HTTP transport is the system's WinHTTP, in its
+// synchronous mode: HTTP/1.1 and HTTPS with the system's certificate store
+// and proxy settings, connections kept alive by the session, no time limits.
+#include <windows.h>
+#include <winhttp.h>
+
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <mutex>
+
+#include "base/io.h"
+#include "httpclient/curl_transport.h"
+#include "httpclient/transfer.h"
+#include "platform/wide_string_windows.h"
+
+namespace morva::httpclient {
+
+std::string OperationText(const http::Request& req) {
+  std::string op = req.method;
+  for (size_t i = 1; i < op.size(); ++i) {
+    op[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(op[i])));
+  }
+  return op + " \"" + req.url.String() + "\"";
+}
+
+namespace {
+
+std::string winhttpErrorText(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                               FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           GetModuleHandleW(L"winhttp.dll"), code, 0,
+                           reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string text = n ? platform::Narrow(std::wstring_view(buf, n)) : "";
+  if (buf) LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text.empty() ? "WinHTTP error " + std::to_string(code) : text;
+}
+
+// One request in flight. Its handle is closed exactly once: by the owner
+// when the exchange ends, or by a canceller, which makes the blocked call
+// of the owner fail at once.
+struct Flight {
+  std::mutex mu;
+  HINTERNET connect = nullptr;
+  HINTERNET request = nullptr;
+  bool cancelled = false;
+
+  ~Flight() {
+    Close();
+    if (connect) WinHttpCloseHandle(connect);
+  }
+  void Close() {
+    std::lock_guard lock(mu);
+    if (request) WinHttpCloseHandle(request);
+    request = nullptr;
+  }
+  void Cancel() {
+    std::lock_guard lock(mu);
+    cancelled = true;
+    if (request) WinHttpCloseHandle(request);
+    request = nullptr;
+  }
+  bool Cancelled() {
+    std::lock_guard lock(mu);
+    return cancelled;
+  }
+};
+
+// The session (and with it the connection cache) is the process's one,
+// shared by every transport; so are the flights, found again by their
+// request for cancelling.
+struct Registry {
+  std::mutex mu;
+  HINTERNET session = nullptr;
+  std::multimap<const http::Request*, std::shared_ptr<Flight>> flights;
+};
+
+Registry& registry() {
+  static Registry* r = new Registry();
+  return *r;
+}
+
+Result<HINTERNET> session() {
+  Registry& r = registry();
+  std::lock_guard lock(r.mu);
+  if (r.session == nullptr) {
+    r.session = WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0);
+    if (r.session == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
+    WinHttpSetTimeouts(r.session, 0, 0, 0, 0);
+  }
+  return r.session;
+}
+
+void track(const http::Request* key, const std::shared_ptr<Flight>& f) {
+  std::lock_guard lock(registry().mu);
+  registry().flights.emplace(key, f);
+}
+
+void untrack(const http::Request* key, const Flight* f) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mu);
+  auto [begin, end] = r.flights.equal_range(key);
+  for (auto it = begin; it != end; ++it) {
+    if (it->second.get() == f) {
+      r.flights.erase(it);
+      return;
+    }
+  }
+}
+
+class Exchange {
+ public:
+  Exchange(const http::Request& req, std::shared_ptr<Flight> f)
+      : key_(&req), op_(OperationText(req)), flight_(std::move(f)) {}
+  ~Exchange() { untrack(key_, flight_.get()); }
+
+  Error Fail(const char* step) const {
+    DWORD code = GetLastError();
+    if (flight_->Cancelled()) return NewError(op_ + ": request canceled");
+    return NewError(op_ + ": " + step + ": " + winhttpErrorText(code));
+  }
+  HINTERNET handle() const { return flight_->request; }
+  Flight& flight() { return *flight_; }
+
+  Result<size_t> Read(char* buf, size_t n) {
+    if (ended_) return Result<size_t>(0, ErrEOF);
+    DWORD got = 0;
+    DWORD want = static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n);
+    if (flight_->Cancelled() || !WinHttpReadData(handle(), buf, want, &got)) {
+      return Result<size_t>(0, Fail("read"));
+    }
+    if (got == 0 && n > 0) {
+      ended_ = true;
+      if (expected_ >= 0 && received_ < expected_) return Result<size_t>(0, ErrUnexpectedEOF);
+      return Result<size_t>(0, ErrEOF);
+    }
+    received_ += got;
+    return static_cast<size_t>(got);
+  }
+  void Expect(int64_t length) { expected_ = length; }
+
+ private:
+  const http::Request* key_;
+  std::string op_;
+  std::shared_ptr<Flight> flight_;
+  bool ended_ = false;
+  int64_t expected_ = http::kUnknownLength;
+  int64_t received_ = 0;
+};
+
+class ExchangeBody final : public http::Body {
+ public:
+  explicit ExchangeBody(std::unique_ptr<Exchange> e) : e_(std::move(e)) {}
+  Result<size_t> Read(char* buf, size_t n) override {
+    if (!e_) return Result<size_t>(0, NewError("http: read on closed response body"));
+    return e_->Read(buf, n);
+  }
+  Error Close() override {
+    e_.reset();
+    return {};
+  }
+
+ private:
+  std::unique_ptr<Exchange> e_;
+};
+
+int64_t contentLength(const http::Response& resp, const std::string& method) {
+  if (resp.statusCode / 100 == 1 || resp.statusCode == 204 || resp.statusCode == 304) return 0;
+  if (method == "HEAD") return 0;
+  if (resp.header.Get("Transfer-Encoding").find("chunked") != std::string::npos) {
+    return http::kUnknownLength;
+  }
+  std::string text = resp.header.Get("Content-Length");
+  int64_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 0) {
+    return http::kUnknownLength;
+  }
+  return n;
+}
+
+// "Name: value" lines after the status line.
+void parseHeaders(std::string_view raw, http::Header& out) {
+  size_t pos = raw.find("\r\n");
+  while (pos != std::string_view::npos && pos + 2 < raw.size()) {
+    size_t start = pos + 2;
+    pos = raw.find("\r\n", start);
+    std::string_view line = raw.substr(start, pos == std::string_view::npos ? pos : pos - start);
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    out.Add(line.substr(0, colon), std::string(value));
+  }
+}
+
+// The whole request body: WinHTTP wants its length before sending, and the
+// bodies of this program are small records.
+Result<std::string> drainBody(http::Request& req) {
+  std::string data;
+  if (!req.body) return data;
+  char buf[16384];
+  for (;;) {
+    Result<size_t> n = req.body->Read(buf, sizeof buf);
+    data.append(buf, *n);
+    if (n.err.Is(ErrEOF)) break;
+    if (n.err) {
+      req.body->Close();
+      req.body.reset();
+      return n.err;
+    }
+  }
+  req.body->Close();
+  req.body.reset();
+  return data;
+}
+
+Error sendHead(Exchange& ex, const http::Request& req, const std::string& body) {
+  std::wstring headers;
+  for (const auto& [name, values] : req.header.entries()) {
+    if (name == "Host" || name == "Content-Length") continue;
+    for (const std::string& v : values) headers += platform::Widen(name + ": " + v + "\r\n");
+  }
+  if (!headers.empty() &&
+      !WinHttpAddRequestHeaders(ex.handle(), headers.c_str(), static_cast<DWORD>(-1),
+                                WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
+    return ex.Fail("headers");
+  }
+  DWORD length = static_cast<DWORD>(body.size());
+  if (!WinHttpSendRequest(ex.handle(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          length ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA, length,
+                          length, 0) ||
+      !WinHttpReceiveResponse(ex.handle(), nullptr)) {
+    return ex.Fail("send");
+  }
+  return {};
+}
+
+Result<http::ResponsePtr> readHead(Exchange& ex) {
+  auto resp = std::make_unique<http::Response>();
+  DWORD status = 0, size = sizeof status;
+  if (!WinHttpQueryHeaders(ex.handle(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return ex.Fail("status");
+  }
+  resp->statusCode = static_cast<int>(status);
+  size = 0;
+  WinHttpQueryHeaders(ex.handle(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
+  if (size > 0 &&
+      WinHttpQueryHeaders(ex.handle(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                          raw.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    raw.resize(size / sizeof(wchar_t));
+    parseHeaders(platform::Narrow(raw), resp->header);
+  }
+  return resp;
+}
+
+Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
+  const http::Url& url = req.url;
+  bool secure = url.scheme == "https";
+  std::string host = url.host;
+  INTERNET_PORT port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  size_t colon = host.rfind(':');
+  if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+    port = static_cast<INTERNET_PORT>(std::stoi(host.substr(colon + 1)));
+    host.resize(colon);
+  }
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  f.connect = WinHttpConnect(s, platform::Widen(host).c_str(), port, 0);
+  if (f.connect == nullptr) return NewError("connect");
+  std::string target = url.EscapedPath();
+  if (target.empty()) target = "/";
+  if (!url.rawQuery.empty()) target += "?" + url.rawQuery;
+  // The path goes out exactly as the caller escaped it: it is signed.
+  DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
+                (secure ? WINHTTP_FLAG_SECURE : 0);
+  HINTERNET h = WinHttpOpenRequest(f.connect, platform::Widen(req.method).c_str(),
+                                   platform::Widen(target).c_str(), nullptr, WINHTTP_NO_REFERER,
+                                   WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+  if (h == nullptr) return NewError("open");
+  // Redirects are the client's business, above the transport chain.
+  DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+  std::lock_guard lock(f.mu);
+  f.request = h;
+  return {};
+}
+
+}  // namespace
+
+CurlTransport::CurlTransport(TransportOptions options) : options_(std::move(options)) {}
+
+CurlTransport::~CurlTransport() = default;
+
+Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
+  const std::string& scheme = req.url.scheme;
+  if (!options_.unixSocketPath.empty()) {
+    return NewError(OperationText(req) + ": Unix sockets are not served by this transport");
+  }
+  if (scheme != "http" && scheme != "https") {
+    return NewError("unsupported protocol scheme \"" + scheme + "\"");
+  }
+  Result<std::string> body = drainBody(req);
+  if (body.err) return body.err;
+  auto s = session();
+  if (s.err) return s.err;
+
+  auto flight = std::make_shared<Flight>();
+  track(&req, flight);
+  auto ex = std::make_unique<Exchange>(req, flight);
+  if (Error err = openRequest(*flight, req, *s)) return ex->Fail(err.Text().c_str());
+  if (Error err = sendHead(*ex, req, *body)) return err;
+  auto resp = readHead(*ex);
+  if (resp.err) return resp.err;
+  (*resp)->contentLength = contentLength(**resp, req.method);
+  ex->Expect((*resp)->contentLength);
+  (*resp)->body = std::make_unique<ExchangeBody>(std::move(ex));
+  return resp;
+}
+
+void CurlTransport::CancelRequest(const http::Request& req) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mu);
+  auto [begin, end] = r.flights.equal_range(&req);
+  for (auto it = begin; it != end; ++it) it->second->Cancel();
+}
+
+std::shared_ptr<CurlTransport> DefaultTransport() {
+  static const auto transport = std::make_shared<CurlTransport>();
+  return transport;
+}
+
+}  // namespace morva::httpclient
