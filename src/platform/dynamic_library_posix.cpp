@@ -5,7 +5,9 @@
 namespace morva::platform {
 
 Result<std::unique_ptr<DynamicLibrary>> DynamicLibrary::Open(const std::string& name) {
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: of a large library and its dependencies only the few
+  // functions called are ever resolved.
+  void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
     return NewError("cannot load " + name + ": " + (why ? why : "unknown error"));
