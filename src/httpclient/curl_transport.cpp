@@ -69,6 +69,10 @@ void CurlTransport::CancelRequest(const http::Request& req) {
   pool_->Cancel(&req);
 }
 
+void CurlTransport::CloseIdleConnections() {
+  pool_->CloseIdle();
+}
+
 std::shared_ptr<CurlTransport> DefaultTransport() {
   // Never destroyed: at exit the TLS library may already be shut down, and
   // closing a connection then would use it.

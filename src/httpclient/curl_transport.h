@@ -31,6 +31,8 @@ class CurlTransport final : public http::Transport, public http::RequestCanceler
   // Aborts req while it is being sent or its response body read: the
   // blocked call returns an error. Safe from any thread.
   void CancelRequest(const http::Request& req) override;
+  // Closes the kept-alive connections that no request is using.
+  void CloseIdleConnections();
 
  private:
   TransportOptions options_;

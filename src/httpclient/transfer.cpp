@@ -34,8 +34,16 @@ std::string OperationText(const http::Request& req) {
 }
 
 Pool::~Pool() {
-  if (api_ == nullptr) return;
-  for (Conn& c : idle_) {
+  CloseIdle();
+}
+
+void Pool::CloseIdle() {
+  std::vector<Conn> idle;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    idle.swap(idle_);
+  }
+  for (Conn& c : idle) {
     api_->easy_cleanup(c.easy);
     api_->multi_cleanup(c.multi);
   }

@@ -41,6 +41,7 @@ class Pool {
   void Register(const http::Request* key, Transfer* t);
   void Unregister(const http::Request* key, Transfer* t);
   void Cancel(const http::Request* key);
+  void CloseIdle();
 
  private:
   static constexpr size_t kMaxIdle = 8;

@@ -9,6 +9,7 @@
 
 #include "credentials/store.h"
 #include "errors/cli_error.h"
+#include "httpclient/curl_transport.h"
 #include "unit/httpclient/test_server.h"
 
 namespace morva::commands {
@@ -121,6 +122,7 @@ TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
   EXPECT_THAT(HeaderOf(seen, "Authorization"),
               ::testing::MatchesRegex("Kelvo ak-1:[-_A-Za-z0-9]{27}="));
   EXPECT_EQ(HeaderOf(seen, "X-Reqid"), rc->xl->ReqId());
+  httpclient::DefaultTransport()->CloseIdleConnections();
 }
 
 TEST(IsVexaAppAvailableTest, NeedsOneArgument) {

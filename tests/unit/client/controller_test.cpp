@@ -1,0 +1,87 @@
+// The assembled client against the real local controller, which checks
+// every signature on its own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "commands/client.h"
+#include "credentials/store.h"
+#include "errors/http_error.h"
+#include "httpclient/curl_transport.h"
+#include "support/local_controller.h"
+
+namespace morva::commands {
+namespace {
+
+using morva::testing::kAlice;
+using morva::testing::LocalController;
+
+class AgainstControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Result<int> port = zarn.Start();
+    ASSERT_FALSE(port.err) << port.err.Text();
+    home_ = zarn.dir() + "/home";
+    std::filesystem::create_directories(home_);
+    unsetenv("LOCALAPPDATA");
+    unsetenv("APPDATA");
+    setenv("HOME", home_.c_str(), 1);
+    saved_ = rootOptions();
+    rootOptions().hostsConfigFile = zarn.HostsConfigFile();
+  }
+  void TearDown() override {
+    rootOptions() = saved_;
+    // The controller waits for kept-alive connections when it stops.
+    httpclient::DefaultTransport()->CloseIdleConnections();
+    EXPECT_FALSE(zarn.Stop()) << zarn.Stderr();
+  }
+  ReqClient Login(const std::string& secretKey) {
+    EXPECT_FALSE(credentials::SaveDigestAuth(kAlice.accessKey, secretKey, "morvactl"));
+    Result<ReqClient> rc = obtainReqClient();
+    EXPECT_FALSE(rc.err) << rc.err.Text();
+    return *rc;
+  }
+
+  LocalController zarn;
+  std::string home_;
+  RootOptions saved_;
+};
+
+TEST_F(AgainstControllerTest, EveryRequestIsSignedAndStampedWithTheCommandsId) {
+  ReqClient rc = Login(kAlice.secretKey);
+  ASSERT_FALSE(rc.client->CreateVexa(rc.ctx, {"demo", "PUBLIC", "a <b> & c"}));
+  auto vexas = rc.client->GetVexas(rc.ctx);
+  ASSERT_FALSE(vexas.err) << vexas.err.Text();
+  ASSERT_EQ(vexas->size(), 1u);
+  EXPECT_EQ((*vexas)[0].Desc, "a <b> & c");
+  Error apply = rc.client->ApplyVexa(rc.ctx, "demo");
+
+  auto sent = zarn.Journal();
+  ASSERT_EQ(sent.size(), 3u) << apply.Text();
+  for (const auto& r : sent) {
+    SCOPED_TRACE(r.method + " " + r.path);
+    EXPECT_EQ(r.Header("X-Reqid"), rc.xl->ReqId());
+    EXPECT_EQ(r.Header("User-Agent"), rpc::UserAgent);
+    EXPECT_THAT(r.Header("Authorization"),
+                ::testing::MatchesRegex("Kelvo " + kAlice.accessKey + ":[-_A-Za-z0-9]{27}="));
+  }
+  EXPECT_EQ(sent[0].contentType, "application/json");
+  EXPECT_EQ(sent[0].body, R"({"name":"demo","mode":"PUBLIC","desc":"a \u003cb\u003e \u0026 c"})");
+  EXPECT_EQ(sent[2].method + " " + sent[2].path, "POST /v1/vexas/demo/apply");
+  EXPECT_EQ(sent[2].contentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(sent[2].body, "");
+}
+
+TEST_F(AgainstControllerTest, AWrongSecretKeyIsRefused) {
+  ReqClient rc = Login("not-" + kAlice.secretKey);
+  Error err = rc.client->ListRegions(rc.ctx).err;
+  const auto* h = err.As<errors::HTTPError>();
+  ASSERT_NE(h, nullptr) << err.Text();
+  EXPECT_EQ(h->Code(), 401);
+  EXPECT_EQ(h->Err(), "unauthorized");
+}
+
+}  // namespace
+}  // namespace morva::commands
