@@ -1,5 +1,7 @@
 #include "setup.h"
 
+#include <algorithm>
+
 #include "persistence.h"
 #include "wire.h"
 
@@ -47,9 +49,15 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
     auto lock = svc->store.Lock();
     State& s = svc->store.state();
     if (s.regions.empty()) return NewError("--seed-logs needs at least one region");
+    // Seeded once: a state file kept across runs holds the block already.
+    const VexaRec* bench = FindVexa(s, "bench");
+    bool seeded = bench && std::any_of(bench->bulkLogs.begin(), bench->bulkLogs.end(),
+                                       [&](const LogBulk& b) { return b.count == opts.seedLogs; });
     Call c{*svc, s, svc->keys.begin()->first, {}, {}, {}};
-    if (auto err = SeedLogs(c, "bench", "v1", s.regions.front().name, opts.seedLogs)) return err;
-    if (auto err = svc->store.Save()) return err;
+    if (!seeded) {
+      if (auto err = SeedLogs(c, "bench", "v1", s.regions.front().name, opts.seedLogs)) return err;
+      if (auto err = svc->store.Save()) return err;
+    }
   }
   return svc;
 }

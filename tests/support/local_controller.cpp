@@ -56,6 +56,29 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
+// The journal's body_base64 (URL-safe alphabet, padded) back to bytes.
+std::string DecodeBase64Url(const std::string& text) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '-'             ? 62
+            : c == '_'             ? 63
+                                   : -1;
+    if (v < 0) break;
+    acc = acc << 6 | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
 Error DebugPost(LocalController& lc, const std::string& path, const Json& body) {
   auto a = SendHttp(lc.port(), {"POST", path, {{"Content-Type", "application/json"}}, body.dump()});
   if (a.err) return a.err;
@@ -71,7 +94,7 @@ std::string JournalRecord::Header(const std::string& name) const {
 }
 
 LocalController::~LocalController() {
-  Stop();
+  (void)Stop();
 }
 
 std::string LocalController::Binary() {
@@ -80,7 +103,7 @@ std::string LocalController::Binary() {
 }
 
 Result<int> LocalController::Start(const LocalControllerOptions& o) {
-  Stop();
+  if (Error err = Stop()) return err;
   dir_ = MakeScratchDir();
   if (dir_.empty()) return NewError(std::string("mkdtemp: ") + std::strerror(errno));
   Json keys = Json::object();
@@ -106,7 +129,7 @@ Result<int> LocalController::Start(const LocalControllerOptions& o) {
   if (auto err = Spawn(args)) return err;
   if (auto err = ReadPort()) {
     std::string log = Stderr();
-    Stop();
+    (void)Stop();
     return NewError(err.Text() + ": " + log);
   }
   Json hosts = {{"zarn-controller", BaseUrl()},
@@ -162,16 +185,23 @@ Error LocalController::ReadPort() {
   return port_ > 0 ? Error() : NewError("unexpected first line: " + line);
 }
 
-void LocalController::Stop() {
+Error LocalController::Stop() {
+  Error err;
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;
-    for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i) {
+    pid_t done = 0;
+    for (int i = 0; i < 500 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (i == 99) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-      }
+    }
+    if (done == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      err = NewError("zarn-local did not stop in time");
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                            : "status " + std::to_string(WEXITSTATUS(status));
+      err = NewError("zarn-local ended with " + how + ": " + Stderr());
     }
     pid_ = -1;
   }
@@ -183,6 +213,7 @@ void LocalController::Stop() {
   }
   dir_.clear();
   port_ = 0;
+  return err;
 }
 
 std::string LocalController::BaseUrl() const {
@@ -203,6 +234,7 @@ std::vector<JournalRecord> LocalController::Journal() const {
     if (!j.is_object()) continue;
     JournalRecord r{j.value("method", ""),       j.value("path", ""), j.value("query", ""),
                     j.value("content_type", ""), j.value("body", ""), {}};
+    if (j.contains("body_base64")) r.body = DecodeBase64Url(j["body_base64"].get<std::string>());
     for (auto it = j["headers"].begin(); it != j["headers"].end(); ++it) {
       r.headers[it.key()] = it.value().get<std::string>();
     }

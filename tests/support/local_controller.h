@@ -65,7 +65,9 @@ class LocalController {
   // listens; returns the port.
   Result<int> Start(const LocalControllerOptions& options = {});
   // Ends the program (SIGTERM, then SIGKILL) and removes the scratch folder.
-  void Stop();
+  // An error tells how the program ended when that was not in order (a
+  // crash, a sanitizer report, no stop in time), with its standard error.
+  Error Stop();
   bool running() const { return pid_ > 0; }
 
   int port() const { return port_; }

@@ -69,6 +69,11 @@ inline std::pair<int, std::string> Refusal(LocalController& lc, const Controller
 class ControllerTest : public ::testing::Test {
  protected:
   void SetUp() override { StartWith({}); }
+  // The program must have ended in order: no crash, no sanitizer report.
+  void TearDown() override {
+    Error err = lc.Stop();
+    EXPECT_FALSE(err) << err.Text();
+  }
   void StartWith(const testing::LocalControllerOptions& o) {
     auto port = lc.Start(o);
     ASSERT_FALSE(port.err) << port.err.Text();

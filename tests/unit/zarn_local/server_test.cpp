@@ -90,8 +90,12 @@ TEST_F(ServerTest, JournalHoldsEachRequestAsSent) {
   Ok("POST", "/v1/vexas", R"({"name":"demo","mode":"PUBLIC","desc":"\u003c&"})");
   Send(lc, kAlice, "GET", "/v1/vexas/demo/instances?region=z+0&release_ver=%2F");
   Send(lc, kBob, "POST", "/v1/vexas/demo/apply", "");
+  const std::string binary("\xff\x00\x01", 3);
+  Send(lc, kAlice, "POST", "/v1/vexas", binary);
   auto j = lc.Journal();
-  ASSERT_EQ(j.size(), 3u);
+  ASSERT_EQ(j.size(), 4u);
+  EXPECT_EQ(j[3].body, binary);
+  j.pop_back();
   EXPECT_EQ(j[0].method, "POST");
   EXPECT_EQ(j[0].path, "/v1/vexas");
   EXPECT_EQ(j[0].contentType, "application/json");
@@ -100,9 +104,13 @@ TEST_F(ServerTest, JournalHoldsEachRequestAsSent) {
   EXPECT_EQ(j[1].Header("Host"), "127.0.0.1:" + std::to_string(lc.port()));
   EXPECT_EQ(j[2].Header("Authorization").rfind("Kelvo " + kBob.accessKey + ":", 0), 0u);
 
+  lc.ClearJournal();
+  Ok("POST", "/v1/vexas", R"({"name":"demo2","mode":"PUBLIC","desc":"\u003c&"})");
+  Send(lc, kAlice, "GET", "/v1/vexas/demo/instances?region=z+0&release_ver=%2F");
+  Send(lc, kBob, "POST", "/v1/vexas/demo/apply", "");
   EXPECT_EQ(lc.TakeReceived(),
             "POST /v1/vexas application/json "
-            R"({"name":"demo","mode":"PUBLIC","desc":"\u003c&"})"
+            R"({"name":"demo2","mode":"PUBLIC","desc":"\u003c&"})"
             "\nGET /v1/vexas/demo/instances?region=z+0&release_ver=%2F\n"
             "POST /v1/vexas/demo/apply\n");
   EXPECT_EQ(lc.TakeReceived(), "");

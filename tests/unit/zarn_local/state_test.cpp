@@ -21,7 +21,7 @@ class StateFileTest : public ControllerTest {
     StartWith(opts);
   }
   void TearDown() override {
-    lc.Stop();
+    ControllerTest::TearDown();
     std::filesystem::remove_all(dir);
   }
   std::filesystem::path dir;
@@ -53,7 +53,8 @@ TEST_F(StateFileTest, StateSurvivesARestart) {
 }
 
 TEST_F(StateFileTest, ABrokenStateFileStopsTheStart) {
-  lc.Stop();
+  Error stopped = lc.Stop();
+  ASSERT_FALSE(stopped) << stopped.Text();
   std::ofstream(opts.stateFile) << "{\"vexas\": [";
   auto port = lc.Start(opts);
   ASSERT_TRUE(port.err);
