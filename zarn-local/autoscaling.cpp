@@ -1,7 +1,6 @@
 // Autoscaling rules per vexa and region (by cpu, memory, requests or
 // timer), their switches, and the log of scaling events, which deploys
 // write as manual events.
-#include <charconv>
 
 #include "service.h"
 #include "wire.h"
@@ -166,16 +165,6 @@ Result<Reply> List(Call& c) {
   return Reply::OfJson(list);
 }
 
-morva::Error ReadCount(Query& q, const std::string& key, int64_t& out) {
-  const std::string& text = q[key];
-  if (text.empty()) return {};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    return InvalidArgs(key + " must be a whole number, got \"" + text + "\"");
-  }
-  return {};
-}
-
 // Pages count from 1; from and to are epoch seconds.
 Result<Reply> Logs(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
@@ -183,7 +172,7 @@ Result<Reply> Logs(Call& c) {
   int64_t page = 1, size = 20, from = INT64_MIN, to = INT64_MAX;
   for (auto [key, out] :
        {std::pair{"page_num", &page}, {"page_size", &size}, {"from", &from}, {"to", &to}}) {
-    if (auto err = ReadCount(c.query, key, *out)) return err;
+    if (auto err = ReadQueryNumber(c.query, key, *out)) return err;
   }
   if (page < 1 || size < 1 || size > 1000) return InvalidArgs("page_num or page_size out of range");
   std::vector<const ScalingLogRec*> hits;

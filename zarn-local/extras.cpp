@@ -1,6 +1,5 @@
 // Operations the tool offers without calling them from a command: the
 // monitoring series, the description change and interactive exec.
-#include <charconv>
 
 #include "service.h"
 #include "wire.h"
@@ -11,23 +10,13 @@ namespace {
 
 constexpr int64_t kMaxPoints = 1000;
 
-morva::Error ReadInt(Query& q, const std::string& key, int64_t& out) {
-  const std::string& text = q[key];
-  if (text.empty()) return {};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    return InvalidArgs(key + " must be a whole number, got \"" + text + "\"");
-  }
-  return {};
-}
-
 // A made-up series per running instance: from, to and step in seconds.
 Result<Reply> GetVexaMonitors(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
   int64_t to = c.store().Now() / 1'000'000'000, from = to - 600, step = 60;
   for (auto [key, out] : {std::pair{"from", &from}, {"to", &to}, {"step", &step}}) {
-    if (auto err = ReadInt(c.query, key, *out)) return err;
+    if (auto err = ReadQueryNumber(c.query, key, *out)) return err;
   }
   if (step <= 0 || from > to || (to - from) / step >= kMaxPoints) {
     return InvalidArgs("from, to and step must give 1 to " + std::to_string(kMaxPoints) +

@@ -1,7 +1,6 @@
 // Log search over the records of one release in one region: the records
 // instances wrote and any generated blocks, merged in time order.
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "service.h"
@@ -30,25 +29,12 @@ struct Filter {
   }
 };
 
-template <class T>
-morva::Error ParseNumber(const std::string& key, const std::string& text, T& out) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    return InvalidArgs(key + " must be a whole number, got \"" + text + "\"");
-  }
-  return {};
-}
-
 Result<Filter> ReadFilter(Query& q) {
   Filter f;
-  if (!q["from"].empty()) {
-    if (auto err = ParseNumber("from", q["from"], f.from)) return err;
-  }
-  if (!q["to"].empty()) {
-    if (auto err = ParseNumber("to", q["to"], f.to)) return err;
-  }
+  if (auto err = ReadQueryNumber(q, "from", f.from)) return err;
+  if (auto err = ReadQueryNumber(q, "to", f.to)) return err;
+  if (auto err = ReadQueryNumber(q, "size", f.size)) return err;
   if (!q["size"].empty()) {
-    if (auto err = ParseNumber("size", q["size"], f.size)) return err;
     if (f.size < 1 || f.size > kMaxSize) {
       return InvalidArgs("size " + q["size"] + " is out of range 1 to " + std::to_string(kMaxSize));
     }

@@ -1,5 +1,7 @@
 #include "router.h"
 
+#include <charconv>
+
 namespace morva::zarnlocal {
 
 namespace {
@@ -13,6 +15,20 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
     if (end == std::string_view::npos) return out;
     start = end + 1;
   }
+}
+
+template <class T>
+morva::Error ReadWhole(const Query& q, const std::string& key, T& out) {
+  auto it = q.find(key);
+  if (it == q.end() || it->second.empty()) return {};
+  const std::string& text = it->second;
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    return InvalidArgs(key + " must be a whole number, got \"" + text + "\"");
+  }
+  out = value;
+  return {};
 }
 
 int HexValue(char c) {
@@ -90,6 +106,14 @@ Result<Query> ParseQuery(std::string_view rawQuery) {
     q.emplace(std::move(key.value), std::move(value.value));
   }
   return q;
+}
+
+morva::Error ReadQueryNumber(const Query& q, const std::string& key, int64_t& out) {
+  return ReadWhole(q, key, out);
+}
+
+morva::Error ReadQueryNumber(const Query& q, const std::string& key, uint64_t& out) {
+  return ReadWhole(q, key, out);
 }
 
 }  // namespace morva::zarnlocal

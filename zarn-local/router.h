@@ -3,6 +3,7 @@
 // part of that name and never adds a segment.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -47,5 +48,10 @@ Result<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
 using Query = std::map<std::string, std::string>;
 // A form-encoded query; the first value of a repeated key counts.
 Result<Query> ParseQuery(std::string_view rawQuery);
+
+// The query member as a whole decimal number; a missing or empty member
+// leaves `out` unchanged, anything else is an InvalidArgs refusal.
+morva::Error ReadQueryNumber(const Query& q, const std::string& key, int64_t& out);
+morva::Error ReadQueryNumber(const Query& q, const std::string& key, uint64_t& out);
 
 }  // namespace morva::zarnlocal
