@@ -1,0 +1,29 @@
+# The Windows program and its tests, cross-built with cmake/mingw-w64.cmake.
+# The product's sources are the same as on Linux; the platform layer's
+# *_windows.cpp files replace the *_posix.cpp ones, and where a Linux
+# source talks to a library that Windows replaces by its own API (libcrypto
+# by BCrypt, libcurl by WinHTTP), the Windows file stands in for it.
+set(MORVA_POSIX_ONLY_SOURCES
+    crypto/aes.cpp crypto/hmac.cpp crypto/base64.cpp crypto/library_error.cpp
+    httpclient/curl_library.cpp httpclient/curl_transport.cpp httpclient/transfer.cpp)
+
+# windows.h without its old socket header (winsock2.h is included where
+# sockets are used) and without the min and max macros.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# The HTTP client's sources include libcurl's header for its types even
+# where the transport is WinHTTP; it comes from the curl source package.
+find_path(MORVA_CURL_INCLUDE_DIR curl/curl.h REQUIRED)
+
+add_subdirectory(src)
+target_include_directories(morva_httpclient PUBLIC ${MORVA_CURL_INCLUDE_DIR})
+target_compile_definitions(morva_httpclient PUBLIC CURL_STATICLIB)
+# The system libraries behind the Windows files of each module.
+target_link_libraries(morva_platform PUBLIC shell32)
+target_link_libraries(morva_httpclient PUBLIC winhttp)
+target_link_libraries(morva_docker PUBLIC ws2_32)
+
+if(MORVA_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()

@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include "platform/console.h"
+#include "platform/wide_string_windows.h"
+
+namespace morva::platform {
+namespace {
+
+// A console shows UTF-16 text whatever its code page; a pipe or a file
+// gets the UTF-8 bytes unchanged.
+void writeAll(DWORD which, std::string_view text) {
+  HANDLE h = GetStdHandle(which);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(h, &mode)) {
+    std::wstring wide = Widen(text);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+      DWORD n = 0;
+      DWORD chunk = static_cast<DWORD>(rest.size() > 16384 ? 16384 : rest.size());
+      if (!WriteConsoleW(h, rest.data(), chunk, &n, nullptr) || n == 0) return;
+      rest.remove_prefix(n);
+    }
+    return;
+  }
+  while (!text.empty()) {
+    DWORD n = 0;
+    DWORD chunk = static_cast<DWORD>(text.size() > (1u << 30) ? (1u << 30) : text.size());
+    if (!::WriteFile(h, text.data(), chunk, &n, nullptr) || n == 0) return;
+    text.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+void WriteStdout(std::string_view text) {
+  writeAll(STD_OUTPUT_HANDLE, text);
+}
+void WriteStderr(std::string_view text) {
+  writeAll(STD_ERROR_HANDLE, text);
+}
+
+// A console window opened by a double click has this process alone
+// attached; one opened by cmd.exe or PowerShell has the shell as well. A
+// program without a console (output redirected under a service, a pipe
+// from another program) reports none and is not refused.
+bool StartedFromGraphicalShell() {
+  DWORD ids[2];
+  return GetConsoleProcessList(ids, 2) == 1;
+}
+
+}  // namespace morva::platform

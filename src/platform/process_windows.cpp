@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/process.h"
+
+namespace morva::platform {
+
+uint32_t ProcessId() {
+  return static_cast<uint32_t>(GetCurrentProcessId());
+}
+
+// Return addresses only: symbol names would need the debug help library
+// and the program's debug information, which a release build lacks.
+std::string CurrentThreadStack(size_t maxBytes) {
+  void* frames[62];
+  USHORT n = CaptureStackBackTrace(0, 62, frames, nullptr);
+  std::string out;
+  for (USHORT i = 0; i < n && out.size() < maxBytes; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%p\n", frames[i]);
+    out += line;
+  }
+  if (out.size() > maxBytes) out.resize(maxBytes);
+  return out;
+}
+
+}  // namespace morva::platform
