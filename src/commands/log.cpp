@@ -27,6 +27,8 @@ using api::Record;
 
 using RecordsLayout = Layout<std::vector<Record>>;
 
+constexpr size_t kChunkBytes = 1 << 16;
+
 const RecordsLayout simpleLayout{Each(self, Layout<Record>{&Record::Message, "\n"})};
 
 const RecordsLayout detailLayout{Each(
@@ -84,9 +86,18 @@ Error logRun(cli::Command&, const std::vector<std::string>& args) {
   // The form is judged only after the search, as the controller is asked first.
   const RecordsLayout* layout = layoutFor(logArg.show);
   if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
-  // A large answer streams to the console as its lines are aligned.
-  renderIdentTo(*layout, found->Records,
-                [](std::string_view text) { platform::WriteStdout(text); });
+  // A large answer streams to the console as its lines are aligned, in
+  // chunks: the aligner hands on most lines one by one.
+  std::string chunk;
+  chunk.reserve(kChunkBytes);
+  renderIdentTo(*layout, found->Records, [&chunk](std::string_view text) {
+    chunk += text;
+    if (chunk.size() >= kChunkBytes) {
+      platform::WriteStdout(chunk);
+      chunk.clear();
+    }
+  });
+  platform::WriteStdout(chunk);
   return {};
 }
 
