@@ -29,6 +29,10 @@ std::string LogEntry(const std::string& name, std::chrono::steady_clock::time_po
     const auto* f = err.As<ApiFailure>();
     entry += "/" + (f ? f->desc() : err.Text()).substr(0, 32);
   }
+  // Descriptions may quote what the client sent; a header holds no controls.
+  for (char& c : entry) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
   return entry;
 }
 
@@ -187,12 +191,14 @@ void ControllerServer::Impl::Handle(const httplib::Request& req, httplib::Respon
 
 void ControllerServer::Impl::Install() {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-  http.Get(".*", handler);
-  http.Post(".*", handler);
-  http.Put(".*", handler);
-  http.Patch(".*", handler);
-  http.Delete(".*", handler);
-  http.Options(".*", handler);
+  // The library matches its decoded path, which may hold line ends.
+  const std::string any = "[\\s\\S]*";
+  http.Get(any, handler);
+  http.Post(any, handler);
+  http.Put(any, handler);
+  http.Patch(any, handler);
+  http.Delete(any, handler);
+  http.Options(any, handler);
   http.set_payload_max_length(svc.opts.maxBodyBytes);
   // Answers the HTTP layer makes itself (too large a body, a request that
   // does not parse) get the controller's shape as well.

@@ -23,6 +23,14 @@ TEST_F(ServerTest, EveryAnswerCarriesRequestIdAndLogHeaders) {
     EXPECT_EQ(b.Header("X-Reqid").size(), 16u) << target;
     EXPECT_FALSE(b.Headers("X-Log").empty()) << target;
   }
+  // What a refusal quotes from the request cannot start a header of its own.
+  MakeRelease();
+  HttpAnswer quoted =
+      Send(lc, kAlice, "GET", "/v1/vexas/demo/releases/v1/regions/%0D%0AX-Evil:1/logs/search");
+  EXPECT_EQ(quoted.status, 404);
+  EXPECT_EQ(quoted.Header("X-Evil"), "");
+  EXPECT_EQ(quoted.Headers("X-Log").size(), 2u);
+
   auto unsigned_ = testing::SendHttp(lc.port(), {"GET", "/v1/regions", {}, ""}).value;
   EXPECT_EQ(unsigned_.Header("X-Reqid").size(), 16u);
   EXPECT_EQ(unsigned_.Header("X-Log"), "auth/missing Authorization header");
@@ -61,6 +69,7 @@ TEST_F(ServerTest, BadBodiesNeverBreakTheServer) {
       "{\"verstr\":\"\xff\xfe\"}",
       std::string("{\"verstr\":\"v\0\"}", 15),
       "1e999999",
+      std::string(100000, '[') + std::string(100000, ']'),
   };
   const char* targets[] = {"/v1/vexas", "/v1/vexas/demo/releases", "/v1/vexas/demo/deployments",
                            "/v1/vexas/demo/desc", "/v1/vexas/demo/autoscalings/timer"};
@@ -70,6 +79,13 @@ TEST_F(ServerTest, BadBodiesNeverBreakTheServer) {
       EXPECT_TRUE(a.status == 200 || (a.status >= 400 && a.status < 500))
           << target << " " << a.status << " " << a.body;
     }
+  }
+  // Bytes that are not UTF-8 in queries end up in answers as valid JSON.
+  for (const char* target : {"/v1/vexas/demo/monitors?metric=%FF",
+                             "/v1/vexas/demo/releases/v1/regions/z0/logs/search?type=%FF",
+                             "/v1/images/token?image_name=%C3&scope=push"}) {
+    HttpAnswer a = Send(lc, kAlice, "GET", target);
+    EXPECT_FALSE(Json::parse(a.body, nullptr, false).is_discarded()) << target << a.body;
   }
   EXPECT_EQ(Ok("GET", "/v1/vexas").size(), 1u);
 }
