@@ -334,6 +334,10 @@ void CurlTransport::CancelRequest(const http::Request& req) {
   for (auto it = begin; it != end; ++it) it->second->Cancel();
 }
 
+void CurlTransport::CloseIdleConnections() {
+  // The session keeps WinHTTP's connections and closes them with itself.
+}
+
 std::shared_ptr<CurlTransport> DefaultTransport() {
   static const auto transport = std::make_shared<CurlTransport>();
   return transport;
