@@ -2,14 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "credentials/store.h"
 #include "errors/cli_error.h"
 #include "httpclient/curl_transport.h"
+#include "unit/client/scratch_home.h"
 #include "unit/httpclient/test_server.h"
 
 namespace morva::commands {
@@ -20,30 +17,10 @@ using morva::testing::TestServer;
 
 class ClientAssemblyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("client-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    // The credential store lives under HOME for this test only.
-    unsetenv("LOCALAPPDATA");
-    unsetenv("APPDATA");
-    setenv("HOME", dir_.c_str(), 1);
-    saved_ = rootOptions();
-  }
-  void TearDown() override {
-    rootOptions() = saved_;
-    std::filesystem::remove_all(dir_);
-  }
   std::string WriteFile(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path) << text;
-    return path;
+    return home_.WriteFile(name, text);
   }
-
-  std::filesystem::path dir_;
-  RootOptions saved_;
+  ScratchHome home_;
 };
 
 TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
@@ -51,7 +28,7 @@ TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
       WriteFile("hosts.json", R"({"ZARN-CONTROLLER":"http://10.0.0.5:8080","zarn-host":)"
                               R"("10.0.0.5:8080","other":[1,2]})");
   std::string empty = WriteFile("empty.json", "{}");
-  std::string missing = (dir_ / "missing.json").string();
+  std::string missing = home_.Path("missing.json");
   struct Case {
     RootOptions options;
     env want;
@@ -74,7 +51,7 @@ TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
 }
 
 TEST_F(ClientAssemblyTest, AnUnusableHostFileNamesTheStep) {
-  std::string missing = (dir_ / "missing.json").string();
+  std::string missing = home_.Path("missing.json");
   EXPECT_EQ(chooseVexaEnv({false, missing, false}).err.Text(),
             "Read hostsConfigFile error: open " + missing + ": no such file or directory");
   std::string broken = WriteFile("broken.json", "{zarn-controller:");
@@ -86,7 +63,7 @@ TEST_F(ClientAssemblyTest, AnUnusableHostFileNamesTheStep) {
 }
 
 TEST_F(ClientAssemblyTest, GetVexaEnvStopsWithStatusTwoOnABadHostFile) {
-  rootOptions().hostsConfigFile = (dir_ / "missing.json").string();
+  rootOptions().hostsConfigFile = home_.Path("missing.json");
   EXPECT_EXIT(getVexaEnv(), ::testing::ExitedWithCode(2),
               "^[0-9/]{10} [0-9:]{8} Read hostsConfigFile error: open .*missing.json: no such "
               "file or directory\n$");

@@ -2,15 +2,13 @@
 // every signature on its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "commands/client.h"
 #include "credentials/store.h"
 #include "errors/http_error.h"
 #include "httpclient/curl_transport.h"
 #include "support/local_controller.h"
+#include "unit/client/scratch_home.h"
 
 namespace morva::commands {
 namespace {
@@ -23,16 +21,9 @@ class AgainstControllerTest : public ::testing::Test {
   void SetUp() override {
     Result<int> port = zarn.Start();
     ASSERT_FALSE(port.err) << port.err.Text();
-    home_ = zarn.dir() + "/home";
-    std::filesystem::create_directories(home_);
-    unsetenv("LOCALAPPDATA");
-    unsetenv("APPDATA");
-    setenv("HOME", home_.c_str(), 1);
-    saved_ = rootOptions();
     rootOptions().hostsConfigFile = zarn.HostsConfigFile();
   }
   void TearDown() override {
-    rootOptions() = saved_;
     // The controller waits for kept-alive connections when it stops.
     httpclient::DefaultTransport()->CloseIdleConnections();
     EXPECT_FALSE(zarn.Stop()) << zarn.Stderr();
@@ -44,9 +35,8 @@ class AgainstControllerTest : public ::testing::Test {
     return *rc;
   }
 
+  ScratchHome home_;
   LocalController zarn;
-  std::string home_;
-  RootOptions saved_;
 };
 
 TEST_F(AgainstControllerTest, EveryRequestIsSignedAndStampedWithTheCommandsId) {
