@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "auth.h"
 #include "debug.h"
@@ -140,15 +141,20 @@ Reply ControllerServer::Impl::Dispatch(const httplib::Request& req, const Header
             std::move(match.value.params),
             std::move(query.value),
             req.body};
+  // A change that cannot be put on disk is undone and reported as failed.
+  std::optional<State> before;
+  if (!Reads(req.method) && svc.store.persistent()) before = svc.store.state();
   Result<Reply> r;
   try {
     r = match.value.route->handler(call);
   } catch (const std::exception& e) {
     r = InternalError(e.what());
   }
-  if (!r.err && !Reads(req.method)) {
-    // A change that is not on disk is not reported as done.
-    if (auto err = svc.store.Save()) r = InternalError("the state was not saved: " + err.Text());
+  if (!r.err && before) {
+    if (auto err = svc.store.Save()) {
+      svc.store.state() = std::move(*before);
+      r = InternalError("the state was not saved: " + err.Text());
+    }
   }
   xlog.push_back(LogEntry(match.value.route->name, start, r.err));
   return r.err ? Reply::OfError(r.err) : std::move(r.value);

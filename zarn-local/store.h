@@ -27,6 +27,7 @@ class Store {
   int utcOffsetMinutes() const { return offset_; }
   // Writes the state file, when there is one.
   morva::Error Save();
+  bool persistent() const { return !path_.empty(); }
 
  private:
   std::mutex mu_;

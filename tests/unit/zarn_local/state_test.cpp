@@ -52,6 +52,16 @@ TEST_F(StateFileTest, StateSurvivesARestart) {
   EXPECT_EQ(names, std::vector<std::string>{"state.json"});
 }
 
+TEST_F(StateFileTest, AChangeThatCannotBeSavedIsUndone) {
+  std::filesystem::remove_all(dir);  // the state file's folder is gone
+  EXPECT_EQ(Refusal("POST", "/v1/vexas", R"({"name":"demo","mode":"PUBLIC"})"),
+            std::pair(500, std::string("InternalError")));
+  EXPECT_EQ(Ok("GET", "/v1/vexas"), Json::array());
+  std::filesystem::create_directories(dir);
+  Ok("POST", "/v1/vexas", R"({"name":"demo","mode":"PUBLIC"})");
+  EXPECT_TRUE(std::filesystem::exists(opts.stateFile));
+}
+
 TEST_F(StateFileTest, ABrokenStateFileStopsTheStart) {
   Error stopped = lc.Stop();
   ASSERT_FALSE(stopped) << stopped.Text();
