@@ -76,14 +76,15 @@ Result<http::ResponsePtr> Client::Do(ContextPtr ctx, http::Request& req) const {
   if (ctx->Done()) return ctx->Err();
 
   auto [canceler, found] = GetRequestCanceler(t);
-  Result<http::ResponsePtr> resp = found ? SendCancellable(ctx, *canceler, req) : http_->Do(req);
+  Result<http::ResponsePtr> resp =
+      found ? SendCancellable(ctx, *logger, *canceler, req) : http_->Do(req);
   if (resp.err) return resp;
   const auto& logs = resp.value->header.Values("X-Log");
   if (!logs.empty()) logger->Xput(logs);
   return resp;
 }
 
-Result<http::ResponsePtr> Client::SendCancellable(const ContextPtr& ctx,
+Result<http::ResponsePtr> Client::SendCancellable(const ContextPtr& ctx, xlog::Logger& logger,
                                                   http::RequestCanceler& canceler,
                                                   http::Request& req) const {
   auto signal = std::make_shared<Signal>();
@@ -92,7 +93,7 @@ Result<http::ResponsePtr> Client::SendCancellable(const ContextPtr& ctx,
   std::thread worker([&, signal] {
     Time now = Time::Now();
     if (MoreThanASecondApart(start, now)) {
-      xlog::FromContextSafe(ctx)->Errorf("start at %v, do at %v", start, now);
+      logger.Errorf("start at %v, do at %v", start, now);
     }
     slot = http_->Do(req);
     signal->Post(&Signal::finished);

@@ -17,6 +17,7 @@
 #include "json/codec.h"
 #include "rpc/error_info.h"
 #include "rpc/target.h"
+#include "xlog/xlog.h"
 
 namespace morva::rpc {
 
@@ -59,8 +60,8 @@ class Client {
  private:
   Result<http::ResponsePtr> DoRequestWithEncoded(const ContextPtr& ctx, std::string_view method,
                                                  std::string_view url, std::string json) const;
-  Result<http::ResponsePtr> SendCancellable(const ContextPtr& ctx, http::RequestCanceler& c,
-                                            http::Request& req) const;
+  Result<http::ResponsePtr> SendCancellable(const ContextPtr& ctx, xlog::Logger& logger,
+                                            http::RequestCanceler& c, http::Request& req) const;
   static Error Finish(const ContextPtr& ctx, Target result, Result<http::ResponsePtr> resp);
 
   std::shared_ptr<httpclient::Client> http_;
