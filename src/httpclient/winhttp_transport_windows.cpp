@@ -5,12 +5,12 @@
 #include <winhttp.h>
 
 #include <cctype>
-#include <charconv>
 #include <map>
 #include <mutex>
 
 #include "base/io.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/response_body.h"
 #include "httpclient/transfer.h"
 #include "platform/wide_string_windows.h"
 
@@ -153,37 +153,6 @@ class Exchange {
   int64_t received_ = 0;
 };
 
-class ExchangeBody final : public http::Body {
- public:
-  explicit ExchangeBody(std::unique_ptr<Exchange> e) : e_(std::move(e)) {}
-  Result<size_t> Read(char* buf, size_t n) override {
-    if (!e_) return Result<size_t>(0, NewError("http: read on closed response body"));
-    return e_->Read(buf, n);
-  }
-  Error Close() override {
-    e_.reset();
-    return {};
-  }
-
- private:
-  std::unique_ptr<Exchange> e_;
-};
-
-int64_t contentLength(const http::Response& resp, const std::string& method) {
-  if (resp.statusCode / 100 == 1 || resp.statusCode == 204 || resp.statusCode == 304) return 0;
-  if (method == "HEAD") return 0;
-  if (resp.header.Get("Transfer-Encoding").find("chunked") != std::string::npos) {
-    return http::kUnknownLength;
-  }
-  std::string text = resp.header.Get("Content-Length");
-  int64_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 0) {
-    return http::kUnknownLength;
-  }
-  return n;
-}
-
 // "Name: value" lines after the status line.
 void parseHeaders(std::string_view raw, http::Header& out) {
   size_t pos = raw.find("\r\n");
@@ -321,9 +290,9 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   if (Error err = sendHead(*ex, req, *body)) return err;
   auto resp = readHead(*ex);
   if (resp.err) return resp.err;
-  (*resp)->contentLength = contentLength(**resp, req.method);
+  (*resp)->contentLength = ResponseContentLength(**resp, req.method);
   ex->Expect((*resp)->contentLength);
-  (*resp)->body = std::make_unique<ExchangeBody>(std::move(ex));
+  (*resp)->body = std::make_unique<ExchangeBody<Exchange>>(std::move(ex));
   return resp;
 }
 
