@@ -1,7 +1,7 @@
 #include "httpclient/client.h"
 
 #include "httpclient/curl_transport.h"
-#include "httpclient/transfer.h"
+#include "httpclient/response_body.h"
 
 namespace morva::httpclient {
 namespace {

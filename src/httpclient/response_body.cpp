@@ -1,8 +1,17 @@
 #include "httpclient/response_body.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace morva::httpclient {
+
+std::string OperationText(const http::Request& req) {
+  std::string op = req.method;
+  for (size_t i = 1; i < op.size(); ++i) {
+    op[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(op[i])));
+  }
+  return op + " \"" + req.url.String() + "\"";
+}
 
 int64_t ResponseContentLength(const http::Response& resp, const std::string& method) {
   if (resp.statusCode / 100 == 1 || resp.statusCode == 204 || resp.statusCode == 304) return 0;

@@ -9,6 +9,9 @@
 
 namespace morva::httpclient {
 
+// How error texts name a request: "Get \"http://h/p\"".
+std::string OperationText(const http::Request& req);
+
 // The body length a response states: 0 where HTTP allows no body (1xx,
 // 204, 304, the answer to a HEAD), unknown when chunked or not stated.
 int64_t ResponseContentLength(const http::Response& resp, const std::string& method);

@@ -1,7 +1,7 @@
 #include "httpclient/transfer.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/io.h"
@@ -24,14 +24,6 @@ bool SendsBodyByDefault(const std::string& method) {
 }
 
 }  // namespace
-
-std::string OperationText(const http::Request& req) {
-  std::string op = req.method;
-  for (size_t i = 1; i < op.size(); ++i) {
-    op[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(op[i])));
-  }
-  return op + " \"" + req.url.String() + "\"";
-}
 
 Pool::~Pool() {
   CloseIdle();

@@ -12,13 +12,11 @@
 #include "base/error.h"
 #include "http/message.h"
 #include "httpclient/curl_library.h"
+#include "httpclient/response_body.h"
 
 namespace morva::httpclient {
 
 class Transfer;
-
-// How error texts name a request: "Get \"http://h/p\"".
-std::string OperationText(const http::Request& req);
 
 // An easy handle with the multi handle that drives it. The multi handle
 // keeps the connection cache, so reusing the pair reuses connections.

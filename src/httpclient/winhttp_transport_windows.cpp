@@ -4,25 +4,15 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <cctype>
 #include <map>
 #include <mutex>
 
 #include "base/io.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/response_body.h"
-#include "httpclient/transfer.h"
 #include "platform/wide_string_windows.h"
 
 namespace morva::httpclient {
-
-std::string OperationText(const http::Request& req) {
-  std::string op = req.method;
-  for (size_t i = 1; i < op.size(); ++i) {
-    op[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(op[i])));
-  }
-  return op + " \"" + req.url.String() + "\"";
-}
 
 namespace {
 
