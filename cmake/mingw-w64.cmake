@@ -23,8 +23,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # linked in, so nothing but the system's own DLLs is needed at run time.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs run under Wine.
-find_program(MORVA_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-if(MORVA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${MORVA_WINE})
-endif()

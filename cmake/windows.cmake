@@ -23,6 +23,13 @@ target_link_libraries(morva_platform PUBLIC shell32)
 target_link_libraries(morva_httpclient PUBLIC winhttp)
 target_link_libraries(morva_docker PUBLIC ws2_32)
 
+# Test programs run under Wine, in a Wine prefix of the build tree's own.
+find_program(MORVA_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+if(MORVA_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+                                    ${MORVA_WINE})
+endif()
+
 if(MORVA_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)

@@ -11,6 +11,9 @@ case "$flavour" in
   sanitize) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_SANITIZE=ON -DMORVA_BUILD_BENCH=OFF) ;;
   windows)
     bash scripts/setup_windows.sh >/dev/null
+    # The tests are listed under Wine as they are built.
+    source scripts/wine_env.sh
+    wine_start
     extra=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
       "-DMORVA_WINDOWS_DEPS=$PWD/build/windows-deps/prefix" -DMORVA_BUILD_BENCH=OFF) ;;
   *) echo "usage: $0 [release|sanitize|windows]" >&2; exit 2 ;;

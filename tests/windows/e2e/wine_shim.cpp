@@ -7,8 +7,11 @@
 // Wine fills LOCALAPPDATA, APPDATA, HOMEDRIVE and HOMEPATH from its prefix
 // and drops HOME; the shim hands the harness's values on instead (empty
 // where the harness set none), so that every case keeps its own HOME.
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +20,7 @@
 namespace {
 
 const char kWine[] = MORVA_WINE;
+const char kWineServer[] = MORVA_WINESERVER;
 const char kPrefix[] = MORVA_WINEPREFIX;
 const char kExe[] = MORVA_WINDOWS_EXE;
 const char kLauncher[] = MORVA_WINDOWS_LAUNCHER;
@@ -42,6 +46,77 @@ void install() {
   fs::create_symlink(kExe, link, ec);
 }
 
+// Runs a Wine tool with standard input and output on /dev/null and waits
+// for it.
+void quietly(std::vector<std::string> args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    execv(cargs[0], cargs.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+}
+
+// The Wine server and the services it starts outlive the program and keep
+// the standard output they were started with, so the harness would wait
+// for them to end. They are started here first, away from the harness's
+// pipes, and kept for a minute after the last program ends.
+void startWine() {
+  quietly({kWineServer, "-p60"});
+  quietly({kWine, "wineboot"});
+}
+
+// Wine reports trouble of its own between client and server on standard
+// error ("wine client error:..."), now and then as a program ends; those
+// lines are not the program's and are dropped.
+int runFiltered(std::vector<std::string> args) {
+  int fds[2];
+  if (pipe(fds) != 0) return 127;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 2);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    execv(cargs[0], cargs.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+    if (n > 0)
+      err.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
+  }
+  close(fds[0]);
+  std::string kept;
+  for (size_t start = 0; start < err.size();) {
+    size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string line = err.substr(start, end - start);
+    if (line.rfind("wine client error:", 0) != 0) kept += line;
+    start = end;
+  }
+  for (size_t off = 0; off < kept.size();) {
+    ssize_t n = write(2, kept.data() + off, kept.size() - off);
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return 127;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 void handOn(const char* name) {
   const char* value = std::getenv(name);
   setenv(("MORVA_WINENV_" + std::string(name)).c_str(), value ? value : "", 1);
@@ -58,13 +133,10 @@ int main(int argc, char** argv) {
   setenv("WINEPREFIX", kPrefix, 1);
   setenv("WINEDEBUG", "-all", 1);
   setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d;mscoree=;mshtml=", 1);
+  startWine();
 
   std::vector<std::string> args = {kWine, dosPath(kLauncher), byName ? "morvactl" : kInstalled,
                                    kInstalled};
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  std::vector<char*> cargs;
-  for (std::string& a : args) cargs.push_back(a.data());
-  cargs.push_back(nullptr);
-  execv(kWine, cargs.data());
-  return 127;
+  return runFiltered(args);
 }
