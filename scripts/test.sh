@@ -23,4 +23,6 @@ else
 fi
 echo "== release build: unit and end-to-end tests"
 (cd build/release && ctest --output-on-failure -j "$jobs") || status=1
+echo "== Windows build: morvactl.exe and its tests under Wine"
+bash scripts/test_windows.sh || status=1
 exit $status
