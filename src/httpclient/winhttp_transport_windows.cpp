@@ -1,5 +1,6 @@
 // On Windows the platform's HTTP transport is the system's WinHTTP, in its
-// synchronous mode: HTTP/1.1 and HTTPS with the system's certificate store
+// asynchronous mode (so that a request can be cancelled at any step):
+// HTTP/1.1 and HTTPS with the system's certificate store
 // and proxy settings, connections kept alive by the session, no time limits.
 #include <windows.h>
 #include <winhttp.h>
@@ -30,35 +31,68 @@ std::string winhttpErrorText(DWORD code) {
   return text.empty() ? "WinHTTP error " + std::to_string(code) : text;
 }
 
-// One request in flight. Its handle is closed exactly once: by the owner
-// when the exchange ends, or by a canceller, which makes the blocked call
-// of the owner fail at once.
+// One request in flight, in WinHTTP's asynchronous mode: each step is
+// started and then awaited together with the cancel event, so a canceller
+// only signals and the owner's wait returns at once. The owner alone
+// closes the handles.
 struct Flight {
-  std::mutex mu;
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HINTERNET connect = nullptr;
   HINTERNET request = nullptr;
-  bool cancelled = false;
+  // Set by the status callback before it signals done.
+  DWORD error = 0;
+  DWORD bytes = 0;
 
   ~Flight() {
-    Close();
-    if (connect) WinHttpCloseHandle(connect);
+    CloseHandle(done);
+    CloseHandle(cancel);
   }
-  void Close() {
-    std::lock_guard lock(mu);
-    if (request) WinHttpCloseHandle(request);
-    request = nullptr;
+  // Ends the flight. The system may still report on the request until it
+  // says the handle is closing, so the flight is deleted only then.
+  static void Release(Flight* f) {
+    if (f->connect) WinHttpCloseHandle(f->connect);
+    if (f->request == nullptr) {
+      delete f;
+      return;
+    }
+    WinHttpCloseHandle(f->request);
   }
-  void Cancel() {
-    std::lock_guard lock(mu);
-    cancelled = true;
-    if (request) WinHttpCloseHandle(request);
-    request = nullptr;
-  }
-  bool Cancelled() {
-    std::lock_guard lock(mu);
-    return cancelled;
+  void Cancel() { SetEvent(cancel); }
+  bool Cancelled() const { return WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0; }
+  // Waits for the step just started: false when it failed (error is set)
+  // or the request was cancelled.
+  bool Await() {
+    HANDLE events[2] = {done, cancel};
+    if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
+    return error == 0;
   }
 };
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  auto* f = reinterpret_cast<Flight*>(context);
+  if (f == nullptr) return;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      delete f;
+      return;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+      f->error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
+      if (f->error == 0) f->error = ERROR_WINHTTP_INTERNAL_ERROR;
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      f->error = 0;
+      f->bytes = length;
+      break;
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      f->error = 0;
+      break;
+    default:
+      return;
+  }
+  SetEvent(f->done);
+}
 
 // The session (and with it the connection cache) is the process's one,
 // shared by every transport; so are the flights, found again by their
@@ -66,7 +100,7 @@ struct Flight {
 struct Registry {
   std::mutex mu;
   HINTERNET session = nullptr;
-  std::multimap<const http::Request*, std::shared_ptr<Flight>> flights;
+  std::multimap<const http::Request*, Flight*> flights;
 };
 
 Registry& registry() {
@@ -79,14 +113,17 @@ Result<HINTERNET> session() {
   std::lock_guard lock(r.mu);
   if (r.session == nullptr) {
     r.session = WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                            WINHTTP_NO_PROXY_BYPASS, 0);
+                            WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
     if (r.session == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
     WinHttpSetTimeouts(r.session, 0, 0, 0, 0);
+    WinHttpSetStatusCallback(r.session, onStatus,
+                             WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                             0);
   }
   return r.session;
 }
 
-void track(const http::Request* key, const std::shared_ptr<Flight>& f) {
+void track(const http::Request* key, Flight* f) {
   std::lock_guard lock(registry().mu);
   registry().flights.emplace(key, f);
 }
@@ -96,7 +133,7 @@ void untrack(const http::Request* key, const Flight* f) {
   std::lock_guard lock(r.mu);
   auto [begin, end] = r.flights.equal_range(key);
   for (auto it = begin; it != end; ++it) {
-    if (it->second.get() == f) {
+    if (it->second == f) {
       r.flights.erase(it);
       return;
     }
@@ -105,13 +142,22 @@ void untrack(const http::Request* key, const Flight* f) {
 
 class Exchange {
  public:
-  Exchange(const http::Request& req, std::shared_ptr<Flight> f)
-      : key_(&req), op_(OperationText(req)), flight_(std::move(f)) {}
-  ~Exchange() { untrack(key_, flight_.get()); }
+  // Takes the flight over from the moment it is tracked.
+  Exchange(const http::Request& req, Flight* f) : key_(&req), op_(OperationText(req)), flight_(f) {}
+  ~Exchange() {
+    // Untracked first, so that no canceller can reach the flight once it
+    // is released.
+    untrack(key_, flight_);
+    Flight::Release(flight_);
+  }
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
 
-  Error Fail(const char* step) const {
-    DWORD code = GetLastError();
+  // The error of a failed step: code when the call failed at once, else
+  // what the status callback reported.
+  Error Fail(const char* step, DWORD code = 0) const {
     if (flight_->Cancelled()) return NewError(op_ + ": request canceled");
+    if (code == 0) code = flight_->error;
     return NewError(op_ + ": " + step + ": " + winhttpErrorText(code));
   }
   HINTERNET handle() const { return flight_->request; }
@@ -119,11 +165,13 @@ class Exchange {
 
   Result<size_t> Read(char* buf, size_t n) {
     if (ended_) return Result<size_t>(0, ErrEOF);
-    DWORD got = 0;
     DWORD want = static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n);
-    if (flight_->Cancelled() || !WinHttpReadData(handle(), buf, want, &got)) {
-      return Result<size_t>(0, Fail("read"));
+    if (flight_->Cancelled()) return Result<size_t>(0, Fail("read"));
+    if (!WinHttpReadData(handle(), buf, want, nullptr)) {
+      return Result<size_t>(0, Fail("read", GetLastError()));
     }
+    if (!flight_->Await()) return Result<size_t>(0, Fail("read"));
+    DWORD got = flight_->bytes;
     if (got == 0 && n > 0) {
       ended_ = true;
       if (expected_ >= 0 && received_ < expected_) return Result<size_t>(0, ErrUnexpectedEOF);
@@ -137,7 +185,7 @@ class Exchange {
  private:
   const http::Request* key_;
   std::string op_;
-  std::shared_ptr<Flight> flight_;
+  Flight* flight_;
   bool ended_ = false;
   int64_t expected_ = http::kUnknownLength;
   int64_t received_ = 0;
@@ -190,15 +238,18 @@ Error sendHead(Exchange& ex, const http::Request& req, const std::string& body) 
   if (!headers.empty() &&
       !WinHttpAddRequestHeaders(ex.handle(), headers.c_str(), static_cast<DWORD>(-1),
                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
-    return ex.Fail("headers");
+    return ex.Fail("headers", GetLastError());
   }
   DWORD length = static_cast<DWORD>(body.size());
+  auto context = reinterpret_cast<DWORD_PTR>(&ex.flight());
   if (!WinHttpSendRequest(ex.handle(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                           length ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA, length,
-                          length, 0) ||
-      !WinHttpReceiveResponse(ex.handle(), nullptr)) {
-    return ex.Fail("send");
+                          length, context)) {
+    return ex.Fail("send", GetLastError());
   }
+  if (!ex.flight().Await()) return ex.Fail("send");
+  if (!WinHttpReceiveResponse(ex.handle(), nullptr)) return ex.Fail("receive", GetLastError());
+  if (!ex.flight().Await()) return ex.Fail("receive");
   return {};
 }
 
@@ -207,7 +258,7 @@ Result<http::ResponsePtr> readHead(Exchange& ex) {
   DWORD status = 0, size = sizeof status;
   if (!WinHttpQueryHeaders(ex.handle(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    return ex.Fail("status");
+    return ex.Fail("status", GetLastError());
   }
   resp->statusCode = static_cast<int>(status);
   size = 0;
@@ -249,7 +300,6 @@ Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
   // Redirects are the client's business, above the transport chain.
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-  std::lock_guard lock(f.mu);
   f.request = h;
   return {};
 }
@@ -273,10 +323,11 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   auto s = session();
   if (s.err) return s.err;
 
-  auto flight = std::make_shared<Flight>();
+  auto* flight = new Flight();
   track(&req, flight);
   auto ex = std::make_unique<Exchange>(req, flight);
-  if (Error err = openRequest(*flight, req, *s)) return ex->Fail(err.Text().c_str());
+  if (Error err = openRequest(*flight, req, *s))
+    return ex->Fail(err.Text().c_str(), GetLastError());
   if (Error err = sendHead(*ex, req, *body)) return err;
   auto resp = readHead(*ex);
   if (resp.err) return resp.err;

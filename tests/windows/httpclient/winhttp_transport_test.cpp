@@ -1,0 +1,194 @@
+// The WinHTTP transport against a scripted server on loopback: what goes
+// out on the wire, the framings of the answer, redirects left to the
+// client, and cancellation from another thread.
+// clang-format off
+#include <winsock2.h>
+#include <windows.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "base/io.h"
+#include "http/bytes_reader.h"
+#include "http/message.h"
+#include "httpclient/curl_transport.h"
+
+namespace morva::httpclient {
+namespace {
+
+// Accepts one connection, reads the request head and writes answer; a
+// silent server holds the connection open until it is destroyed.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::string answer, bool silent = false) : answer_(std::move(answer)) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listener_, 4);
+    int len = sizeof addr;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this, silent] { serve(silent); });
+  }
+  ~ScriptedServer() {
+    SetEvent(stop_);
+    closesocket(listener_);
+    thread_.join();
+    CloseHandle(stop_);
+  }
+  std::string url(const std::string& target) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + target;
+  }
+  std::string received() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return received_;
+  }
+
+ private:
+  void serve(bool silent) {
+    SOCKET s = accept(listener_, nullptr, nullptr);
+    if (s == INVALID_SOCKET) return;
+    char buf[4096];
+    while (received_.find("\r\n\r\n") == std::string::npos) {
+      int n = recv(s, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      received_.append(buf, static_cast<size_t>(n));
+    }
+    size_t head = received_.find("\r\n\r\n");
+    size_t cl = received_.find("Content-Length: ");
+    if (head != std::string::npos && cl != std::string::npos && cl < head) {
+      size_t want = head + 4 + std::stoul(received_.substr(cl + 16));
+      while (received_.size() < want) {
+        int n = recv(s, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        received_.append(buf, static_cast<size_t>(n));
+      }
+    }
+    if (silent)
+      WaitForSingleObject(stop_, 10000);
+    else
+      send(s, answer_.data(), static_cast<int>(answer_.size()), 0);
+    shutdown(s, SD_BOTH);
+    closesocket(s);
+  }
+
+  std::string answer_, received_;
+  SOCKET listener_;
+  int port_ = 0;
+  HANDLE stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread thread_;
+};
+
+http::Request request(const std::string& method, const std::string& url) {
+  http::Request req;
+  req.method = method;
+  auto parsed = http::Url::Parse(url);
+  EXPECT_FALSE(parsed.err) << parsed.err.Text();
+  req.url = parsed.value;
+  return req;
+}
+
+// Reads the whole body; the error is the one that ended it.
+std::pair<std::string, Error> readAll(http::Body& body) {
+  std::string out;
+  char buf[7];  // small, so the body arrives in several reads
+  for (;;) {
+    Result<size_t> n = body.Read(buf, sizeof buf);
+    out.append(buf, *n);
+    if (n.err) return {out, n.err};
+  }
+}
+
+TEST(WinHttpTransport, SendsTheRequestAsGivenAndReadsTheAnswer) {
+  ScriptedServer server(
+      "HTTP/1.1 200 OK\r\nX-Reqid: abc\r\nX-Log: a\r\nX-Log: b\r\nContent-Length: 11\r\n\r\n"
+      "hello world");
+  CurlTransport transport;
+  http::Request req = request("POST", server.url("/v1/vexas/a%2Fb?name=x%20y&b=1"));
+  req.header.Set("Content-Type", "application/json");
+  req.header.Set("Authorization", "Kelvo AK:sig");
+  req.body = std::make_unique<http::Reader>("{\"a\":1}");
+  req.contentLength = 7;
+  auto resp = transport.RoundTrip(req);
+  ASSERT_FALSE(resp.err) << resp.err.Text();
+  EXPECT_EQ((*resp)->statusCode, 200);
+  EXPECT_EQ((*resp)->contentLength, 11);
+  EXPECT_EQ((*resp)->header.Get("X-Reqid"), "abc");
+  EXPECT_EQ((*resp)->header.Values("X-Log").size(), 2u);
+  auto [body, end] = readAll(*(*resp)->body);
+  EXPECT_EQ(body, "hello world");
+  EXPECT_TRUE(end.Is(ErrEOF)) << end.Text();
+
+  std::string got = server.received();
+  EXPECT_EQ(got.rfind("POST /v1/vexas/a%2Fb?name=x%20y&b=1 HTTP/1.1\r\n", 0), 0u) << got;
+  EXPECT_NE(got.find("\r\nAuthorization: Kelvo AK:sig\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("\r\nContent-Length: 7\r\n"), std::string::npos) << got;
+  EXPECT_EQ(got.substr(got.size() - 7), "{\"a\":1}");
+}
+
+TEST(WinHttpTransport, FramingsAndRedirects) {
+  {
+    ScriptedServer server(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n3\r\nefg\r\n0\r\n\r\n");
+    CurlTransport transport;
+    http::Request req = request("GET", server.url("/chunked"));
+    auto resp = transport.RoundTrip(req);
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    EXPECT_EQ((*resp)->contentLength, http::kUnknownLength);
+    EXPECT_EQ(readAll(*(*resp)->body).first, "abcdefg");
+  }
+  {
+    // The client follows redirects above the chain; the transport hands
+    // the answer back as it came.
+    ScriptedServer server("HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n");
+    CurlTransport transport;
+    http::Request req = request("GET", server.url("/first"));
+    auto resp = transport.RoundTrip(req);
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    EXPECT_EQ((*resp)->statusCode, 302);
+    EXPECT_EQ((*resp)->header.Get("Location"), "/next");
+  }
+}
+
+TEST(WinHttpTransport, CancelAbandonsARequestInFlight) {
+  ScriptedServer server("", true);
+  CurlTransport transport;
+  http::Request req = request("GET", server.url("/slow"));
+  std::thread canceller([&] {
+    Sleep(300);
+    transport.CancelRequest(req);
+  });
+  ULONGLONG start = GetTickCount64();
+  auto resp = transport.RoundTrip(req);
+  canceller.join();
+  ASSERT_TRUE(resp.err);
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  EXPECT_NE(resp.err.Text().find("Get \"" + server.url("/slow") + "\""), std::string::npos)
+      << resp.err.Text();
+}
+
+TEST(WinHttpTransport, ErrorsNameTheRequest) {
+  CurlTransport transport;
+  // Port 1 on loopback: nothing listens there.
+  http::Request refused = request("GET", "http://127.0.0.1:1/v1/regions");
+  auto resp = transport.RoundTrip(refused);
+  ASSERT_TRUE(resp.err);
+  EXPECT_EQ(resp.err.Text().rfind("Get \"http://127.0.0.1:1/v1/regions\": ", 0), 0u)
+      << resp.err.Text();
+
+  http::Request ftp = request("GET", "ftp://127.0.0.1/file");
+  resp = transport.RoundTrip(ftp);
+  ASSERT_TRUE(resp.err);
+  EXPECT_EQ(resp.err.Text(), "unsupported protocol scheme \"ftp\"");
+}
+
+}  // namespace
+}  // namespace morva::httpclient
