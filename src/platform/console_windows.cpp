@@ -43,10 +43,15 @@ void WriteStderr(std::string_view text) {
 // A console window opened by a double click has this process alone
 // attached; one opened by cmd.exe or PowerShell has the shell as well. A
 // program without a console (output redirected under a service, a pipe
-// from another program) reports none and is not refused.
+// from another program) reports none and is not refused. Wine is the
+// exception: started from a Linux terminal, the program gets the terminal
+// as a console of its own, with no Windows shell attached, so the count
+// tells nothing there.
 bool StartedFromGraphicalShell() {
   DWORD ids[2];
-  return GetConsoleProcessList(ids, 2) == 1;
+  if (GetConsoleProcessList(ids, 2) != 1) return false;
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
 }  // namespace morva::platform
