@@ -1,26 +1,11 @@
-// The system headers need this order.
-// clang-format off
-#include <windows.h>
-#include <bcrypt.h>
-// clang-format on
-
 #include <cstdlib>
 #include <string>
 
 #include "crypto/aes.h"
+#include "crypto/bcrypt_status_windows.h"
 #include "crypto/library_error.h"
 
 namespace morva::crypto {
-namespace {
-
-bool failed(NTSTATUS status) {
-  if (status >= 0) return false;
-  SetLastError(static_cast<DWORD>(status));
-  return true;
-}
-
-}  // namespace
-
 // The system's AES provider in ECB mode, keyed once; one block at a time
 // with no padding is the bare block cipher. A keyed ECB handle holds no
 // state between calls, so the const block calls may be shared by threads.
@@ -46,17 +31,17 @@ Result<Aes128> Aes128::New(std::string_view key16) {
   Aes128 cipher;
   cipher.state_ = std::make_unique<State>();
   State& s = *cipher.state_;
-  if (failed(BCryptOpenAlgorithmProvider(&s.alg, BCRYPT_AES_ALGORITHM, nullptr, 0))) {
+  if (StatusFailed(BCryptOpenAlgorithmProvider(&s.alg, BCRYPT_AES_ALGORITHM, nullptr, 0))) {
     return LibraryError("aes-128: provider");
   }
   auto* mode = reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_ECB));
-  if (failed(
+  if (StatusFailed(
           BCryptSetProperty(s.alg, BCRYPT_CHAINING_MODE, mode, sizeof(BCRYPT_CHAIN_MODE_ECB), 0))) {
     return LibraryError("aes-128: mode");
   }
   auto* secret = reinterpret_cast<PUCHAR>(const_cast<char*>(key16.data()));
-  if (failed(BCryptGenerateSymmetricKey(s.alg, &s.key, nullptr, 0, secret,
-                                        static_cast<ULONG>(key16.size()), 0))) {
+  if (StatusFailed(BCryptGenerateSymmetricKey(s.alg, &s.key, nullptr, 0, secret,
+                                              static_cast<ULONG>(key16.size()), 0))) {
     return LibraryError("aes-128: key");
   }
   return cipher;
@@ -64,30 +49,28 @@ Result<Aes128> Aes128::New(std::string_view key16) {
 
 namespace {
 
+using BlockCall = NTSTATUS(WINAPI*)(BCRYPT_KEY_HANDLE, PUCHAR, ULONG, VOID*, PUCHAR, ULONG, PUCHAR,
+                                    ULONG, ULONG*, ULONG);
+
 // With a keyed ECB handle and a whole block the call cannot fail short of
 // memory corruption; stopping then beats returning garbage.
-void checkBlock(NTSTATUS status, ULONG n) {
+void runBlock(BlockCall call, BCRYPT_KEY_HANDLE key, const uint8_t* in, uint8_t* out) {
+  uint8_t tmp[Aes128::kBlockSize];
+  ULONG n = 0;
+  NTSTATUS status = call(key, const_cast<PUCHAR>(in), Aes128::kBlockSize, nullptr, nullptr, 0, tmp,
+                         Aes128::kBlockSize, &n, 0);
   if (status < 0 || n != Aes128::kBlockSize) std::abort();
+  std::copy(tmp, tmp + Aes128::kBlockSize, out);
 }
 
 }  // namespace
 
 void Aes128::EncryptBlock(const uint8_t in[kBlockSize], uint8_t out[kBlockSize]) const {
-  uint8_t tmp[kBlockSize];
-  ULONG n = 0;
-  NTSTATUS status = BCryptEncrypt(state_->key, const_cast<PUCHAR>(in), kBlockSize, nullptr, nullptr,
-                                  0, tmp, kBlockSize, &n, 0);
-  checkBlock(status, n);
-  std::copy(tmp, tmp + kBlockSize, out);
+  runBlock(BCryptEncrypt, state_->key, in, out);
 }
 
 void Aes128::DecryptBlock(const uint8_t in[kBlockSize], uint8_t out[kBlockSize]) const {
-  uint8_t tmp[kBlockSize];
-  ULONG n = 0;
-  NTSTATUS status = BCryptDecrypt(state_->key, const_cast<PUCHAR>(in), kBlockSize, nullptr, nullptr,
-                                  0, tmp, kBlockSize, &n, 0);
-  checkBlock(status, n);
-  std::copy(tmp, tmp + kBlockSize, out);
+  runBlock(BCryptDecrypt, state_->key, in, out);
 }
 
 }  // namespace morva::crypto

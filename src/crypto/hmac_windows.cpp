@@ -1,23 +1,8 @@
-// The system headers need this order.
-// clang-format off
-#include <windows.h>
-#include <bcrypt.h>
-// clang-format on
-
+#include "crypto/bcrypt_status_windows.h"
 #include "crypto/hmac.h"
 #include "crypto/library_error.h"
 
 namespace morva::crypto {
-namespace {
-
-bool failed(NTSTATUS status) {
-  if (status >= 0) return false;
-  SetLastError(static_cast<DWORD>(status));
-  return true;
-}
-
-}  // namespace
-
 struct HmacSha1::State {
   BCRYPT_ALG_HANDLE alg = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
@@ -32,16 +17,16 @@ struct HmacSha1::State {
 
 HmacSha1::HmacSha1(std::string_view key) : state_(std::make_unique<State>()) {
   State& s = *state_;
-  if (failed(BCryptOpenAlgorithmProvider(&s.alg, BCRYPT_SHA1_ALGORITHM, nullptr,
-                                         BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
+  if (StatusFailed(BCryptOpenAlgorithmProvider(&s.alg, BCRYPT_SHA1_ALGORITHM, nullptr,
+                                               BCRYPT_ALG_HANDLE_HMAC_FLAG))) {
     s.err = LibraryError("hmac-sha1: provider");
     return;
   }
   // An empty key is legal for HMAC; the provider wants a non-null pointer.
   static UCHAR empty = 0;
   PUCHAR secret = key.empty() ? &empty : reinterpret_cast<PUCHAR>(const_cast<char*>(key.data()));
-  if (failed(BCryptCreateHash(s.alg, &s.hash, nullptr, 0, secret, static_cast<ULONG>(key.size()),
-                              0))) {
+  if (StatusFailed(BCryptCreateHash(s.alg, &s.hash, nullptr, 0, secret,
+                                    static_cast<ULONG>(key.size()), 0))) {
     s.err = LibraryError("hmac-sha1: init");
   }
 }
@@ -60,7 +45,7 @@ void HmacSha1::Write(std::string_view data) {
   while (!data.empty()) {
     ULONG chunk = static_cast<ULONG>(data.size() > (1u << 30) ? (1u << 30) : data.size());
     auto* bytes = reinterpret_cast<PUCHAR>(const_cast<char*>(data.data()));
-    if (failed(BCryptHashData(s.hash, bytes, chunk, 0))) {
+    if (StatusFailed(BCryptHashData(s.hash, bytes, chunk, 0))) {
       s.err = LibraryError("hmac-sha1: update");
       return;
     }
@@ -74,7 +59,7 @@ Result<std::string> HmacSha1::Sum() {
   if (s.done) return NewError("hmac-sha1: digest already taken");
   s.done = true;
   std::string out(kSize, '\0');
-  if (failed(BCryptFinishHash(s.hash, reinterpret_cast<PUCHAR>(out.data()), kSize, 0))) {
+  if (StatusFailed(BCryptFinishHash(s.hash, reinterpret_cast<PUCHAR>(out.data()), kSize, 0))) {
     return LibraryError("hmac-sha1: final");
   }
   return out;
