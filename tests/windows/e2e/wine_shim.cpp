@@ -4,6 +4,10 @@
 // the prompt), invoked by its own path it runs the program by its full
 // Windows path (C:\Program Files\morvactl\morvactl.exe).
 //
+// Cases look at the Windows side of the files with "@attrib PATH": the
+// shim then prints what Windows' attrib says of PATH (the attribute
+// letters, then the path), so that a case can show that a folder is hidden.
+//
 // Wine fills LOCALAPPDATA, APPDATA, HOMEDRIVE and HOMEPATH from its prefix
 // and drops HOME; the shim hands the harness's values on instead (empty
 // where the harness set none), so that every case keeps its own HOME.
@@ -117,6 +121,40 @@ int runFiltered(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// attrib's lines end in "\r\n"; the cases hold Linux text.
+int attrib(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return 127;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    std::string dos = path[0] == '/' ? dosPath(path) : path;
+    execl(kWine, kWine, "attrib", dos.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) != 0;) {
+    if (n > 0)
+      out.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
+  }
+  close(fds[0]);
+  std::string text;
+  for (char c : out) {
+    if (c != '\r') text.push_back(c);
+  }
+  if (!text.empty()) [[maybe_unused]]
+    ssize_t n = write(1, text.data(), text.size());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 void handOn(const char* name) {
   const char* value = std::getenv(name);
   setenv(("MORVA_WINENV_" + std::string(name)).c_str(), value ? value : "", 1);
@@ -135,6 +173,7 @@ int main(int argc, char** argv) {
   setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d;mscoree=;mshtml=", 1);
   startWine();
 
+  if (argc == 3 && std::string(argv[1]) == "@attrib") return attrib(argv[2]);
   std::vector<std::string> args = {kWine, dosPath(kLauncher), byName ? "morvactl" : kInstalled,
                                    kInstalled};
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
