@@ -1,26 +1,22 @@
 #include "crypto/aes.h"
 
-#include <openssl/evp.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "crypto/library_error.h"
+#include "crypto/openssl_library.h"
 
 namespace morva::crypto {
-// ECB without padding on one block at a time is the bare block cipher. The
-// contexts are keyed once; the mutex keeps the const block calls safe to
-// share between threads.
+
+// The library's bare block functions on expanded keys: they only read the
+// key schedule, so the const block calls are safe to share between threads.
 struct Aes128::State {
-  EVP_CIPHER_CTX* enc = nullptr;
-  EVP_CIPHER_CTX* dec = nullptr;
-  std::mutex mu;
+  const OpenSslLibrary* lib = nullptr;
+  AES_KEY enc;
+  AES_KEY dec;
 
   ~State() {
-    EVP_CIPHER_CTX_free(enc);
-    EVP_CIPHER_CTX_free(dec);
+    lib->cleanse(&enc, sizeof enc);
+    lib->cleanse(&dec, sizeof dec);
   }
 };
 
@@ -33,45 +29,27 @@ Result<Aes128> Aes128::New(std::string_view key16) {
   if (key16.size() != kKeySize) {
     return NewError("crypto/aes: invalid key size " + std::to_string(key16.size()));
   }
+  auto lib = LoadOpenSsl();
+  if (lib.err) return lib.err;
   Aes128 cipher;
   cipher.state_ = std::make_unique<State>();
   State& s = *cipher.state_;
-  s.enc = EVP_CIPHER_CTX_new();
-  s.dec = EVP_CIPHER_CTX_new();
-  if (s.enc == nullptr || s.dec == nullptr) return LibraryError("aes-128: context");
+  s.lib = *lib;
   const auto* key = reinterpret_cast<const unsigned char*>(key16.data());
-  if (EVP_EncryptInit_ex(s.enc, EVP_aes_128_ecb(), nullptr, key, nullptr) != 1 ||
-      EVP_DecryptInit_ex(s.dec, EVP_aes_128_ecb(), nullptr, key, nullptr) != 1) {
-    return LibraryError("aes-128: init");
+  constexpr int kBits = 8 * kKeySize;
+  if (s.lib->aes_set_encrypt_key(key, kBits, &s.enc) != 0 ||
+      s.lib->aes_set_decrypt_key(key, kBits, &s.dec) != 0) {
+    return LibraryError("aes-128: key");
   }
-  EVP_CIPHER_CTX_set_padding(s.enc, 0);
-  EVP_CIPHER_CTX_set_padding(s.dec, 0);
   return cipher;
 }
 
-namespace {
-
-// With a keyed ECB context, no padding and a whole block, the update cannot
-// fail short of memory corruption; stopping then beats returning garbage.
-void RunBlock(EVP_CIPHER_CTX* ctx, std::mutex& mu, const uint8_t* in, uint8_t* out) {
-  std::lock_guard lock(mu);
-  uint8_t tmp[Aes128::kBlockSize];
-  int n = 0;
-  if (EVP_CipherUpdate(ctx, tmp, &n, in, static_cast<int>(Aes128::kBlockSize)) != 1 ||
-      n != static_cast<int>(Aes128::kBlockSize)) {
-    std::abort();
-  }
-  std::copy(tmp, tmp + Aes128::kBlockSize, out);
-}
-
-}  // namespace
-
 void Aes128::EncryptBlock(const uint8_t in[kBlockSize], uint8_t out[kBlockSize]) const {
-  RunBlock(state_->enc, state_->mu, in, out);
+  state_->lib->aes_encrypt(in, out, &state_->enc);
 }
 
 void Aes128::DecryptBlock(const uint8_t in[kBlockSize], uint8_t out[kBlockSize]) const {
-  RunBlock(state_->dec, state_->mu, in, out);
+  state_->lib->aes_decrypt(in, out, &state_->dec);
 }
 
 }  // namespace morva::crypto

@@ -1,44 +1,61 @@
 #include "crypto/hmac.h"
 
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
+#include <algorithm>
 
-#include "crypto/library_error.h"
+#include "crypto/openssl_library.h"
 
 namespace morva::crypto {
+namespace {
+
+constexpr size_t kBlock = SHA_CBLOCK;
+static_assert(HmacSha1::kSize == SHA_DIGEST_LENGTH);
+
+}  // namespace
+
+// RFC 2104 over the library's SHA-1: the inner hash runs as data is
+// written, the outer one over the digest when it is taken.
 struct HmacSha1::State {
-  EVP_MAC* mac = nullptr;
-  EVP_MAC_CTX* ctx = nullptr;
+  const OpenSslLibrary* lib = nullptr;
+  SHA_CTX inner;
+  unsigned char outerPad[kBlock] = {};
   Error err;
   bool done = false;
 
   ~State() {
-    EVP_MAC_CTX_free(ctx);
-    EVP_MAC_free(mac);
+    if (lib == nullptr) return;
+    lib->cleanse(&inner, sizeof inner);
+    lib->cleanse(outerPad, sizeof outerPad);
   }
 };
 
 HmacSha1::HmacSha1(std::string_view key) : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  if (s.mac == nullptr) {
-    s.err = LibraryError("hmac-sha1: fetch");
+  auto lib = LoadOpenSsl();
+  if (lib.err) {
+    s.err = lib.err;
     return;
   }
-  s.ctx = EVP_MAC_CTX_new(s.mac);
-  if (s.ctx == nullptr) {
-    s.err = LibraryError("hmac-sha1: context");
-    return;
+  s.lib = *lib;
+  // A key longer than a block is replaced by its digest; shorter keys are
+  // padded with zero bytes.
+  unsigned char k[kBlock] = {};
+  if (key.size() > kBlock) {
+    SHA_CTX c;
+    s.lib->sha1_init(&c);
+    s.lib->sha1_update(&c, key.data(), key.size());
+    s.lib->sha1_final(k, &c);
+  } else {
+    std::copy(key.begin(), key.end(), k);
   }
-  char digest[] = "SHA1";
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_end(),
-  };
-  // An empty key is legal for HMAC; OpenSSL wants a non-null pointer.
-  static const unsigned char kEmpty = 0;
-  const auto* k = key.empty() ? &kEmpty : reinterpret_cast<const unsigned char*>(key.data());
-  if (EVP_MAC_init(s.ctx, k, key.size(), params) != 1) s.err = LibraryError("hmac-sha1: init");
+  unsigned char innerPad[kBlock];
+  for (size_t i = 0; i < kBlock; ++i) {
+    innerPad[i] = k[i] ^ 0x36;
+    s.outerPad[i] = k[i] ^ 0x5c;
+  }
+  s.lib->sha1_init(&s.inner);
+  s.lib->sha1_update(&s.inner, innerPad, kBlock);
+  s.lib->cleanse(k, sizeof k);
+  s.lib->cleanse(innerPad, sizeof innerPad);
 }
 
 HmacSha1::~HmacSha1() = default;
@@ -52,10 +69,7 @@ void HmacSha1::Write(std::string_view data) {
     s.err = NewError("hmac-sha1: write after sum");
     return;
   }
-  if (EVP_MAC_update(s.ctx, reinterpret_cast<const unsigned char*>(data.data()), data.size()) !=
-      1) {
-    s.err = LibraryError("hmac-sha1: update");
-  }
+  s.lib->sha1_update(&s.inner, data.data(), data.size());
 }
 
 Result<std::string> HmacSha1::Sum() {
@@ -64,11 +78,13 @@ Result<std::string> HmacSha1::Sum() {
   if (s.done) return NewError("hmac-sha1: digest already taken");
   s.done = true;
   std::string out(kSize, '\0');
-  size_t n = 0;
-  if (EVP_MAC_final(s.ctx, reinterpret_cast<unsigned char*>(out.data()), &n, out.size()) != 1) {
-    return LibraryError("hmac-sha1: final");
-  }
-  out.resize(n);
+  auto* digest = reinterpret_cast<unsigned char*>(out.data());
+  s.lib->sha1_final(digest, &s.inner);
+  SHA_CTX outer;
+  s.lib->sha1_init(&outer);
+  s.lib->sha1_update(&outer, s.outerPad, kBlock);
+  s.lib->sha1_update(&outer, digest, kSize);
+  s.lib->sha1_final(digest, &outer);
   return out;
 }
 

@@ -1,16 +1,18 @@
 #include "crypto/library_error.h"
 
-#include <openssl/err.h>
-
 #include <string>
+
+#include "crypto/openssl_library.h"
 
 namespace morva::crypto {
 
 Error LibraryError(const char* what) {
-  unsigned long code = ERR_get_error();
   char text[256] = "unknown error";
-  if (code != 0) ERR_error_string_n(code, text, sizeof text);
-  ERR_clear_error();
+  auto lib = LoadOpenSsl();
+  if (lib.err) return NewError(std::string(what) + ": " + lib.err.Text());
+  unsigned long code = (*lib)->err_get_error();
+  if (code != 0) (*lib)->err_error_string_n(code, text, sizeof text);
+  (*lib)->err_clear_error();
   return NewError(std::string(what) + ": " + text);
 }
 

@@ -26,8 +26,11 @@ TEST(HmacSha1Test, MatchesReferenceDigests) {
   } cases[] = {
       {"key", "hello", "b34ceac4516ff23a143e61d79d0fa7a4fbe5f266"},
       {"key", "", "f42bb0eeb018ebbd4597ae7213711ec60760843f"},
-      // A key longer than the SHA-1 block is hashed first.
+      // A key longer than the SHA-1 block is hashed first; one of exactly a
+      // block is used as it is.
       {std::string(100, 'k'), std::string(100, 'a'), "3ea3cfc7d2cefcb76ccbb2221f5deb3b2edf2256"},
+      {std::string(64, 'k'), "hello", "53bdb500885597e532d5aead7ca66c39959e6648"},
+      {std::string(65, 'k'), "hello", "82cb564ce593860b4d44cb86b1f35f320b1158e3"},
   };
   for (const auto& c : cases) {
     auto sum = HmacSha1Sum(c.key, c.data);
