@@ -11,13 +11,7 @@ set(MORVA_POSIX_ONLY_SOURCES
 # sockets are used) and without the min and max macros.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 
-# The HTTP client's sources include libcurl's header for its types even
-# where the transport is WinHTTP; it comes from the curl source package.
-find_path(MORVA_CURL_INCLUDE_DIR curl/curl.h REQUIRED)
-
 add_subdirectory(src)
-target_include_directories(morva_httpclient PUBLIC ${MORVA_CURL_INCLUDE_DIR})
-target_compile_definitions(morva_httpclient PUBLIC CURL_STATICLIB)
 # The system libraries behind the Windows files of each module.
 target_link_libraries(morva_platform PUBLIC shell32)
 target_link_libraries(morva_httpclient PUBLIC winhttp)

@@ -2,10 +2,8 @@
 # Installs what the Windows cross build and its tests need, fetches the
 # sources of the third-party libraries that Debian ships for Linux only, and
 # builds them for Windows. Everything built lands in build/windows-deps:
-#   src/      the Debian source packages (simdjson, yaml-cpp, curl)
-#   prefix/   the libraries cross-built from them and from googletest, and
-#             libcurl's headers (only its types are used: on Windows the
-#             HTTP transport is WinHTTP)
+#   src/      the Debian source packages (simdjson, yaml-cpp)
+#   prefix/   the libraries cross-built from them and from googletest
 # Run again, it only does what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,9 +75,6 @@ mkdir -p "$deps/src" "$deps/prefix" "$deps/build"
 ensure_deb_src
 simdjson_src=$(fetch_source simdjson)
 yaml_src=$(fetch_source yaml-cpp)
-curl_src=$(fetch_source curl)
-mkdir -p "$deps/prefix/include"
-cp -r "$curl_src/include/curl" "$deps/prefix/include/"
 
 cross_build simdjson "$simdjson_src" -DSIMDJSON_DEVELOPER_MODE=OFF -DSIMDJSON_ENABLE_THREADS=ON
 cross_build yaml-cpp "$yaml_src" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
