@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "json/codec.h"
+#include "json/document.h"
 #include "records/instance.h"
 
 namespace {
@@ -33,12 +36,18 @@ double PeakResidentBytes() {
 }
 
 // An answer shaped like the controller's: a few instances, messages of
-// varied length with the odd escape, RFC 3339 time stamps.
-std::string& Answer() {
-  static std::string answer = [] {
-    std::string s;
-    s.reserve(static_cast<size_t>(kRecords) * 240 + morva::json::kPadding);
-    s += R"({"records":[)";
+// varied length with the odd escape, RFC 3339 time stamps. It is written
+// straight into the document the decode reads, as the RPC layer reads a
+// body, so that the process holds the answer once.
+const morva::json::DocumentPtr& Answer() {
+  static const morva::json::DocumentPtr answer = [] {
+    auto doc = std::make_shared<morva::json::Document>();
+    doc->Reserve(static_cast<size_t>(kRecords) * 240);
+    auto append = [&](const char* text, size_t n) {
+      std::memcpy(doc->data() + doc->size(), text, n);
+      doc->SetSize(doc->size() + n);
+    };
+    append(R"({"records":[)", 12);
     char buf[512];
     for (int i = 0; i < kRecords; ++i) {
       int n = std::snprintf(
@@ -49,16 +58,16 @@ std::string& Answer() {
           i ? "," : "", i % 16, i / 60 % 60, i % 60, i, i % 97, i * 7 % 100000,
           i % 50 == 0 ? R"( \"quoted\"\tnote)" : "", i / 60 % 60, i % 60, i % 1000000,
           i % 3 ? "stdout" : "stderr");
-      s.append(buf, static_cast<size_t>(n));
+      append(buf, static_cast<size_t>(n));
     }
-    s += "]}";
-    return s;
+    append("]}", 2);
+    return doc;
   }();
   return answer;
 }
 
 void BM_DecodeLogSearchAnswer(benchmark::State& state) {
-  std::string& answer = Answer();
+  const morva::json::DocumentPtr& answer = Answer();
   // Google Benchmark calls this function more than once; memory is
   // measured around the first decode of the process only, before freed
   // memory and the parser's kept buffers blur it.
@@ -67,7 +76,7 @@ void BM_DecodeLogSearchAnswer(benchmark::State& state) {
   static bool measured = false;
   for (auto _ : state) {
     morva::api::LogSearchRet ret;
-    morva::Error err = morva::json::UnmarshalPadded(answer, ret);
+    morva::Error err = morva::json::UnmarshalDocument(answer, ret);
     if (err || ret.Records.size() != kRecords) {
       state.SkipWithError(err ? err.Text().c_str() : "wrong record count");
       break;
@@ -81,9 +90,9 @@ void BM_DecodeLogSearchAnswer(benchmark::State& state) {
     ret = {};
     state.ResumeTiming();
   }
-  double size = static_cast<double>(answer.size());
+  double size = static_cast<double>(answer->size());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(answer.size()));
+                          static_cast<int64_t>(answer->size()));
   state.counters["answer_MB"] = size / 1e6;
   state.counters["process_peak_MB"] = PeakResidentBytes() / 1e6;
   state.counters["process_peak_x"] = PeakResidentBytes() / size;

@@ -20,22 +20,29 @@
 // times as they are and empties lists, maps and optionals. An integer that
 // is negative for an unsigned member, fractional, or out of range fails
 // the whole decode.
+//
+// A record may hold its texts as std::string_view into the answer itself
+// rather than as copies: it then names the store they point into in a
+// member `TextStorePtr Texts` (see KeepsTexts), which decoding fills.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
 #include "chrono/time.h"
 #include "json/any.h"
+#include "json/document.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -70,6 +77,10 @@ concept Record = requires {
   T::JsonFields();
 };
 
+template <class T>
+inline constexpr bool IsText =
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+
 // The member names that lead to a value being decoded, for error texts.
 struct Path {
   std::string_view name;
@@ -96,6 +107,17 @@ struct Codec<std::string> {
   static bool IsEmpty(const std::string& v) { return v.empty(); }
   static Error Decode(Value& v, std::string& out, const Path* path) {
     if (v.kind() == Kind::kString) return v.ReadString(out);
+    return v.IsNull() ? Error() : TypeError(v, "string", path);
+  }
+};
+
+// A view of a text owned by the store of the record being decoded.
+template <>
+struct Codec<std::string_view> {
+  static void Encode(Writer& w, std::string_view v) { w.String(v); }
+  static bool IsEmpty(std::string_view v) { return v.empty(); }
+  static Error Decode(Value& v, std::string_view& out, const Path* path) {
+    if (v.kind() == Kind::kString) return v.ReadText(out);
     return v.IsNull() ? Error() : TypeError(v, "string", path);
   }
 };
@@ -180,9 +202,27 @@ struct Codec<std::vector<T>> {
     out.clear();
     if (v.IsNull()) return {};
     if (v.kind() != Kind::kArray) return TypeError(v, "list", path);
+    // Sized once: growing a large list would touch twice its memory.
     Result<size_t> count = v.CountElements();
     if (count.err) return count.err;
     out.reserve(*count);
+    if constexpr (requires { Codec<T>::kFlat; }) {
+      if constexpr (Codec<T>::kFlat) {
+        // Large answers are lists of records of texts, taken the quick way
+        // when they are written plainly.
+        size_t next = 0;
+        bool flat = v.ForEachFlatObject(
+            [&] {
+              out.emplace_back();
+              next = 0;
+            },
+            [&](std::string_view key, Value& m) {
+              return Codec<T>::DecodeMember(key, m, out.back(), next, path);
+            });
+        if (flat) return {};
+        out.clear();
+      }
+    }
     return v.ForEachElement(
         [&](Value& e) -> Error { return Codec<T>::Decode(e, out.emplace_back(), path); });
   }
@@ -271,12 +311,27 @@ struct Codec<T> {
     if (v.kind() != Kind::kObject) return TypeError(v, "object", path);
     size_t next = 0;
     return v.ForEachMember([&](std::string_view key, Value& mv) -> Error {
-      size_t i = Find(key, next);
-      if (i == N) return {};
-      next = i + 1;
-      return kDecoders[i](mv, out, path);
+      return DecodeMember(key, mv, out, next, path);
     });
   }
+
+  // One member of the object being decoded; next is where the following
+  // member is looked for first.
+  static Error DecodeMember(std::string_view key, Value& v, T& out, size_t& next,
+                            const Path* path) {
+    size_t i = Find(key, next);
+    if (i == N) return {};
+    next = i + 1;
+    return kDecoders[i](v, out, path);
+  }
+
+  // Every member a text: lists of such records may be read the quick way
+  // (Value::ForEachFlatObject).
+  static constexpr bool kFlat = std::apply(
+      [](const auto&... m) {
+        return (IsText<typename std::remove_cvref_t<decltype(m)>::Type> && ...);
+      },
+      kFields);
 
  private:
   template <class M>
@@ -336,17 +391,37 @@ std::string Marshal(const T& value) {
   return w.Take();
 }
 
+// A record whose texts view the document it was decoded from, and which
+// keeps that document (and the copies of escaped texts) in Texts.
 template <class T>
-Error Unmarshal(std::string_view text, T& out) {
-  return Read(text, [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); });
+concept KeepsTexts = requires(T& t) {
+  requires std::is_same_v<decltype(t.Texts), TextStorePtr>;
+};
+
+// Decodes document in place without copying it. A record that KeepsTexts
+// shares the document, so its views stay valid as long as the record (or
+// a copy of it) lives; anything else is done with it on return.
+template <class T>
+Error UnmarshalDocument(DocumentPtr document, T& out) {
+  auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
+  if constexpr (KeepsTexts<T>) {
+    auto store = std::make_shared<TextStore>(std::move(document));
+    Error err = ReadDocument(store->document(), store.get(), decode);
+    // Also on failure: what was decoded before it still views the store.
+    out.Texts = std::move(store);
+    return err;
+  } else {
+    return ReadDocument(*document, nullptr, decode);
+  }
 }
 
-// Decodes a body in place without copying it: the caller reads it into
-// buffer after buffer.reserve(length + kPadding), so that the parser's
-// padding fits behind the text (see ReadPadded).
 template <class T>
-Error UnmarshalPadded(std::string& buffer, T& out) {
-  return ReadPadded(buffer, [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); });
+Error Unmarshal(std::string_view text, T& out) {
+  if constexpr (KeepsTexts<T>) {
+    return UnmarshalDocument(std::make_shared<const Document>(text), out);
+  } else {
+    return Read(text, [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); });
+  }
 }
 
 }  // namespace morva::json

@@ -2,7 +2,9 @@
 
 #include <simdjson.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "json/unescape.h"
@@ -12,9 +14,18 @@ namespace morva::json {
 namespace od = simdjson::ondemand;
 static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
 
+// What every value of one document shares.
+struct Value::Context {
+  TextStore* store;  // null when strings cannot be read as views
+  const char* end;   // one past the document's text
+};
+
 struct ValueAccess {
-  static od::value& Of(Value& v) { return *static_cast<od::value*>(v.impl_); }
-  static Value Make(od::value& v, Kind kind) { return Value(&v, kind); }
+  static od::value* Of(Value& v) { return static_cast<od::value*>(v.impl_); }
+  static const Value::Context* ContextOf(const Value& v) { return v.context_; }
+  static Value Make(od::value* v, Kind kind, std::string_view token, const Value::Context* c) {
+    return Value(v, kind, token, c);
+  }
 };
 
 namespace {
@@ -24,10 +35,19 @@ Error FromCode(simdjson::error_code code) {
   return SyntaxError(simdjson::error_message(code));
 }
 
+// The token without the blanks that follow it.
+std::string_view TrimToken(std::string_view raw) {
+  while (!raw.empty() &&
+         (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t')) {
+    raw.remove_suffix(1);
+  }
+  return raw;
+}
+
 // The kind follows from the token's first character; readers of each kind
 // check the rest of the token.
-simdjson::error_code KindOf(od::value& v, Kind& kind) {
-  std::string_view token = v.raw_json_token();
+simdjson::error_code KindOf(od::value& v, Kind& kind, std::string_view& token) {
+  token = TrimToken(v.raw_json_token());
   switch (token.empty() ? '\0' : token[0]) {
     case '"':
       kind = Kind::kString;
@@ -68,21 +88,12 @@ simdjson::error_code KindOf(od::value& v, Kind& kind) {
   }
 }
 
-Error Visit(od::value& v, FunctionRef<Error(Value&)>& fn) {
+Error Visit(od::value& v, const Value::Context* context, FunctionRef<Error(Value&)>& fn) {
   Kind kind;
-  if (auto err = KindOf(v, kind)) return FromCode(err);
-  Value value = ValueAccess::Make(v, kind);
+  std::string_view token;
+  if (auto err = KindOf(v, kind, token)) return FromCode(err);
+  Value value = ValueAccess::Make(&v, kind, token, context);
   return fn(value);
-}
-
-// The token without the blanks that follow it.
-std::string_view Token(od::value& v) {
-  std::string_view raw = v.raw_json_token();
-  while (!raw.empty() &&
-         (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t')) {
-    raw.remove_suffix(1);
-  }
-  return raw;
 }
 
 bool IsDigit(char c) {
@@ -112,8 +123,10 @@ bool ValidNumber(std::string_view s) {
   return i == s.size();
 }
 
-// Reads a document whose buffer already has the parser's padding.
-Error ReadDocument(const char* data, size_t size, size_t capacity, FunctionRef<Error(Value&)> fn) {
+// Reads a text whose buffer already has the parser's padding.
+Error ReadText(const char* data, size_t size, size_t capacity, TextStore* store,
+               FunctionRef<Error(Value&)> fn) {
+  const Value::Context context{store, data + size};
   size_t start = 0;
   while (start < size && (data[start] == ' ' || data[start] == '\n' || data[start] == '\r' ||
                           data[start] == '\t')) {
@@ -122,7 +135,8 @@ Error ReadDocument(const char* data, size_t size, size_t capacity, FunctionRef<E
   if (start == size) return NewError("unexpected end of JSON input");
   if (data[start] != '{' && data[start] != '[') {
     // The parser reads single scalars only at the root, where they cannot
-    // be handed out as values; inside an array they can.
+    // be handed out as values; inside an array they can. The wrapped copy
+    // is gone after the call, so nothing may view it.
     std::string wrapped = "[" + std::string(data, size) + "]";
     bool seen = false;
     return Read(wrapped, [&](Value& array) -> Error {
@@ -152,7 +166,7 @@ Error ReadDocument(const char* data, size_t size, size_t capacity, FunctionRef<E
   if (auto err = parser.iterate(data, size, capacity).get(doc)) return FromCode(err);
   od::value root;
   if (auto err = doc.get_value().get(root)) return FromCode(err);
-  if (Error err = Visit(root, fn)) return err;
+  if (Error err = Visit(root, &context, fn)) return err;
   if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) {
     return SyntaxError("invalid character after top-level value");
   }
@@ -185,13 +199,31 @@ Error SyntaxError(std::string_view what) {
   return NewError(std::move(text));
 }
 
+namespace {
+
+// The inside of a string token; false when the token is not a string.
+bool StringInside(std::string_view token, std::string_view& text) {
+  if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
+  text = token.substr(1, token.size() - 2);
+  return true;
+}
+
+bool HasEscape(std::string_view text) {
+  return std::memchr(text.data(), '\\', text.size()) != nullptr;
+}
+
+// Errors of the parts that need the parser, asked of a value that was read
+// straight from the text (which never hands out such values).
+Error NotParsed() {
+  return SyntaxError("value read without the parser");
+}
+
+}  // namespace
+
 Error Value::ReadString(std::string& out) {
-  std::string_view raw = Token(ValueAccess::Of(*this));
-  if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') {
-    return SyntaxError("invalid string");
-  }
-  std::string_view text = raw.substr(1, raw.size() - 2);
-  if (std::memchr(text.data(), '\\', text.size()) == nullptr) {
+  std::string_view text;
+  if (!StringInside(token_, text)) return SyntaxError("invalid string");
+  if (!HasEscape(text)) {
     out.assign(text);
     return {};
   }
@@ -199,17 +231,32 @@ Error Value::ReadString(std::string& out) {
   return {};
 }
 
+Error Value::ReadText(std::string_view& out) {
+  TextStore* store = context_ ? context_->store : nullptr;
+  if (store == nullptr) return NewError("json: a text view needs the document kept");
+  std::string_view text;
+  if (!StringInside(token_, text)) return SyntaxError("invalid string");
+  if (!HasEscape(text)) {
+    out = text;
+    return {};
+  }
+  std::string unescaped;
+  if (!Unescape(text, unescaped)) return SyntaxError("invalid escape in string");
+  out = store->Keep(unescaped);
+  return {};
+}
+
 Error Value::ReadBool(bool& out) {
-  if (auto err = ValueAccess::Of(*this).get_bool().get(out)) return FromCode(err);
+  if (impl_ == nullptr) return NotParsed();
+  if (auto err = ValueAccess::Of(*this)->get_bool().get(out)) return FromCode(err);
   return {};
 }
 
 Result<std::string_view> Value::NumberText() {
-  std::string_view raw = Token(ValueAccess::Of(*this));
-  if (!ValidNumber(raw)) {
-    return SyntaxError("invalid number literal " + std::string(raw));
+  if (!ValidNumber(token_)) {
+    return SyntaxError("invalid number literal " + std::string(token_));
   }
-  return raw;
+  return token_;
 }
 
 Error Value::ReadDouble(double& out) {
@@ -223,25 +270,28 @@ Error Value::ReadDouble(double& out) {
 }
 
 Result<size_t> Value::CountElements() {
+  if (impl_ == nullptr) return NotParsed();
   size_t count = 0;
-  if (auto err = ValueAccess::Of(*this).count_elements().get(count)) return FromCode(err);
+  if (auto err = ValueAccess::Of(*this)->count_elements().get(count)) return FromCode(err);
   return count;
 }
 
 Error Value::ForEachElement(FunctionRef<Error(Value&)> fn) {
+  if (impl_ == nullptr) return NotParsed();
   od::array array;
-  if (auto err = ValueAccess::Of(*this).get_array().get(array)) return FromCode(err);
+  if (auto err = ValueAccess::Of(*this)->get_array().get(array)) return FromCode(err);
   for (auto element : array) {
     od::value v;
     if (auto err = std::move(element).get(v)) return FromCode(err);
-    if (Error err = Visit(v, fn)) return err;
+    if (Error err = Visit(v, context_, fn)) return err;
   }
   return {};
 }
 
 Error Value::ForEachMember(FunctionRef<Error(std::string_view, Value&)> fn) {
+  if (impl_ == nullptr) return NotParsed();
   od::object object;
-  if (auto err = ValueAccess::Of(*this).get_object().get(object)) return FromCode(err);
+  if (auto err = ValueAccess::Of(*this)->get_object().get(object)) return FromCode(err);
   std::string escapedKey;
   for (auto member : object) {
     od::field field;
@@ -259,23 +309,139 @@ Error Value::ForEachMember(FunctionRef<Error(std::string_view, Value&)> fn) {
     }
     od::value& v = field.value();
     Kind kind;
-    if (auto err = KindOf(v, kind)) return FromCode(err);
-    Value value = ValueAccess::Make(v, kind);
+    std::string_view token;
+    if (auto err = KindOf(v, kind, token)) return FromCode(err);
+    Value value = ValueAccess::Make(&v, kind, token, context_);
     if (Error err = fn(key, value)) return err;
   }
   return {};
+}
+
+namespace {
+
+// Reads the flat objects of an array straight from its text, from the '['
+// at p; returns one past its ']', or null for anything not of that form.
+class FlatScanner {
+ public:
+  FlatScanner(const char* p, const Value::Context* context, FunctionRef<void()>& element,
+              FunctionRef<Error(std::string_view, Value&)>& member)
+      : p_(p), end_(context->end), context_(context), element_(element), member_(member) {}
+
+  const char* Scan() {
+    if (!Take('[')) return nullptr;
+    if (Take(']')) return p_;
+    do {
+      if (!Object()) return nullptr;
+    } while (Take(','));
+    return Take(']') ? p_ : nullptr;
+  }
+
+ private:
+  bool Take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool Object() {
+    if (!Take('{')) return false;
+    element_();
+    if (Take('}')) return true;
+    do {
+      if (!Member()) return false;
+    } while (Take(','));
+    return Take('}');
+  }
+
+  bool Member() {
+    if (!Take('"')) return false;
+    const char* key = p_;
+    p_ = FindQuoteOrSlash(p_, end_);
+    if (p_ == end_ || *p_ != '"') return false;  // escaped keys go the ordinary way
+    std::string_view name(key, static_cast<size_t>(p_ - key));
+    ++p_;
+    if (!Take(':')) return false;
+    const char* begin = p_;
+    Kind kind;
+    if (Take('"')) {
+      if (!SkipString()) return false;
+      kind = Kind::kString;
+    } else if (end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
+      p_ += 4;
+      kind = Kind::kNull;
+    } else {
+      return false;
+    }
+    Value value = ValueAccess::Make(
+        nullptr, kind, std::string_view(begin, static_cast<size_t>(p_ - begin)), context_);
+    return !member_(name, value);
+  }
+
+  // Moves past the closing quote of the string whose inside starts at p_.
+  bool SkipString() {
+    for (;;) {
+      p_ = FindQuoteOrSlash(p_, end_);
+      if (p_ == end_) return false;
+      if (*p_ == '"') {
+        ++p_;
+        return true;
+      }
+      if (end_ - p_ < 2) return false;
+      p_ += 2;  // the escaped character, which may be a quote
+    }
+  }
+
+  // The first '"' or '\\' in [p, end), or end. Strings are short, so this
+  // looks at eight bytes at a time rather than calling memchr twice.
+  static const char* FindQuoteOrSlash(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr uint64_t kOnes = 0x0101010101010101u;
+      constexpr uint64_t kHigh = 0x8080808080808080u;
+      auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+      for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        // Bytes above a zero byte may be flagged wrongly; the lowest
+        // flagged one, which is taken, is always right.
+        const uint64_t hits = zeroBytes(word ^ (kOnes * '"')) | zeroBytes(word ^ (kOnes * '\\'));
+        if (hits != 0) return p + std::countr_zero(hits) / 8;
+      }
+    }
+    while (p != end && *p != '"' && *p != '\\') ++p;
+    return p;
+  }
+
+  const char* p_;
+  const char* end_;
+  const Value::Context* context_;
+  FunctionRef<void()>& element_;
+  FunctionRef<Error(std::string_view, Value&)>& member_;
+};
+
+}  // namespace
+
+bool Value::ForEachFlatObject(FunctionRef<void()> element,
+                              FunctionRef<Error(std::string_view, Value&)> member) {
+  if (impl_ == nullptr || kind_ != Kind::kArray || context_ == nullptr) return false;
+  const char* end = FlatScanner(token_.data(), context_, element, member).Scan();
+  if (end == nullptr) return false;
+  // The parser moves past the array as well; both must agree on where it
+  // ends, or the text is not what the quick reading took it for.
+  od::array array;
+  std::string_view raw;
+  if (ValueAccess::Of(*this)->get_array().get(array) || array.raw_json().get(raw)) return false;
+  return TrimToken(raw).data() + TrimToken(raw).size() == end;
 }
 
 Error Read(std::string_view text, FunctionRef<Error(Value&)> fn) {
   std::string buffer;
   buffer.reserve(text.size() + kPadding);
   buffer.assign(text);
-  return ReadDocument(buffer.data(), buffer.size(), buffer.capacity(), fn);
+  return ReadText(buffer.data(), buffer.size(), buffer.capacity(), nullptr, fn);
 }
 
-Error ReadPadded(std::string& buffer, FunctionRef<Error(Value&)> fn) {
-  if (buffer.capacity() < buffer.size() + kPadding) buffer.reserve(buffer.size() + kPadding);
-  return ReadDocument(buffer.data(), buffer.size(), buffer.capacity(), fn);
+Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn) {
+  return ReadText(document.data(), document.size(), document.capacity() + kPadding, store, fn);
 }
 
 }  // namespace morva::json

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chrono/time.h"
@@ -28,12 +29,15 @@ struct LogSearchArgs {
   }
 };
 
-// One log line; Timestamp is passed on as the controller wrote it.
+// One log line; Timestamp is passed on as the controller wrote it. A log
+// search returns up to millions of these, so their texts are not copied:
+// they view the answer held by the LogSearchRet they came in (or, for a
+// record built in code, whatever texts it was given).
 struct Record {
-  std::string InstanceID;
-  std::string Message;
-  std::string Timestamp;
-  std::string Type;  // the output stream
+  std::string_view InstanceID;
+  std::string_view Message;
+  std::string_view Timestamp;
+  std::string_view Type;  // the output stream
   static constexpr auto JsonFields() {
     return json::Fields(
         json::Field("instance_id", &Record::InstanceID), json::Field("message", &Record::Message),
@@ -43,6 +47,9 @@ struct Record {
 
 struct LogSearchRet {
   std::vector<Record> Records;
+  // The answer and the unescaped copies that the records' texts view;
+  // copies of the result share it.
+  json::TextStorePtr Texts = nullptr;
   static constexpr auto JsonFields() {
     return json::Fields(json::Field("records", &LogSearchRet::Records));
   }

@@ -3,18 +3,20 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "json/codec.h"
 #include "records/instance.h"
 
 namespace morva::render {
 
+// Its texts are those of the record it was made from, which it must not
+// outlive: it is made to be written out at once.
 struct recordBunyan {
-  std::string InstanceID;
-  std::string Message;
-  std::string Timestamp;  // as the controller wrote it
-  std::string Type;       // the output stream
+  std::string_view InstanceID;
+  std::string_view Message;
+  std::string_view Timestamp;  // as the controller wrote it
+  std::string_view Type;       // the output stream
   int32_t Pid = 0;
   int32_t Level = 0;
   int32_t LogVersion = 0;
@@ -29,7 +31,7 @@ struct recordBunyan {
   }
 };
 
-// Copies the record's texts; the level is that of the first level word
+// Takes the record's texts; the level is that of the first level word
 // ("TRACE" 10 ... "FATAL" 60, case-sensitive) found in the message, 20
 // when there is none.
 recordBunyan recode_bunyan(const api::Record& record);

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "base/io.h"
+#include "json/document.h"
 #include "json/reader.h"
 #include "rpc/client.h"
 
@@ -9,19 +12,27 @@ namespace {
 
 constexpr size_t kFirstRead = 16 << 10;
 
-// Reads the rest of body into out, keeping json::kPadding bytes of spare
-// capacity so the JSON reader can parse the buffer in place. A stated
-// length sizes the buffer once, which matters for very large answers.
-Error ReadBody(http::Body& body, int64_t length, std::string& out) {
-  size_t want = length > 0 ? static_cast<size_t>(length) : kFirstRead;
-  out.reserve(want + json::kPadding);
+// Reads the rest of body into out, where the JSON reader parses it in
+// place. A stated length sizes the buffer once: a large answer is then
+// neither copied while it grows nor zero-filled before it arrives. Only a
+// body longer than it said, or one of unknown length, grows.
+Error ReadBody(http::Body& body, int64_t length, json::Document& out) {
+  out.Reserve(length > 0 ? static_cast<size_t>(length) : kFirstRead);
   for (;;) {
-    if (out.size() == want) want *= 2;
-    if (out.capacity() < want + json::kPadding) out.reserve(want + json::kPadding);
-    size_t have = out.size();
-    out.resize(want);
-    auto r = body.Read(out.data() + have, want - have);
-    out.resize(have + r.value);
+    Result<size_t> r;
+    if (out.size() < out.capacity()) {
+      r = body.Read(out.data() + out.size(), out.capacity() - out.size());
+      out.SetSize(out.size() + r.value);
+    } else {
+      // Full: the end of the body is most likely next.
+      char probe[512];
+      r = body.Read(probe, sizeof probe);
+      if (r.value > 0) {
+        out.Reserve(out.capacity() * 2 + r.value);
+        std::memcpy(out.data() + out.size(), probe, r.value);
+        out.SetSize(out.size() + r.value);
+      }
+    }
     if (r.err.Is(ErrEOF)) return {};
     if (r.err) return r.err;
   }
@@ -45,11 +56,11 @@ Error ReadResult(const Target& result, http::Response& resp) {
   int status = resp.statusCode;
   if (status >= 200 && status <= 299) {
     if (!result.empty() && resp.contentLength != 0) {
-      std::string buf;
-      if (Error err = ReadBody(*resp.body, resp.contentLength, buf)) return err;
+      auto answer = std::make_shared<json::Document>();
+      if (Error err = ReadBody(*resp.body, resp.contentLength, *answer)) return err;
       // Like a stream decoder, an answer without any value ends too early.
-      if (IsBlank(buf)) return ErrEOF;
-      if (Error err = result.Decode(buf)) return err;
+      if (IsBlank(answer->text())) return ErrEOF;
+      if (Error err = result.Decode(std::move(answer))) return err;
     }
     if (status == 200) return {};
   }
@@ -77,12 +88,12 @@ Error ResponseError(http::Response& resp) {
 }
 
 std::pair<std::string, std::string> parseError(http::Body& body) {
-  std::string text;
+  json::Document text;
   if (Error err = ReadBody(body, http::kUnknownLength, text)) return {err.Text(), ""};
   // The last "error" and "desc" members count, as in a decoded map; a text
   // that is not a JSON object counts as a map without members.
   std::optional<std::string> name, desc;
-  Error bad = json::ReadPadded(text, [&](json::Value& v) -> Error {
+  Error bad = json::ReadDocument(text, nullptr, [&](json::Value& v) -> Error {
     if (v.kind() != json::Kind::kObject) return json::SyntaxError("not an object");
     return v.ForEachMember([&](std::string_view key, json::Value& m) -> Error {
       if (key != "error" && key != "desc") return {};
@@ -95,7 +106,7 @@ std::pair<std::string, std::string> parseError(http::Body& body) {
       return {};
     });
   });
-  if (bad || !name) return {std::move(text), ""};
+  if (bad || !name) return {std::string(text.text()), ""};
   return {std::move(*name), desc.value_or("")};
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "json/codec.h"
@@ -16,16 +17,19 @@ class Target {
   Target(std::nullptr_t) {}  // NOLINT: implicit by design, for "no result"
   template <class T>
   Target(T* value)  // NOLINT: implicit by design, so a call takes &record
-      : decode_([value](std::string& buffer) { return json::UnmarshalPadded(buffer, *value); }) {
+      : decode_([value](json::DocumentPtr document) {
+          return json::UnmarshalDocument(std::move(document), *value);
+        }) {
     if (value == nullptr) decode_ = nullptr;
   }
 
   bool empty() const { return !decode_; }
-  // Decodes buffer, which holds json::kPadding bytes of spare capacity.
-  Error Decode(std::string& buffer) const { return decode_(buffer); }
+  // Decodes the answer in place; a result whose texts view the answer
+  // keeps it, any other lets it go.
+  Error Decode(json::DocumentPtr document) const { return decode_(std::move(document)); }
 
  private:
-  std::function<Error(std::string&)> decode_;
+  std::function<Error(json::DocumentPtr)> decode_;
 };
 
 }  // namespace morva::rpc

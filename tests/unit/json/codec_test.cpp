@@ -171,21 +171,65 @@ TEST(Codec, MalformedDocumentsFail) {
   EXPECT_EQ(Unmarshal(R"({"id":1})", id).Text(), "json: cannot unmarshal object into string");
 }
 
-TEST(Codec, PaddedBuffersAreReadInPlace) {
-  std::string body = R"([{"path":"/a","timeout":1},{"path":"/b"}])";
-  std::string buffer;
-  buffer.reserve(body.size() + kPadding);
-  buffer = body;
-  const char* data = buffer.data();
+TEST(Codec, DocumentsAreReadInPlace) {
+  auto document = std::make_shared<const Document>(R"([{"path":"/a","timeout":1},{"path":"/b"}])");
   std::vector<Inner> out;
-  ASSERT_FALSE(UnmarshalPadded(buffer, out));
-  EXPECT_EQ(buffer.data(), data);
+  ASSERT_FALSE(UnmarshalDocument(document, out));
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].Path, "/b");
-  std::string tight = body;
-  tight.shrink_to_fit();
-  ASSERT_FALSE(UnmarshalPadded(tight, out));  // grows the buffer itself
   EXPECT_EQ(out[0].Timeout, 1u);
+  EXPECT_EQ(document.use_count(), 1);  // copied texts: the document is not kept
+}
+
+// Texts as views of the answer, as large log answers hold them.
+struct Line {
+  std::string_view Text;
+  static constexpr auto JsonFields() { return Fields(Field("text", &Line::Text)); }
+};
+struct Lines {
+  std::vector<Line> Items;
+  TextStorePtr Texts;
+  static constexpr auto JsonFields() { return Fields(Field("items", &Lines::Items)); }
+};
+
+TEST(Codec, ViewsPointIntoTheKeptDocumentOrAtUnescapedCopies) {
+  const std::string body =
+      R"({"items":[{"text":"plain"},{"text":"tab\tand \u00e9 \ud83d\ude00"},{"text":null},{}]})";
+  auto document = std::make_shared<const Document>(body);
+  const char* begin = document->data();
+  Lines lines;
+  ASSERT_FALSE(UnmarshalDocument(document, lines));
+  document.reset();  // the result alone keeps the answer
+  ASSERT_EQ(lines.Items.size(), 4u);
+  EXPECT_EQ(lines.Items[0].Text, "plain");
+  EXPECT_EQ(lines.Items[0].Text.data(), begin + body.find("plain"));
+  EXPECT_EQ(lines.Items[1].Text, "tab\tand \u00e9 \U0001F600");
+  EXPECT_EQ(lines.Items[2].Text, "");
+  EXPECT_EQ(lines.Items[3].Text, "");
+  EXPECT_EQ(Marshal(lines), R"({"items":[{"text":"plain"},{"text":"tab\tand é 😀"},)"
+                            R"({"text":""},{"text":""}]})");
+
+  // A copy shares the store; the views outlive the original.
+  Lines copy = lines;
+  lines = {};
+  EXPECT_EQ(copy.Items[1].Text, "tab\tand \u00e9 \U0001F600");
+
+  // Unmarshal of a text copies it into a document of the result's own.
+  Lines fromText;
+  ASSERT_FALSE(Unmarshal(body, fromText));
+  EXPECT_EQ(fromText.Items[0].Text, "plain");
+  EXPECT_NE(fromText.Texts, nullptr);
+}
+
+TEST(Codec, ViewsNeedAKeptDocument) {
+  std::vector<Line> loose;
+  EXPECT_EQ(Unmarshal(R"([{"text":"a"}])", loose).Text(),
+            "json: a text view needs the document kept");
+  Lines lines;
+  Error err = Unmarshal(R"({"items":[{"text":"a"},{"text":"bad \x"}]})", lines);
+  EXPECT_EQ(err.Text(), "json: invalid escape in string");
+  ASSERT_EQ(lines.Items.size(), 2u);  // what was read stays readable
+  EXPECT_EQ(lines.Items[0].Text, "a");
 }
 
 TEST(Codec, ArbitraryValuesRoundTrip) {
