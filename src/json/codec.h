@@ -45,6 +45,7 @@
 #include "json/document.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "platform/memory.h"
 
 namespace morva::json {
 
@@ -206,6 +207,7 @@ struct Codec<std::vector<T>> {
     Result<size_t> count = v.CountElements();
     if (count.err) return count.err;
     out.reserve(*count);
+    platform::AdviseLargePages(out.data(), out.capacity() * sizeof(T));
     if constexpr (requires { Codec<T>::kFlat; }) {
       if constexpr (Codec<T>::kFlat) {
         // Large answers are lists of records of texts, taken the quick way
@@ -343,10 +345,19 @@ struct Codec<T> {
     Codec<F>::Encode(w, value);
   }
 
+  // Names are short: compared in place rather than through memcmp.
+  static bool SameName(std::string_view name, std::string_view key) {
+    if (name.size() != key.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      if (name[i] != key[i]) return false;
+    }
+    return true;
+  }
+
   // Members usually arrive in the listed order, so the one after the last
   // match is tried first.
   static size_t Find(std::string_view key, size_t next) {
-    if (next < N && kNames[next] == key) return next;
+    if (next < N && SameName(kNames[next], key)) return next;
     for (size_t i = 0; i < N; ++i) {
       if (kNames[i] == key) return i;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/memory.h"
+
 namespace morva::json {
 
 Document::Document(std::string_view text) {
@@ -16,6 +18,7 @@ void Document::Reserve(size_t capacity) {
   // new char[] leaves the bytes as they are: the pages of a large answer
   // are touched only when the body is written into them.
   std::unique_ptr<char[]> grown(new char[capacity + kPadding]);
+  platform::AdviseLargePages(grown.get(), capacity + kPadding);
   if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
   data_ = std::move(grown);
   capacity_ = capacity;

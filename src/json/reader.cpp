@@ -2,6 +2,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -22,7 +26,7 @@ struct Value::Context {
 
 struct ValueAccess {
   static od::value* Of(Value& v) { return static_cast<od::value*>(v.impl_); }
-  static const Value::Context* ContextOf(const Value& v) { return v.context_; }
+  static void MarkPlain(Value& v, bool plain) { v.plain_ = plain; }
   static Value Make(od::value* v, Kind kind, std::string_view token, const Value::Context* c) {
     return Value(v, kind, token, c);
   }
@@ -236,7 +240,7 @@ Error Value::ReadText(std::string_view& out) {
   if (store == nullptr) return NewError("json: a text view needs the document kept");
   std::string_view text;
   if (!StringInside(token_, text)) return SyntaxError("invalid string");
-  if (!HasEscape(text)) {
+  if (plain_ || !HasEscape(text)) {
     out = text;
     return {};
   }
@@ -363,8 +367,9 @@ class FlatScanner {
     if (!Take(':')) return false;
     const char* begin = p_;
     Kind kind;
+    bool escaped = false;
     if (Take('"')) {
-      if (!SkipString()) return false;
+      if (!SkipString(escaped)) return false;
       kind = Kind::kString;
     } else if (end_ - p_ >= 4 && std::memcmp(p_, "null", 4) == 0) {
       p_ += 4;
@@ -374,11 +379,12 @@ class FlatScanner {
     }
     Value value = ValueAccess::Make(
         nullptr, kind, std::string_view(begin, static_cast<size_t>(p_ - begin)), context_);
+    ValueAccess::MarkPlain(value, !escaped);
     return !member_(name, value);
   }
 
   // Moves past the closing quote of the string whose inside starts at p_.
-  bool SkipString() {
+  bool SkipString(bool& escaped) {
     for (;;) {
       p_ = FindQuoteOrSlash(p_, end_);
       if (p_ == end_) return false;
@@ -386,14 +392,26 @@ class FlatScanner {
         ++p_;
         return true;
       }
+      escaped = true;
       if (end_ - p_ < 2) return false;
       p_ += 2;  // the escaped character, which may be a quote
     }
   }
 
   // The first '"' or '\\' in [p, end), or end. Strings are short, so this
-  // looks at eight bytes at a time rather than calling memchr twice.
+  // looks at sixteen (or eight) bytes at a time rather than calling memchr
+  // twice.
   static const char* FindQuoteOrSlash(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int hits = _mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, slash)));
+      if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       constexpr uint64_t kOnes = 0x0101010101010101u;
       constexpr uint64_t kHigh = 0x8080808080808080u;

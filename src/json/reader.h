@@ -61,6 +61,7 @@ class Value {
   Kind kind_;
   std::string_view token_;  // the value's text, or the start of it for arrays and objects
   const Context* context_;
+  bool plain_ = false;  // a string known to hold no escapes
 };
 
 // Reads the single JSON value of text. The text is copied once into a
