@@ -4,12 +4,19 @@
 # Prints both medians and their ratio; the target is at most 1.2.
 #
 #   bash bench/list_vs_curl/run.sh [build-dir]     (default build/release)
+#
+# ROUNDS=N (default 5) alternates the two commands in N rounds of RUNS/N
+# runs each and pools the times, so that a change of load on the machine
+# weighs on both alike. CPU=N runs both clients on core N and the controller
+# on the other cores: on a busy machine the tool's request thread then
+# starts beside the waiting main thread instead of queueing for another
+# core.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 [ -f "$build/build.ninja" ] || bash scripts/build.sh release
 cmake --build "$build" --target morvactl zarn-local >/dev/null
-for tool in hyperfine curl openssl python3; do
+for tool in hyperfine curl openssl python3 taskset; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh)" >&2; exit 2; }
 done
 
@@ -58,17 +65,32 @@ auth="Authorization: Kelvo $ak:$signature"
   { echo "the controller refused curl's request" >&2; exit 1; }
 "${tool[@]}" list | grep -q bench-vexa-20 || { echo "list lacks the vexas" >&2; exit 1; }
 
-hyperfine --shell=none --warmup 20 --runs "${RUNS:-300}" --export-csv "$work/list.csv" \
-  --export-markdown "$work/list.md" \
-  -n "morvactl list" "${tool[*]} list" \
-  -n "curl -s" "curl -s -H '$auth' $url" >/dev/null
+runs=${RUNS:-300}
+rounds=${ROUNDS:-5}
+pin=()
+if [ -n "${CPU:-}" ]; then
+  pin=(taskset -c "$CPU")
+  others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $CPU))")
+  taskset -a -p -c "$others" "$zarn_pid" >/dev/null
+fi
+for round in $(seq "$rounds"); do
+  "${pin[@]}" hyperfine --shell=none --warmup 20 --runs $((runs / rounds)) \
+    --export-json "$work/round-$round.json" \
+    -n "morvactl list" "${tool[*]} list" \
+    -n "curl -s" "curl -s -H '$auth' $url" >/dev/null
+done
 
-# The CSV's fourth column is the median in seconds.
-median() { awk -F, -v row="$1" 'NR == row + 1 { print $4 * 1000 }' "$work/list.csv"; }
-tool_ms=$(median 1)
-curl_ms=$(median 2)
-cat "$work/list.md"
-echo
-awk -v t="$tool_ms" -v c="$curl_ms" 'BEGIN {
-  printf "median: morvactl list %.3f ms, curl -s %.3f ms, ratio %.2f (target <= 1.20)\n", t, c, t / c
-}'
+python3 - "$work"/round-*.json <<'PY'
+import json, statistics, sys
+times = {}
+for path in sys.argv[1:]:
+    for r in json.load(open(path))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+print("| Command | Median | Mean | Runs |")
+print("|:---|---:|---:|---:|")
+for name, t in times.items():
+    print(f"| `{name}` | {statistics.median(t) * 1e3:.2f} ms | {statistics.mean(t) * 1e3:.2f} ms | {len(t)} |")
+tool, curl = (statistics.median(times[n]) * 1e3 for n in ("morvactl list", "curl -s"))
+print(f"\nmedian: morvactl list {tool:.3f} ms, curl -s {curl:.3f} ms, "
+      f"ratio {tool / curl:.2f} (target <= 1.20)")
+PY
