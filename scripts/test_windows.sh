@@ -2,7 +2,9 @@
 # The Windows stage of the tests: cross-builds morvactl.exe and its unit
 # tests (build/windows), runs them under Wine, then runs the end-to-end
 # cases against morvactl.exe from a Linux tree of its own
-# (build/windows-e2e: the harness, the shim and the local controller).
+# (build/windows-e2e: the harness, the shim, the local controller and the
+# Linux program, whose output of the README's session morvactl.exe must
+# match).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,6 +29,6 @@ echo "== Windows build: end-to-end cases under Wine"
 cmake -S . -B build/windows-e2e -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVA_BUILD_BENCH=OFF \
   "-DMORVA_WINDOWS_BUILD_DIR=$root/build/windows" >/dev/null
 cmake --build build/windows-e2e --parallel "$jobs" \
-  --target windows_e2e_shared_test windows_e2e_windows_test
+  --target windows_e2e_shared_test windows_e2e_windows_test morvactl zarn-local
 (cd build/windows-e2e && ctest -L windows_e2e --output-on-failure -j 2) || status=1
 exit $status

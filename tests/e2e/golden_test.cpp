@@ -15,6 +15,9 @@
 #include "controller.h"
 #include "matcher.h"
 #include "process.h"
+#ifdef MORVA_E2E_WINE
+#include "wine_dialect.h"
+#endif
 
 namespace morva::e2e {
 namespace {
@@ -53,6 +56,28 @@ struct Sandbox {
     fs::remove_all(root, ignored);
   }
 };
+
+// The placeholders of the case's folders and of the system's texts, as the
+// binary under test writes them.
+Vars systemVars(const Sandbox& box) {
+#ifdef MORVA_E2E_WINE
+  // HOME reaches the program as the Linux path; the working folder is
+  // what Windows reports as the current one.
+  std::string bin = wine::kInstalled, work = wine::DosPath(box.work.string());
+  std::string notFound = wine::kNotFound, notFolder = wine::kNotFolder;
+#else
+  std::string bin = kBinary, work = box.work.string();
+  std::string notFound = "no such file or directory", notFolder = "not a directory";
+#endif
+  // The program takes its invocation name up to the first blank as the
+  // command's name.
+  return {{"BIN", bin},
+          {"BIN_WORD", bin.substr(0, bin.find(' '))},
+          {"HOME", box.home.string()},
+          {"WORK", work},
+          {"ENOENT", notFound},
+          {"ENOTDIR", notFolder}};
+}
 
 std::vector<std::string> environment(const Case& c, const Vars& vars) {
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
@@ -134,7 +159,7 @@ TEST_P(GoldenTest, Run) {
   ASSERT_TRUE(c) << path << ": " << why;
 
   Sandbox box;
-  vars_ = {{"BIN", kBinary}, {"HOME", box.home.string()}, {"WORK", box.work.string()}};
+  vars_ = systemVars(box);
   std::unique_ptr<CaseController> controller;
   if (c->controller) {
     controller = StartCaseController(&why);

@@ -22,8 +22,34 @@ TEST(MatcherTest, ExpandAndTemplatizeRoundTrip) {
   Vars vars = {{"HOME", "/tmp/x/home"}, {"BIN", "/tmp/x/home/bin/morvactl"}};
   std::string actual = "2017/07/14 02:40:01 open /tmp/x/home/f: no\n/tmp/x/home/bin/morvactl";
   std::string golden = Templatize(actual, vars);
-  EXPECT_EQ(golden, "${TIME} open ${HOME}/f: no\n${BIN}");
+  EXPECT_EQ(golden, "${TIME} open ${HOME:f}: no\n${BIN}");
   EXPECT_TRUE(Matches(Expand(golden, vars), actual));
+}
+
+TEST(MatcherTest, PathsUnderAFolderInItsOwnForm) {
+  struct {
+    std::string folder, golden, expanded;
+  } cases[] = {
+      {"/tmp/x/work", "see ${WORK:app/zarn.yaml}.\n", "see /tmp/x/work/app/zarn.yaml.\n"},
+      {"Z:\\tmp\\x\\work", "see ${WORK:app/zarn.yaml}.\n",
+       "see Z:\\tmp\\x\\work\\app\\zarn.yaml.\n"},
+      {"Z:\\w", "${WORK} and ${WORK:a}", "Z:\\w and Z:\\w\\a"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Expand(c.golden, {{"WORK", c.folder}}), c.expanded) << c.folder;
+  }
+  // Written back from a Linux run, a path keeps its placeholder form and
+  // ends before the punctuation that follows it.
+  Vars vars = {{"WORK", "/tmp/x/work"}, {"ENOENT", "no such file or directory"}};
+  EXPECT_EQ(Templatize("open /tmp/x/work/a/b.yaml: no such file or directory\n"
+                       "in /tmp/x/work. /tmp/x/work/\n",
+                       vars),
+            "open ${WORK:a/b.yaml}: ${ENOENT}\nin ${WORK}. ${WORK}/\n");
+}
+
+TEST(MatcherTest, TemplatizeNamesASharedValueByItsFirstPlaceholder) {
+  Vars vars = {{"BIN", "/b/morvactl"}, {"BIN_WORD", "/b/morvactl"}, {"HOME", ""}};
+  EXPECT_EQ(Templatize("/b/morvactl x\n", vars), "${BIN} x\n");
 }
 
 TEST(CaseFileTest, SectionsRoundTrip) {

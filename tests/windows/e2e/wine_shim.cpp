@@ -21,23 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "wine_dialect.h"
+
 namespace {
+
+using morva::e2e::wine::DosPath;
+using morva::e2e::wine::kInstalled;
 
 const char kWine[] = MORVA_WINE;
 const char kWineServer[] = MORVA_WINESERVER;
 const char kPrefix[] = MORVA_WINEPREFIX;
 const char kExe[] = MORVA_WINDOWS_EXE;
 const char kLauncher[] = MORVA_WINDOWS_LAUNCHER;
-const char kInstalled[] = "C:\\Program Files\\morvactl\\morvactl.exe";
-
-// "Z:\..." for a Linux path: Wine's Z: drive is the Linux root.
-std::string dosPath(const std::string& path) {
-  std::string out = "Z:" + path;
-  for (char& c : out) {
-    if (c == '/') c = '\\';
-  }
-  return out;
-}
 
 // The program as installed, a link to the build's morvactl.exe.
 void install() {
@@ -130,7 +125,7 @@ int attrib(const std::string& path) {
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
-    std::string dos = path[0] == '/' ? dosPath(path) : path;
+    std::string dos = path[0] == '/' ? DosPath(path) : path;
     execl(kWine, kWine, "attrib", dos.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -174,7 +169,7 @@ int main(int argc, char** argv) {
   startWine();
 
   if (argc == 3 && std::string(argv[1]) == "@attrib") return attrib(argv[2]);
-  std::vector<std::string> args = {kWine, dosPath(kLauncher), byName ? "morvactl" : kInstalled,
+  std::vector<std::string> args = {kWine, DosPath(kLauncher), byName ? "morvactl" : kInstalled,
                                    kInstalled};
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return runFiltered(args);
