@@ -2,8 +2,6 @@
 # A whole session of morvactl against the local controller: log in,
 # register a vexa, write and build a release, deploy it, then look at the
 # deploys, the listings, the instances and the logs, and log out.
-# The keys are kept in a HOME of the session's own, so the user's stored
-# keys are never touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,16 +13,7 @@ bin=$root/build/release/src/morvactl
 zarn=$root/build/release/zarn-local/zarn-local
 port=3214  # where `morvactl --local` looks for the controller
 
-work=$(mktemp -d)
-zarn_pid=
-cleanup() {
-  if [ -n "$zarn_pid" ]; then
-    kill "$zarn_pid" 2>/dev/null || true
-    wait "$zarn_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/session.sh
 
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
   echo "port $port is already in use; stop what listens there and run again" >&2
@@ -33,19 +22,9 @@ fi
 
 ak=AKDEMO00000000000001
 sk=demo-secret-key-0001
-printf '{"%s": "%s"}\n' "$ak" "$sk" >"$work/keys.json"
-"$zarn" --port "$port" --keys "$work/keys.json" >"$work/zarn-local.log" 2>&1 &
-zarn_pid=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  kill -0 "$zarn_pid" 2>/dev/null || { cat "$work/zarn-local.log" >&2; exit 1; }
-  sleep 0.1
-done
+session_start "$zarn" "$port" "$ak" "$sk"
 echo "zarn-local listens on 127.0.0.1:$port"
-
-export HOME=$work/home
-unset LOCALAPPDATA APPDATA
-mkdir -p "$HOME"
+work=$WORK
 
 # Runs one command as a user would type it, under the name morvactl.
 m() {

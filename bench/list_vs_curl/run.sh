@@ -22,33 +22,13 @@ done
 
 bin=$PWD/$build/src/morvactl
 zarn=$PWD/$build/zarn-local/zarn-local
-work=$(mktemp -d)
-zarn_pid=
-cleanup() {
-  if [ -n "$zarn_pid" ]; then
-    kill "$zarn_pid" 2>/dev/null || true
-    wait "$zarn_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/session.sh
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 ak=AKBENCHLIST000000001
 sk=bench-list-secret-0001
-printf '{"%s": "%s"}\n' "$ak" "$sk" >"$work/keys.json"
-printf '{"zarn-controller": "http://127.0.0.1:%s"}\n' "$port" >"$work/hosts.json"
-"$zarn" --port "$port" --keys "$work/keys.json" >"$work/zarn-local.log" 2>&1 &
-zarn_pid=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  kill -0 "$zarn_pid" 2>/dev/null || { cat "$work/zarn-local.log" >&2; exit 1; }
-  sleep 0.1
-done
-
-export HOME=$work/home
-unset LOCALAPPDATA APPDATA
-mkdir -p "$HOME"
+session_start "$zarn" 0 "$ak" "$sk"
+work=$WORK
+port=$ZARN_PORT
 tool=("$bin" --hosts_config "$work/hosts.json")
 "${tool[@]}" login -u "$ak" -p "$sk" >/dev/null
 for i in $(seq 20); do

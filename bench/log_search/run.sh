@@ -24,34 +24,13 @@ bash scripts/build.sh release
 
 bin=$root/build/release/src/morvactl
 zarn=$root/build/release/zarn-local/zarn-local
-work=$(mktemp -d)
-zarn_pid=
-cleanup() {
-  if [ -n "$zarn_pid" ]; then
-    kill "$zarn_pid" 2>/dev/null || true
-    wait "$zarn_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/session.sh
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 ak=AKBENCH0000000000001
 sk=bench-secret-key-0001
-printf '{"%s": "%s"}\n' "$ak" "$sk" >"$work/keys.json"
-printf '{"zarn-controller": "http://127.0.0.1:%s"}\n' "$port" >"$work/hosts.json"
-"$zarn" --port "$port" --keys "$work/keys.json" --debug --seed-logs "$records" \
-  >"$work/zarn-local.log" 2>&1 &
-zarn_pid=$!
-for _ in $(seq 600); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  kill -0 "$zarn_pid" 2>/dev/null || { cat "$work/zarn-local.log" >&2; exit 1; }
-  sleep 0.1
-done
-
-export HOME=$work/home
-unset LOCALAPPDATA APPDATA
-mkdir -p "$HOME"
+session_start "$zarn" 0 "$ak" "$sk" --debug --seed-logs "$records"
+work=$WORK
+port=$ZARN_PORT
 "$bin" --hosts_config "$work/hosts.json" login -u "$ak" -p "$sk" >/dev/null
 
 # The same search unsigned, through the controller's debug entry for the account.
