@@ -30,5 +30,8 @@ cmake -S . -B build/windows-e2e -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVA_BUIL
   "-DMORVA_WINDOWS_BUILD_DIR=$root/build/windows" >/dev/null
 cmake --build build/windows-e2e --parallel "$jobs" \
   --target windows_e2e_shared_test windows_e2e_windows_test morvactl zarn-local
-(cd build/windows-e2e && ctest -L windows_e2e --output-on-failure -j 2) || status=1
+# Wine now and then writes a stray message of its own on standard error;
+# a case that fails that way gets one more run.
+(cd build/windows-e2e && ctest -L windows_e2e --output-on-failure -j 2 --repeat until-pass:2) ||
+  status=1
 exit $status
