@@ -3,9 +3,11 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 #include "auth.h"
 #include "debug.h"
@@ -103,6 +105,8 @@ struct ControllerServer::Impl {
   Journal journal;
   httplib::Server http;
   bool bound = false;
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> finished{false};
 
   explicit Impl(Service& s) : svc(s) {}
 
@@ -252,10 +256,17 @@ Result<int> ControllerServer::Bind() {
 }
 
 void ControllerServer::Run() {
-  if (impl_->bound) impl_->http.listen_after_bind();
+  if (impl_->bound && !impl_->stopRequested) impl_->http.listen_after_bind();
+  impl_->finished = true;
 }
 
 void ControllerServer::Stop() {
+  impl_->stopRequested = true;
+  // The server forgets a stop that comes before its accept loop runs, so
+  // wait until it runs, or until Run has seen the request and returned.
+  while (!impl_->http.is_running() && !impl_->finished) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   impl_->http.stop();
 }
 
