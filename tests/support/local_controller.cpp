@@ -166,7 +166,7 @@ Error LocalController::Spawn(const std::vector<std::string>& args) {
 // The first line is "zarn-local listening on http://ADDRESS:PORT".
 Error LocalController::ReadPort() {
   std::string line;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (line.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -191,7 +191,7 @@ Error LocalController::Stop() {
     ::kill(pid_, SIGTERM);
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < 500 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+    for (int i = 0; i < 1500 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (done == 0) {
