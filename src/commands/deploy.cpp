@@ -6,7 +6,6 @@
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
-#include "platform/raw_args.h"
 #include "records/deployment.h"
 #include "render/layout.h"
 
@@ -34,7 +33,7 @@ const Layout<std::vector<Deployment>> deployLayout{
 // The count must be given as a word of its own: "--expect=3" and "-e3"
 // are parsed, yet do not count as giving it.
 bool expectTyped() {
-  for (const std::string& word : platform::RawProcessArguments()) {
+  for (const std::string& word : processArguments()) {
     if (word == "--expect" || word == "-e") return true;
   }
   return false;

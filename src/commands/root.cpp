@@ -70,6 +70,8 @@ void initRootCmd() {
 
 }  // namespace
 
+const std::vector<std::string>& processArguments() { return processArgs(); }
+
 cli::Command RootCmd({
     .shortHelp = "Kelvo zarn command-line tool.",
     .longHelp = "To create, deploy and maintain your Kelvo vexa with ease. With this tool, you "

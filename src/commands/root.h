@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "cli/command.h"
@@ -24,6 +25,10 @@ RootOptions& rootOptions();
 // The name the tool was invoked by: the program path exactly as typed, or
 // "morvactl" when the tool was started without arguments.
 std::string cmdName();
+
+// The process's arguments exactly as the system passed them, the program
+// path first; for checks on the words the user typed.
+const std::vector<std::string>& processArguments();
 
 // "Kelvo zarn command-line tool, version:  0.4.4" on its own line.
 void printVersion();
