@@ -70,7 +70,9 @@ void initRootCmd() {
 
 }  // namespace
 
-const std::vector<std::string>& processArguments() { return processArgs(); }
+const std::vector<std::string>& processArguments() {
+  return processArgs();
+}
 
 cli::Command RootCmd({
     .shortHelp = "Kelvo zarn command-line tool.",
