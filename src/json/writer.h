@@ -4,10 +4,10 @@
 // writer; callers only open, name and close.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace morva::json {
 
@@ -29,12 +29,19 @@ class Writer {
 
   const std::string& str() const { return out_; }
   std::string Take() { return std::move(out_); }
+  // Starts a new text, keeping the storage of the last one.
+  void Clear();
 
  private:
   void BeforeValue();
+  Writer& Open(char bracket);
+  Writer& Close(char bracket);
+
   std::string out_;
-  // One entry per open container: true once it holds an element.
-  std::vector<bool> nonEmpty_;
+  // Only the innermost open container needs to know whether it holds an
+  // element yet: the ones around it always do.
+  size_t depth_ = 0;
+  bool nonEmpty_ = false;
   bool afterKey_ = false;
 };
 

@@ -128,7 +128,7 @@ struct DateTimeForm {
 struct JsonForm {
   template <class V>
   static void write(const V& v, Producer& out) {
-    out.write(json(v));
+    out.write(json(out.jsonWriter(), v));
   }
 };
 

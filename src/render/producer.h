@@ -7,6 +7,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "json/writer.h"
 #include "render/column_writer.h"
 #include "render/value_text.h"
 
@@ -27,6 +28,8 @@ class Producer {
       write(scratch_);
     }
   }
+  // The writer of the layout's JSON cells, kept for the storage of its text.
+  ::morva::json::Writer& jsonWriter() { return json_; }
   // Flushes the aligner and makes sure the output ends with a newline.
   void finish();
 
@@ -53,6 +56,7 @@ class Producer {
   ColumnWriter& writer_;
   std::vector<Binding> scope_;
   std::string scratch_;
+  ::morva::json::Writer json_;
 };
 
 }  // namespace morva::render
