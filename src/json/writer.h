@@ -27,17 +27,39 @@ class Writer {
   // Inserts an already encoded JSON value.
   Writer& Raw(std::string_view encoded);
 
-  const std::string& str() const { return out_; }
-  std::string Take() { return std::move(out_); }
+  std::string_view str() const { return {out_.data(), size_}; }
+  std::string Take();
   // Starts a new text, keeping the storage of the last one.
   void Clear();
 
  private:
-  void BeforeValue();
+  void BeforeValue() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (nonEmpty_) Put(',');
+    nonEmpty_ = depth_ > 0;
+  }
   Writer& Open(char bracket);
   Writer& Close(char bracket);
+  // Room for count more bytes after the text, which the caller fills.
+  char* Room(size_t count) {
+    if (out_.size() - size_ < count) Grow(count);
+    return out_.data() + size_;
+  }
+  void Grow(size_t count);
+  void Put(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Put(std::string_view text);
+  template <class Number>
+  void PutNumber(Number value);
 
+  // The text is the first size_ bytes; the rest is room for what follows.
   std::string out_;
+  size_t size_ = 0;
   // Only the innermost open container needs to know whether it holds an
   // element yet: the ones around it always do.
   size_t depth_ = 0;

@@ -63,7 +63,7 @@ void ColumnWriter::Write(std::string_view text) {
   while (i < text.size()) {
     const size_t j = findBreak(text, i);
     if (j == std::string_view::npos) {
-      text_.append(text.substr(i));
+      appendText(text.substr(i));
       return;
     }
     if (text[j] == '\t') {
@@ -77,7 +77,7 @@ void ColumnWriter::Write(std::string_view text) {
 
 void ColumnWriter::Flush() {
   const size_t lineBegin = lineEnds_.empty() ? 0 : lineEnds_.back();
-  if (cellBegin_ < text_.size() || cells_.size() > lineBegin) endLine({}, false);
+  if (passing_ || cellBegin_ < text_.size() || cells_.size() > lineBegin) endLine({}, false);
   writeBuffered();
   text_.clear();
   cellBegin_ = 0;
@@ -87,7 +87,28 @@ void ColumnWriter::Flush() {
   }
 }
 
+// With no block open, a line is written straight out until it shows a
+// tab: most lines have none, and are then copied only once.
+void ColumnWriter::appendText(std::string_view text) {
+  if (text.empty()) return;
+  if (!passing_ && text_.empty() && cells_.empty()) {
+    passing_ = true;
+    lineStart_ = out_->size();
+  }
+  if (passing_) {
+    out_->append(text);
+  } else {
+    text_.append(text);
+  }
+}
+
 void ColumnWriter::endCell(std::string_view rest) {
+  if (passing_) {
+    // The line has cells after all: its start is taken back to be aligned.
+    text_.assign(*out_, lineStart_);
+    out_->resize(lineStart_);
+    passing_ = false;
+  }
   text_.append(rest);
   const auto width = static_cast<uint32_t>(RuneCount(std::string_view(text_).substr(cellBegin_)));
   cells_.push_back({text_.size(), width, 0});
@@ -95,6 +116,14 @@ void ColumnWriter::endCell(std::string_view rest) {
 }
 
 void ColumnWriter::endLine(std::string_view rest, bool newline) {
+  if (passing_) {
+    out_->append(rest);
+    if (newline) *out_ += '\n';
+    last_ = out_->back();
+    passing_ = false;
+    maybeHandOn();
+    return;
+  }
   const size_t lineBegin = lineEnds_.empty() ? 0 : lineEnds_.back();
   if (cells_.size() > lineBegin) {
     text_.append(rest);

@@ -7,7 +7,8 @@
 // The writer streams: a line without a tab closes every open block, so the
 // buffered lines before it are aligned and handed to the sink at once, and
 // the line itself goes straight through. Only lines of still open blocks
-// are held, once.
+// are held, once; a line that starts with no block open is written out
+// as it comes until a tab shows that it opens one.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,7 @@ class ColumnWriter {
     uint32_t colWidth;  // the column's width in the cell's block
   };
 
+  void appendText(std::string_view text);
   void endCell(std::string_view rest);
   void endLine(std::string_view rest, bool newline);
   void alignColumns();
@@ -62,6 +64,9 @@ class ColumnWriter {
   std::vector<size_t> lineEnds_;
   bool lastLineOpen_ = false;  // the last pending line has no newline yet
   size_t cellBegin_ = 0;       // offset in text_ of the cell being written
+  // The line being written went to *out_ from lineStart_ on, not to text_.
+  bool passing_ = false;
+  size_t lineStart_ = 0;
 
   std::string own_;
   std::string* out_;
