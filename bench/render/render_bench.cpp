@@ -135,8 +135,9 @@ void renderBunyan(benchmark::State& state) {
 }
 BENCHMARK(renderBunyan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The quoting alone, over the bytes of the texts quoted.
-void appendQuoted(benchmark::State& state) {
+// The quoting alone, as the JSON cells do it: one writer kept for every
+// text. Throughput over the bytes of the texts quoted.
+void quoteTexts(benchmark::State& state) {
   const bool mixed = state.range(0) != 0;
   std::vector<std::string> messages;
   size_t total = 0;
@@ -144,17 +145,17 @@ void appendQuoted(benchmark::State& state) {
     messages.push_back(makeMessage(i, mixed));
     total += messages.back().size();
   }
-  std::string out;
+  morva::json::Writer w;
   for (auto _ : state) {
     for (const std::string& m : messages) {
-      out.clear();
-      morva::json::AppendQuoted(out, m);
-      benchmark::DoNotOptimize(out.data());
+      w.Clear();
+      w.String(m);
+      benchmark::DoNotOptimize(w.str().data());
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
   state.SetLabel(mixed ? "escapes and non-ASCII" : "plain ASCII");
 }
-BENCHMARK(appendQuoted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(quoteTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "json/quote.h"
 
-#include "json/writer.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 namespace morva::json {
 namespace {
@@ -99,7 +96,8 @@ uint64_t LoadShort(const char* p, size_t count) {
 // Copies the bytes from p on that need no escape to dst, moving dst past
 // them, and returns the first byte that ends the run (or end). Blocks are
 // stored whole, before they are known to be plain: the room allows it.
-const char* CopyRun(const char* p, const char* end, const char* begin, char*& dst) {
+[[gnu::always_inline]] inline const char* CopyRun(const char* p, const char* end, const char* begin,
+                                                  char*& dst) {
   for (; end - p >= 16; p += 16, dst += 16) {
     const __m128i bytes = Load16(p);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
@@ -210,10 +208,9 @@ bool IsLineOrParagraphSeparator(const char* p, size_t len) {
 
 // Runs of bytes that need no escape are copied whole; only the bytes that
 // end them are looked at one by one.
-char* WriteQuoted(char* dst, std::string_view text) {
+char* WriteEscaped(char* dst, std::string_view text) {
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  *dst++ = '"';
   for (const char* p = CopyRun(begin, end, begin, dst); p != end; p = CopyRun(p, end, begin, dst)) {
     const auto c = static_cast<unsigned char>(*p);
     if (c < 0x80) {
@@ -235,14 +232,18 @@ char* WriteQuoted(char* dst, std::string_view text) {
       p += len;
     }
   }
-  *dst++ = '"';
   return dst;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
-  const size_t size = out.size();
-  out.resize(size + QuotedRoom(text.size()));
-  out.resize(WriteQuoted(out.data() + size, text) - out.data());
+// What becomes of a byte depends on the (at most three) continuation bytes
+// after it, so a piece never ends before one; four in a row cannot all
+// belong to one character.
+size_t PieceEnd(std::string_view text, size_t most) {
+  if (text.size() <= most) return text.size();
+  auto continues = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  size_t end = most;
+  while (end + 3 > most && continues(end)) --end;
+  return continues(end) ? most : end;
 }
 
 }  // namespace morva::json

@@ -64,19 +64,42 @@ Writer& Writer::Close(char bracket) {
   return *this;
 }
 
+// A long text is escaped piece by piece, so that the room made for its
+// escapes stays small next to it.
+void Writer::PutQuoted(std::string_view text) {
+  constexpr size_t kPiece = 64 * 1024;
+  auto room = [&] { return Room(EscapedRoom(std::min(text.size(), kPiece)) + 2); };
+  char* dst = room();
+  *dst++ = '"';
+  while (text.size() > kPiece) {
+    const size_t size = PieceEnd(text, kPiece);
+    size_ = WriteEscaped(dst, text.substr(0, size)) - out_.data();
+    text.remove_prefix(size);
+    dst = room();
+  }
+  dst = WriteEscaped(dst, text);
+  *dst++ = '"';
+  size_ = dst - out_.data();
+}
+
 Writer& Writer::Key(std::string_view name) {
   BeforeValue();
-  char* end = WriteQuoted(Room(QuotedRoom(name.size()) + 1), name);
-  *end++ = ':';
-  size_ = end - out_.data();
+  PutQuoted(name);
+  Put(':');
   afterKey_ = true;
   return *this;
 }
 
 Writer& Writer::String(std::string_view text) {
   BeforeValue();
-  size_ = WriteQuoted(Room(QuotedRoom(text.size())), text) - out_.data();
+  PutQuoted(text);
   return *this;
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  Writer w;
+  w.String(text);
+  out.append(w.str());
 }
 
 template <class Number>

@@ -54,6 +54,7 @@ class Writer {
     ++size_;
   }
   void Put(std::string_view text);
+  void PutQuoted(std::string_view text);
   template <class Number>
   void PutNumber(Number value);
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "base/gofmt.h"
 
@@ -17,39 +16,33 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 
 // The first tab or newline from `from` on, or npos. Most text has neither
-// within a whole cell or line, so this looks at sixteen (or eight) bytes
-// at a time.
+// within a whole cell or line, so this looks at sixteen bytes at a time
+// where it can.
 size_t findBreak(std::string_view text, size_t from) {
+#if defined(__SSE2__)
   const char* const begin = text.data();
   const char* p = begin + from;
   const char* const end = begin + text.size();
-#if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i newline = _mm_set1_epi8('\n');
+  auto breaks = [](const char* q) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+  };
   for (; end - p >= 16; p += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int hits =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, newline)));
-    if (hits != 0) return (p - begin) + std::countr_zero(static_cast<unsigned>(hits));
+    if (unsigned hits = breaks(p)) return (p - begin) + std::countr_zero(hits);
   }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHigh = 0x8080808080808080u;
-    auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-    for (; end - p >= 8; p += 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      // Bytes above a zero byte may be flagged wrongly; the lowest flagged
-      // one, which is taken, is always right.
-      const uint64_t hits = zeroBytes(word ^ (kOnes * '\t')) | zeroBytes(word ^ (kOnes * '\n'));
-      if (hits != 0) return (p - begin) + std::countr_zero(hits) / 8;
-    }
+  if (p != end && text.size() >= 16) {
+    // The last bytes as the end of a block whose start was looked at.
+    const unsigned hits = breaks(end - 16) >> (16 - (end - p));
+    return hits != 0 ? (p - begin) + std::countr_zero(hits) : std::string_view::npos;
   }
   for (; p != end; ++p) {
     if (*p == '\t' || *p == '\n') return p - begin;
   }
   return std::string_view::npos;
+#else
+  return text.find_first_of("\t\n", from);
+#endif
 }
 
 }  // namespace

@@ -202,6 +202,21 @@ TEST(JsonQuote, MixedTextsMatchTheByteByByteForm) {
   }
 }
 
+// Long texts are escaped in pieces of 64 KiB: a character across the end
+// of a piece stays whole, and bytes that are no character stay apart.
+TEST(JsonQuote, LongTextsMatchTheByteByByteFormAcrossTheirPieces) {
+  const std::string pieces[] = {"\xc3\xa9", "\xf0\x9f\x98\x80",     "\xe2\x80\xa8",
+                                "\xe4\xb8", "\x80\x80\x80\x80\x80", "<"};
+  for (const size_t boundary : {size_t{64} * 1024, size_t{128} * 1024}) {
+    for (const std::string& piece : pieces) {
+      for (size_t at = boundary - 6; at <= boundary + 2; ++at) {
+        const std::string text = std::string(at, 'a') + piece + std::string(40, 'b');
+        ASSERT_EQ(Quoted(text), SlowQuoted(text)) << testing::PrintToString(piece) << " at " << at;
+      }
+    }
+  }
+}
+
 // The writer makes its own room for a text: one long enough to outgrow
 // it, every byte escaped, after other values.
 TEST(JsonQuote, TheWriterQuotesAsAppendQuotedDoes) {

@@ -81,6 +81,42 @@ TEST(ColumnWriter, OutputDoesNotDependOnHowTheInputIsSplit) {
   EXPECT_EQ(bytewise, whole);
 }
 
+// A line that starts with no block open goes out as it comes; a tab in a
+// later piece of it still makes it a row of the block it opens, also when
+// the streamed output has been handed on in between.
+TEST(ColumnWriter, ALineThatShowsATabLateStillOpensABlock) {
+  std::string input;
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 4000; ++i) {
+    std::string line = "line " + std::to_string(i) + " of plain text";
+    if (i % 7 == 0) line += "\tcell\t" + std::to_string(i);
+    if (i % 7 == 1) line += "\tx";
+    line += '\n';
+    input += line;
+    // The first piece never holds the tab; the newline comes on its own.
+    pieces.push_back(line.substr(0, 4));
+    pieces.push_back(line.substr(4, line.size() - 5));
+    pieces.push_back("\n");
+  }
+  std::string streamed;
+  size_t chunks = 0;
+  ColumnWriter writer([&](std::string_view chunk) {
+    streamed += chunk;
+    ++chunks;
+  });
+  for (const std::string& piece : pieces) writer.Write(piece);
+  writer.Flush();
+  EXPECT_GT(chunks, 1u);
+  EXPECT_EQ(streamed, aligned(input));
+
+  std::string out = "kept ";  // what the text already held stays
+  ColumnWriter intoText(out);
+  intoText.Write("plain");
+  intoText.Write(" start\tthen a cell\nnext\tline");
+  intoText.Flush();
+  EXPECT_EQ(out, "kept plain start" + blanks(6) + "then a cell\nnext" + blanks(13) + "line");
+}
+
 TEST(ColumnWriter, StreamsClosedBlocksBeforeTheFlush) {
   std::vector<std::string> chunks;
   ColumnWriter writer([&](std::string_view chunk) { chunks.emplace_back(chunk); });
