@@ -93,12 +93,32 @@ void BM_DecodeLogSearchAnswer(benchmark::State& state) {
   double size = static_cast<double>(answer->size());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(answer->size()));
+  // bytes_per_second counts in powers of 1024; this one in powers of 1000.
+  state.counters["decimal_rate"] = benchmark::Counter(
+      size, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::OneK::kIs1000);
   state.counters["answer_MB"] = size / 1e6;
   state.counters["process_peak_MB"] = PeakResidentBytes() / 1e6;
   state.counters["process_peak_x"] = PeakResidentBytes() / size;
   state.counters["decode_added_x"] = addedPeak / size;
 }
 BENCHMARK(BM_DecodeLogSearchAnswer)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The reader alone on the same answer: every value checked, none taken.
+// The difference to the decode above is what building the records costs.
+void BM_ReadLogSearchAnswer(benchmark::State& state) {
+  const morva::json::DocumentPtr& answer = Answer();
+  for (auto _ : state) {
+    morva::Error err = morva::json::ReadDocument(
+        *answer, nullptr, [](morva::json::Value&) { return morva::Error(); });
+    if (err) {
+      state.SkipWithError(err.Text().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(answer->size()));
+}
+BENCHMARK(BM_ReadLogSearchAnswer)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 
