@@ -236,13 +236,16 @@ struct Codec<std::vector<T>> {
     if (v.IsNull()) return {};
     if (v.kind() != Kind::kArray) return TypeError(v, "list", path);
     size_t firstRemaining = 0;
+    std::unique_ptr<platform::PageWarmer> warmer;  // stopped before the room is freed
     return v.ForEachElement([&](Value& e) -> Error {
       if (out.empty()) {
         firstRemaining = e.RemainingBytes();
       } else if (out.size() == out.capacity()) {
         if (size_t room = ListRoom(out.size(), firstRemaining, e.RemainingBytes())) {
+          warmer.reset();
           out.reserve(room);
           platform::AdviseLargePages(out.data(), out.capacity() * sizeof(T));
+          warmer = platform::WarmPages(out.data(), out.capacity() * sizeof(T));
         }
       }
       return Codec<T>::Decode(e, out.emplace_back(), path);
@@ -429,6 +432,23 @@ Error UnmarshalDocument(DocumentPtr document, T& out) {
     return err;
   } else {
     return ReadDocument(*document, nullptr, decode);
+  }
+}
+
+// Decodes document while its text arrives (see ReadArriving): it is sized
+// for the whole text, and refill adds to it as decoding gets to the end of
+// what is there. Texts are viewed as with UnmarshalDocument.
+template <class T>
+Error UnmarshalArriving(std::shared_ptr<Document> document, Refill refill, T& out) {
+  auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
+  Document& text = *document;
+  if constexpr (KeepsTexts<T>) {
+    auto store = std::make_shared<TextStore>(std::move(document));
+    Error err = ReadArriving(text, store.get(), refill, decode);
+    out.Texts = std::move(store);
+    return err;
+  } else {
+    return ReadArriving(text, nullptr, refill, decode);
   }
 }
 

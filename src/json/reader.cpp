@@ -1,7 +1,9 @@
 #include "json/reader.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "base/io.h"
 #include "json/scan.h"
 #include "json/unescape.h"
 
@@ -9,10 +11,38 @@ namespace morva::json {
 
 // What every value of one document shares: where reading stands.
 struct Value::Context {
-  TextStore* store;  // null when strings cannot be read as views
-  const char* end;   // one past the document's text
-  const char* pos;   // where the next token is looked for
-  unsigned depth;    // containers being read
+  Context(TextStore* store, const char* begin, const char* end, const char* limit)
+      : store(store), end(end), limit(limit), pos(begin) {}
+
+  TextStore* store;    // null when strings cannot be read as views
+  const char* end;     // one past the text at hand
+  const char* limit;   // one past the whole text, as far as it is known
+  const char* pos;     // where the next token is looked for
+  unsigned depth = 0;  // containers being read
+  // Set while the text arrives: the document it arrives in and where
+  // more is asked for.
+  Document* arriving = nullptr;
+  const Refill* refill = nullptr;
+  Error fillError;  // why the text stopped arriving, when it failed
+
+  // Asks for more text at end; false when there is no more.
+  bool More() {
+    // A source that keeps handing over nothing without saying why is given
+    // up on rather than asked forever.
+    for (int attempts = 0; refill != nullptr && attempts < 100; ++attempts) {
+      const size_t room = arriving->capacity() - arriving->size();
+      if (room == 0) break;
+      Result<size_t> r = (*refill)(arriving->data() + arriving->size(), room);
+      const size_t got = std::min(r.value, room);
+      arriving->SetSize(arriving->size() + got);
+      end = arriving->data() + arriving->size();
+      if (r.err && !r.err.Is(ErrEOF)) fillError = r.err;
+      if (r.err) refill = nullptr;
+      if (got > 0) return true;
+    }
+    refill = nullptr;
+    return false;
+  }
 };
 
 namespace {
@@ -56,6 +86,51 @@ bool StartsNumber(char c) {
   return c == '-' || (c >= '0' && c <= '9');
 }
 
+// The first byte from p that is not a blank, asking for more text while
+// there are only blanks; ctx.end when the text ends first.
+const char* NextTokenArriving(Context& ctx, const char* p) {
+  for (;;) {
+    p = scan::SkipBlanks(p, ctx.end);
+    if (p != ctx.end || !ctx.More()) return p;
+  }
+}
+
+inline const char* NextToken(Context& ctx, const char* p) {
+  if (p != ctx.end && !scan::IsBlank(*p)) return p;  // compact text
+  return NextTokenArriving(ctx, p);
+}
+
+// The rest of a string that the text at hand ended in, scanned on as more
+// text arrives.
+scan::StringEnd StringArriving(Context& ctx, scan::StringEnd s) {
+  bool escaped = s.escaped;
+  while (s.fault == Fault::kEnd && ctx.More()) {
+    s = scan::ScanString(s.next, ctx.end);
+    escaped = escaped || s.escaped;
+  }
+  s.escaped = escaped;
+  return s;
+}
+
+// The string whose opening quote is at quote.
+inline scan::StringEnd StringAt(Context& ctx, const char* quote) {
+  const scan::StringEnd s = scan::String(quote + 1, ctx.end);
+  if (s.fault != Fault::kEnd) return s;
+  return StringArriving(ctx, s);
+}
+
+scan::TokenEnd NumberAt(Context& ctx, const char* p) {
+  const char* q = scan::NumberEnd(p, ctx.end);
+  while (q == ctx.end && ctx.More()) q = scan::NumberEnd(q, ctx.end);
+  return {q, scan::ValidNumber(p, q) ? Fault::kNone : Fault::kNumber};
+}
+
+scan::TokenEnd LiteralAt(Context& ctx, const char* p, std::string_view word) {
+  scan::TokenEnd t = scan::Literal(p, ctx.end, word);
+  while (t.fault == Fault::kEnd && ctx.More()) t = scan::Literal(p, ctx.end, word);
+  return t;
+}
+
 }  // namespace
 
 struct ValueAccess {
@@ -68,7 +143,7 @@ struct ValueAccess {
     v.views_ = ctx.store != nullptr;
     if (p == ctx.end) return EndOfInput();
     if (*p == '"') {
-      const scan::StringEnd s = scan::String(p + 1, ctx.end);
+      const scan::StringEnd s = StringAt(ctx, p);
       if (s.fault != Fault::kNone) return TokenError(s.fault, p, s.next, ctx);
       v.kind_ = Kind::kString;
       v.escaped_ = s.escaped;
@@ -88,13 +163,13 @@ struct ValueAccess {
     scan::TokenEnd t;
     if (*p == 't' || *p == 'f') {
       v.kind_ = Kind::kBool;
-      t = scan::Literal(p, ctx.end, *p == 't' ? "true" : "false");
+      t = LiteralAt(ctx, p, *p == 't' ? "true" : "false");
     } else if (*p == 'n') {
       v.kind_ = Kind::kNull;
-      t = scan::Literal(p, ctx.end, "null");
+      t = LiteralAt(ctx, p, "null");
     } else if (StartsNumber(*p)) {
       v.kind_ = Kind::kNumber;
-      t = scan::Number(p, ctx.end);
+      t = NumberAt(ctx, p);
     } else {
       return InvalidCharacter(p, ctx, "looking for beginning of value");
     }
@@ -128,7 +203,7 @@ struct ValueAccess {
   }
 
   static Error Elements(Context& ctx, FunctionRef<Error(Value&)> fn) {
-    const char* p = scan::SkipBlanks(ctx.pos, ctx.end);
+    const char* p = NextToken(ctx, ctx.pos);
     if (p != ctx.end && *p == ']') {
       ctx.pos = p + 1;
       return {};
@@ -139,9 +214,9 @@ struct ValueAccess {
       if (Error err = Start(ctx, e)) return err;
       if (Error err = fn(e)) return err;
       if (Error err = Finish(ctx, e)) return err;
-      p = scan::SkipBlanks(ctx.pos, ctx.end);
+      p = NextToken(ctx, ctx.pos);
       if (p != ctx.end && *p == ',') {
-        p = scan::SkipBlanks(p + 1, ctx.end);
+        p = NextToken(ctx, p + 1);
         continue;
       }
       if (p != ctx.end && *p == ']') {
@@ -153,7 +228,7 @@ struct ValueAccess {
   }
 
   static Error Members(Context& ctx, FunctionRef<Error(std::string_view, Value&)> fn) {
-    const char* p = scan::SkipBlanks(ctx.pos, ctx.end);
+    const char* p = NextToken(ctx, ctx.pos);
     if (p != ctx.end && *p == '}') {
       ctx.pos = p + 1;
       return {};
@@ -163,23 +238,23 @@ struct ValueAccess {
       if (p == ctx.end || *p != '"') {
         return InvalidCharacter(p, ctx, "looking for beginning of object key string");
       }
-      const scan::StringEnd k = scan::String(p + 1, ctx.end);
+      const scan::StringEnd k = StringAt(ctx, p);
       if (k.fault != Fault::kNone) return TokenError(k.fault, p, k.next, ctx);
       std::string_view key(p + 1, static_cast<size_t>(k.next - p - 2));
       if (k.escaped) {
         if (!Unescape(key, unescaped)) return SyntaxError("invalid escape in string");
         key = unescaped;
       }
-      p = scan::SkipBlanks(k.next, ctx.end);
+      p = NextToken(ctx, k.next);
       if (p == ctx.end || *p != ':') return InvalidCharacter(p, ctx, "after object key");
-      ctx.pos = scan::SkipBlanks(p + 1, ctx.end);
+      ctx.pos = NextToken(ctx, p + 1);
       Value v;
       if (Error err = Start(ctx, v)) return err;
       if (Error err = fn(key, v)) return err;
       if (Error err = Finish(ctx, v)) return err;
-      p = scan::SkipBlanks(ctx.pos, ctx.end);
+      p = NextToken(ctx, ctx.pos);
       if (p != ctx.end && *p == ',') {
-        p = scan::SkipBlanks(p + 1, ctx.end);
+        p = NextToken(ctx, p + 1);
         continue;
       }
       if (p != ctx.end && *p == '}') {
@@ -190,14 +265,19 @@ struct ValueAccess {
     }
   }
 
-  static Error ReadAll(const char* data, size_t size, TextStore* store,
-                       FunctionRef<Error(Value&)> fn) {
-    Context ctx{store, data + size, scan::SkipBlanks(data, data + size), 0};
+  static Error ReadAll(Context& ctx, FunctionRef<Error(Value&)> fn) {
+    Error err = ReadValue(ctx, fn);
+    // Text that stopped arriving explains whatever the reader made of it.
+    return ctx.fillError ? ctx.fillError : err;
+  }
+
+  static Error ReadValue(Context& ctx, FunctionRef<Error(Value&)> fn) {
+    ctx.pos = NextToken(ctx, ctx.pos);
     Value root;
     if (Error err = Start(ctx, root)) return err;
     if (Error err = fn(root)) return err;
     if (Error err = Finish(ctx, root)) return err;
-    const char* p = scan::SkipBlanks(ctx.pos, ctx.end);
+    const char* p = NextToken(ctx, ctx.pos);
     if (p != ctx.end) return InvalidCharacter(p, ctx, "after top-level value");
     return {};
   }
@@ -283,15 +363,28 @@ Error Value::ForEachMember(FunctionRef<Error(std::string_view, Value&)> fn) {
 }
 
 size_t Value::RemainingBytes() const {
-  return context_ ? static_cast<size_t>(context_->end - begin_) : 0;
+  return context_ ? static_cast<size_t>(context_->limit - begin_) : 0;
 }
 
 Error Read(std::string_view text, FunctionRef<Error(Value&)> fn) {
-  return ValueAccess::ReadAll(text.data(), text.size(), nullptr, fn);
+  const char* end = text.data() + text.size();
+  Value::Context ctx(nullptr, text.data(), end, end);
+  return ValueAccess::ReadAll(ctx, fn);
 }
 
 Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn) {
-  return ValueAccess::ReadAll(document.data(), document.size(), store, fn);
+  const char* end = document.data() + document.size();
+  Value::Context ctx(store, document.data(), end, end);
+  return ValueAccess::ReadAll(ctx, fn);
+}
+
+Error ReadArriving(Document& document, TextStore* store, Refill refill,
+                   FunctionRef<Error(Value&)> fn) {
+  Value::Context ctx(store, document.data(), document.data() + document.size(),
+                     document.data() + document.capacity());
+  ctx.arriving = &document;
+  ctx.refill = &refill;
+  return ValueAccess::ReadAll(ctx, fn);
 }
 
 }  // namespace morva::json

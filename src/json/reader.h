@@ -70,6 +70,11 @@ class Value {
   bool views_ = false;    // strings may be read as views (a store is kept)
 };
 
+// More text for a document that is read while it arrives: writes up to
+// room bytes at to and returns how many, 0 (with an error or ErrEOF) once
+// there is no more.
+using Refill = FunctionRef<Result<size_t>(char* to, size_t room)>;
+
 // Reads the single JSON value of text, in place.
 Error Read(std::string_view text, FunctionRef<Error(Value&)> fn);
 
@@ -77,6 +82,14 @@ Error Read(std::string_view text, FunctionRef<Error(Value&)> fn);
 // can be read as views (Value::ReadText) that stay valid as long as the
 // store.
 Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn);
+
+// Reads document while its text arrives: the text it holds so far is read,
+// and refill asked for more at document.data() + document.size() whenever
+// the reader gets to its end, up to document.capacity() bytes in all. The
+// document never moves, so views into it stay valid. A failure of refill
+// other than ErrEOF is the error returned.
+Error ReadArriving(Document& document, TextStore* store, Refill refill,
+                   FunctionRef<Error(Value&)> fn);
 
 // "json: " and a description of the fault, for syntax errors.
 Error SyntaxError(std::string_view what);

@@ -42,13 +42,17 @@ const char* FindSpecial(const char* p, const char* end) {
   return p;
 }
 
-// Length of the UTF-8 sequence at p, or 0 when it is not one: overlong
-// forms, surrogates and code points above U+10FFFF are refused.
+constexpr size_t kCutShort = ~size_t{0};
+
+// Length of the UTF-8 sequence at p, 0 when it is not one (overlong forms,
+// surrogates and code points above U+10FFFF are refused), or kCutShort
+// when the text ends inside it.
 size_t Utf8Length(const char* p, const char* end) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(p[k]); };
   const unsigned char c = byte(0);
   const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (c >= 0xF5 || len == 0 || static_cast<size_t>(end - p) < len) return 0;
+  if (c >= 0xF5 || len == 0) return 0;
+  if (static_cast<size_t>(end - p) < len) return kCutShort;
   for (size_t k = 1; k < len; ++k) {
     if ((byte(k) & 0xC0) != 0x80) return 0;
   }
@@ -60,7 +64,8 @@ size_t Utf8Length(const char* p, const char* end) {
   return len;
 }
 
-// Moves p, at a backslash, past the escape it starts.
+// Moves p, at a backslash, past the escape it starts; p stays at the
+// backslash when the text ends inside the escape.
 Fault Escape(const char*& p, const char* end) {
   if (end - p < 2) return Fault::kEnd;
   switch (p[1]) {
@@ -76,7 +81,7 @@ Fault Escape(const char*& p, const char* end) {
       return Fault::kNone;
     case 'u':
       for (int k = 2; k < 6; ++k) {
-        if (p + k == end) return Fault::kEnd;
+        if (p + k == end) return Fault::kEnd;  // p is left at the backslash
         if (!IsHex(p[k])) {
           p += k;
           return Fault::kEscape;
@@ -93,6 +98,8 @@ Fault Escape(const char*& p, const char* end) {
 bool IsNumberByte(char c) {
   return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
+
+}  // namespace
 
 // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool ValidNumber(const char* p, const char* end) {
@@ -116,8 +123,6 @@ bool ValidNumber(const char* p, const char* end) {
   return p == end;
 }
 
-}  // namespace
-
 StringEnd ScanString(const char* p, const char* end) {
   bool escaped = false;
   for (;;) {
@@ -132,17 +137,15 @@ StringEnd ScanString(const char* p, const char* end) {
     }
     if (c < 0x20) return {p, Fault::kControl, escaped};
     const size_t len = Utf8Length(p, end);
+    if (len == kCutShort) return {p, Fault::kEnd, escaped};
     if (len == 0) return {p, Fault::kUtf8, escaped};
     p += len;
   }
 }
 
-TokenEnd Number(const char* p, const char* end) {
-  // The whole run of number bytes is one token, so that "01" or "1.e5" is
-  // reported as a bad number rather than as a stray byte after one.
-  const char* q = p;
-  while (q != end && IsNumberByte(*q)) ++q;
-  return {q, ValidNumber(p, q) ? Fault::kNone : Fault::kNumber};
+const char* NumberEnd(const char* p, const char* end) {
+  while (p != end && IsNumberByte(*p)) ++p;
+  return p;
 }
 
 TokenEnd Literal(const char* p, const char* end, std::string_view word) {

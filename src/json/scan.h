@@ -35,12 +35,16 @@ inline const char* SkipBlanks(const char* p, const char* end) {
 }
 
 struct StringEnd {
-  const char* next;  // one past the closing quote; at the fault otherwise
+  // One past the closing quote; at the fault otherwise, and for kEnd where
+  // scanning can go on once more text has arrived (an escape or character
+  // cut short by the end is read again whole).
+  const char* next;
   Fault fault;
   bool escaped;  // the inside holds backslash escapes
 };
 
-// Reads the string whose inside starts at p (just past its opening quote).
+// Reads the string whose inside starts at p (just past its opening quote,
+// or where an earlier call stopped at the end).
 StringEnd ScanString(const char* p, const char* end);
 
 // The same, with the commonest case done in place: a short plain string
@@ -66,13 +70,16 @@ inline StringEnd String(const char* p, const char* end) {
   return ScanString(p, end);
 }
 
+// One past the run of bytes that may belong to a number, from p.
+const char* NumberEnd(const char* p, const char* end);
+
+// Whether [p, end) is a number of the JSON grammar.
+bool ValidNumber(const char* p, const char* end);
+
 struct TokenEnd {
   const char* next;  // one past the token, or where the fault is
   Fault fault;
 };
-
-// The number starting at p, which holds '-' or a digit.
-TokenEnd Number(const char* p, const char* end);
 
 // The literal starting at p, expected to be word ("true", "false" or "null").
 TokenEnd Literal(const char* p, const char* end, std::string_view word);

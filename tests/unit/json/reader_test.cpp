@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "base/io.h"
 
 #if defined(MORVA_HAVE_NLOHMANN_JSON)
 #include <nlohmann/json.hpp>
@@ -19,61 +23,115 @@ Error Check(std::string_view text) {
   return Read(text, [](Value&) { return Error(); });
 }
 
+const char* const kWellFormed[] = {
+    "{}",
+    "[]",
+    " \t\r\n[ 1 , -0.5e+3 , 0 , 1E9 , true , false , null , \"\" ] \n",
+    R"({"a":{"b":[[],{}]},"c":"\u00e9\uD83D\uDE00\"\\\/\b\f\n\r\t"})",
+    "\"a top-level string\"",
+    "-12.25",
+    "null",
+    "\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"",  // two-, three- and four-byte characters
+    R"([{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"}])",
+};
+
+struct Case {
+  std::string text;
+  std::string error;
+};
+const Case kMalformed[] = {
+    {"", "unexpected end of JSON input"},
+    {"  \n", "unexpected end of JSON input"},
+    {R"({"a":1)", "unexpected end of JSON input"},
+    {R"(["abc)", "unexpected end of JSON input"},
+    {R"(["a\u12)", "unexpected end of JSON input"},
+    {"tru", "unexpected end of JSON input"},
+    {"[1,]", "json: invalid character ']' looking for beginning of value"},
+    {"[1 2]", "json: invalid character '2' after array element"},
+    {R"({"a" 1})", "json: invalid character '1' after object key"},
+    {R"({"a":1 "b":2})", "json: invalid character '\"' after object key:value pair"},
+    {R"({a:1})", "json: invalid character 'a' looking for beginning of object key string"},
+    {R"({"a":1,})", "json: invalid character '}' looking for beginning of object key string"},
+    {"{} {}", "json: invalid character '{' after top-level value"},
+    {"[] x", "json: invalid character 'x' after top-level value"},
+    {"[nul]", "json: invalid character ']' in literal"},
+    {"[True]", "json: invalid character 'T' looking for beginning of value"},
+    {"[01]", "json: invalid number literal 01"},
+    {"[1.]", "json: invalid number literal 1."},
+    {"[-]", "json: invalid number literal -"},
+    {"[1e+]", "json: invalid number literal 1e+"},
+    {"[+1]", "json: invalid character '+' looking for beginning of value"},
+    {"[\"tab\there\"]", "json: invalid character '\\x09' in string literal"},
+    {R"(["\x"])", "json: invalid character 'x' in string escape code"},
+    {R"(["\u12G4"])", "json: invalid character 'G' in string escape code"},
+    {"[\"\xff\"]", "json: invalid UTF-8 in string"},
+    {"[\"\xc3\"]", "json: invalid UTF-8 in string"},
+    {"[\"\xe0\x80\xaf\"]", "json: invalid UTF-8 in string"},  // overlong
+    {"[\"\xed\xa0\x80\"]", "json: invalid UTF-8 in string"},  // a surrogate
+    {"\xef\xbb\xbf{}", "json: invalid character '\\xef' looking for beginning of value"},
+    // Members nobody reads are checked all the same.
+    {R"({"skipped":[1,{"x":[}]})", "json: invalid character '}' looking for beginning of value"},
+    {R"({"skipped":"a\qb"})", "json: invalid character 'q' in string escape code"},
+};
+
 TEST(Reader, AcceptsEveryFormOfValue) {
-  const char* texts[] = {
-      "{}",
-      "[]",
-      " \t\r\n[ 1 , -0.5e+3 , 0 , 1E9 , true , false , null , \"\" ] \n",
-      R"({"a":{"b":[[],{}]},"c":"\u00e9\uD83D\uDE00\"\\\/\b\f\n\r\t"})",
-      "\"a top-level string\"",
-      "-12.25",
-      "null",
-      "\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"",  // two-, three- and four-byte characters
-      R"([{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"}])",
-  };
-  for (const char* text : texts) EXPECT_FALSE(Check(text)) << text;
+  for (const char* text : kWellFormed) EXPECT_FALSE(Check(text)) << text;
 }
 
 TEST(Reader, RefusesMalformedTextsWithTheirFault) {
-  struct Case {
-    std::string text;
-    std::string error;
+  for (const Case& c : kMalformed) EXPECT_EQ(Check(c.text).Text(), c.error) << c.text;
+}
+
+// Reads text as it would arrive over a connection, chunk bytes at a time.
+Error CheckArriving(std::string_view text, size_t chunk) {
+  Document document;
+  document.Reserve(text.size());
+  size_t given = 0;
+  return ReadArriving(
+      document, nullptr,
+      [&](char* to, size_t room) -> Result<size_t> {
+        const size_t n = std::min({chunk, room, text.size() - given});
+        if (n == 0) return Result<size_t>(0, ErrEOF);
+        std::memcpy(to, text.data() + given, n);
+        given += n;
+        return n;
+      },
+      [](Value&) { return Error(); });
+}
+
+// Every token cut at every place by the end of what has arrived so far.
+TEST(Reader, ReadsTextsWhileTheyArriveAsIfTheyWereWhole) {
+  std::vector<std::string> texts(std::begin(kWellFormed), std::end(kWellFormed));
+  for (const Case& c : kMalformed) texts.push_back(c.text);
+  for (const std::string& text : texts) {
+    for (size_t chunk : {1, 2, 3, 5, 16, 1000}) {
+      EXPECT_EQ(CheckArriving(text, chunk).Text(), Check(text).Text()) << text << " by " << chunk;
+    }
+  }
+}
+
+TEST(Reader, TextThatStopsArrivingFailsWithItsReason) {
+  Document document;
+  document.Reserve(100);
+  int calls = 0;
+  auto failing = [&](char* to, size_t) -> Result<size_t> {
+    if (calls++ > 0) return Result<size_t>(0, NewError("connection reset"));
+    std::memcpy(to, "[1,", 3);
+    return size_t{3};
   };
-  const Case cases[] = {
-      {"", "unexpected end of JSON input"},
-      {"  \n", "unexpected end of JSON input"},
-      {R"({"a":1)", "unexpected end of JSON input"},
-      {R"(["abc)", "unexpected end of JSON input"},
-      {R"(["a\u12)", "unexpected end of JSON input"},
-      {"tru", "unexpected end of JSON input"},
-      {"[1,]", "json: invalid character ']' looking for beginning of value"},
-      {"[1 2]", "json: invalid character '2' after array element"},
-      {R"({"a" 1})", "json: invalid character '1' after object key"},
-      {R"({"a":1 "b":2})", "json: invalid character '\"' after object key:value pair"},
-      {R"({a:1})", "json: invalid character 'a' looking for beginning of object key string"},
-      {R"({"a":1,})", "json: invalid character '}' looking for beginning of object key string"},
-      {"{} {}", "json: invalid character '{' after top-level value"},
-      {"[] x", "json: invalid character 'x' after top-level value"},
-      {"[nul]", "json: invalid character ']' in literal"},
-      {"[True]", "json: invalid character 'T' looking for beginning of value"},
-      {"[01]", "json: invalid number literal 01"},
-      {"[1.]", "json: invalid number literal 1."},
-      {"[-]", "json: invalid number literal -"},
-      {"[1e+]", "json: invalid number literal 1e+"},
-      {"[+1]", "json: invalid character '+' looking for beginning of value"},
-      {"[\"tab\there\"]", "json: invalid character '\\x09' in string literal"},
-      {R"(["\x"])", "json: invalid character 'x' in string escape code"},
-      {R"(["\u12G4"])", "json: invalid character 'G' in string escape code"},
-      {"[\"\xff\"]", "json: invalid UTF-8 in string"},
-      {"[\"\xc3\"]", "json: invalid UTF-8 in string"},
-      {"[\"\xe0\x80\xaf\"]", "json: invalid UTF-8 in string"},  // overlong
-      {"[\"\xed\xa0\x80\"]", "json: invalid UTF-8 in string"},  // a surrogate
-      {"\xef\xbb\xbf{}", "json: invalid character '\\xef' looking for beginning of value"},
-      // Members nobody reads are checked all the same.
-      {R"({"skipped":[1,{"x":[}]})", "json: invalid character '}' looking for beginning of value"},
-      {R"({"skipped":"a\qb"})", "json: invalid character 'q' in string escape code"},
+  EXPECT_EQ(ReadArriving(document, nullptr, failing, [](Value&) { return Error(); }).Text(),
+            "connection reset");
+  // A source that hands over nothing, and never says why, is given up on.
+  Document stalled;
+  stalled.Reserve(100);
+  calls = 0;
+  auto nothing = [&](char*, size_t) -> Result<size_t> {
+    ++calls;
+    return size_t{0};
   };
-  for (const Case& c : cases) EXPECT_EQ(Check(c.text).Text(), c.error) << c.text;
+  EXPECT_EQ(ReadArriving(stalled, nullptr, nothing, [](Value&) { return Error(); }).Text(),
+            "unexpected end of JSON input");
+  EXPECT_EQ(calls, 100);
 }
 
 TEST(Reader, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack) {
@@ -183,6 +241,7 @@ TEST(Reader, AgreesWithAnIndependentParserOnDamagedTexts) {
     if (!theirs) continue;
     const bool ours = !Check(text);
     ASSERT_EQ(ours, *theirs) << text;
+    ASSERT_EQ(!CheckArriving(text, 1 + round % 7), ours) << text;
     refused += ours ? 0 : 1;
   }
   EXPECT_GT(refused, 10000);  // most damage is found
