@@ -40,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/compiler.h"
 #include "base/error.h"
 #include "chrono/time.h"
 #include "json/any.h"
@@ -103,7 +104,7 @@ bool AsciiEqualFold(std::string_view a, std::string_view b);
 // Equality of two member names. Names are short: up to sixteen bytes they
 // are compared as two overlapping words each, with no loop whose end the
 // processor would have to guess.
-inline bool SameName(std::string_view a, std::string_view b) {
+MORVA_ALWAYS_INLINE bool SameName(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
   auto word = [](const char* p, auto type) {

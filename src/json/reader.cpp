@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/compiler.h"
 #include "base/io.h"
 #include "json/scan.h"
 #include "json/unescape.h"
@@ -95,7 +96,7 @@ const char* NextTokenArriving(Context& ctx, const char* p) {
   }
 }
 
-inline const char* NextToken(Context& ctx, const char* p) {
+MORVA_ALWAYS_INLINE const char* NextToken(Context& ctx, const char* p) {
   if (p != ctx.end && !scan::IsBlank(*p)) return p;  // compact text
   return NextTokenArriving(ctx, p);
 }
@@ -113,7 +114,7 @@ scan::StringEnd StringArriving(Context& ctx, scan::StringEnd s) {
 }
 
 // The string whose opening quote is at quote.
-inline scan::StringEnd StringAt(Context& ctx, const char* quote) {
+MORVA_ALWAYS_INLINE scan::StringEnd StringAt(Context& ctx, const char* quote) {
   const scan::StringEnd s = scan::String(quote + 1, ctx.end);
   if (s.fault != Fault::kEnd) return s;
   return StringArriving(ctx, s);

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/compiler.h"
+
 namespace morva::json::scan {
 
 // Why a token could not be read; kNone when it could.
@@ -49,7 +51,7 @@ StringEnd ScanString(const char* p, const char* end);
 
 // The same, with the commonest case done in place: a short plain string
 // (most keys and many values) ends within the next sixteen bytes.
-inline StringEnd String(const char* p, const char* end) {
+MORVA_ALWAYS_INLINE StringEnd String(const char* p, const char* end) {
 #if defined(__SSE2__)
   if (end - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
