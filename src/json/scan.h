@@ -67,6 +67,7 @@ MORVA_ALWAYS_INLINE StringEnd String(const char* p, const char* end) {
     if ((quotes & first) != 0) {  // the first special byte is the closing quote
       return {p + std::countr_zero(static_cast<unsigned>(mask)) + 1, Fault::kNone, false};
     }
+    if (mask == 0) return ScanString(p + 16, end);  // these sixteen are plain
   }
 #endif
   return ScanString(p, end);
