@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  libssl-dev libcurl4-openssl-dev libsimdjson-dev libyaml-cpp-dev
+  libssl-dev libcurl4-openssl-dev libyaml-cpp-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata ca-certificates hyperfine

@@ -2,7 +2,7 @@
 # Installs what the Windows cross build and its tests need, fetches the
 # sources of the third-party libraries that Debian ships for Linux only, and
 # builds them for Windows. Everything built lands in build/windows-deps:
-#   src/      the Debian source packages (simdjson, yaml-cpp)
+#   src/      the Debian source package of yaml-cpp
 #   prefix/   the libraries cross-built from them and from googletest
 # Run again, it only does what is missing.
 set -euo pipefail
@@ -28,7 +28,7 @@ fi
 ensure_deb_src() {
   local list=/etc/apt/sources.list.d/morva-deb-src.sources
   [ -f "$list" ] && return 0
-  if apt-get source --print-uris simdjson >/dev/null 2>&1; then return 0; fi
+  if apt-get source --print-uris yaml-cpp >/dev/null 2>&1; then return 0; fi
   local entries=""
   shopt -s nullglob
   for f in /etc/apt/sources.list.d/*.sources; do
@@ -73,10 +73,8 @@ cross_build() {  # name, source folder, cmake options...
 
 mkdir -p "$deps/src" "$deps/prefix" "$deps/build"
 ensure_deb_src
-simdjson_src=$(fetch_source simdjson)
 yaml_src=$(fetch_source yaml-cpp)
 
-cross_build simdjson "$simdjson_src" -DSIMDJSON_DEVELOPER_MODE=OFF -DSIMDJSON_ENABLE_THREADS=ON
 cross_build yaml-cpp "$yaml_src" -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF \
   -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
 cross_build googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF

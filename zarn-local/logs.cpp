@@ -1,8 +1,10 @@
 // Log search over the records of one release in one region: the records
 // instances wrote and any generated blocks, merged in time order.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
+#include "json_string.h"
 #include "service.h"
 #include "wire.h"
 
@@ -49,117 +51,129 @@ Result<Filter> ReadFilter(Query& q) {
   return f;
 }
 
-bool Plain(unsigned char ch) {
-  return ch >= 0x20 && ch != '"' && ch != '\\' && ch != '<' && ch != '>' && ch != '&';
+char* Put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
 }
 
-// A JSON string; runs of plain bytes are copied whole, since a million
-// records make this the hot loop.
-void AppendString(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t run = i;
-    while (run < s.size() && Plain(static_cast<unsigned char>(s[run]))) ++run;
-    out.append(s.data() + i, run - i);
-    if (run == s.size()) break;
-    auto ch = static_cast<unsigned char>(s[run]);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[ch >> 4];
-        out += kHex[ch & 15];
-    }
-    i = run + 1;
-  }
-  out += '"';
-}
+// Whether a text may hold bytes that a JSON string escapes.
+enum class Escapes { kMaybe, kNone };
 
+// The answer is written straight into its buffer: each record gets room
+// for its longest form first, then its pieces are put one after another.
 class Writer {
  public:
-  // `expected` records of about 160 bytes are room enough, mostly.
-  Writer(int offset, uint64_t limit, uint64_t expected) : offset_(offset), limit_(limit) {
-    out_.reserve(16 + std::min(limit, expected) * 160);
-    out_ = "{\"records\":[";
+  // `expected` records of about 160 bytes are room enough, mostly; the
+  // buffer grows without a copy otherwise.
+  Writer(int offset, uint64_t limit, uint64_t expected)
+      : offset_(offset), limit_(limit), out_(16 + std::min(limit, expected) * 160) {
+    Append("{\"records\":[");
   }
   bool Full() const { return written_ >= limit_; }
-  void Add(std::string_view inst, std::string_view message, int64_t ms, std::string_view type) {
-    if (written_++) out_ += ',';
-    out_ += "{\"instance_id\":";
-    AppendString(out_, inst);
-    out_ += ",\"message\":";
-    AppendString(out_, message);
-    out_ += ",\"timestamp\":\"";
-    AppendTime(ms);
-    out_ += "\",\"type\":\"";
-    out_ += type;
-    out_ += "\"}";
+  void Add(std::string_view inst, std::string_view message, Escapes escapes, int64_t ms,
+           std::string_view type) {
+    static constexpr std::string_view kOpen = "{\"instance_id\":", kMessage = ",\"message\":",
+                                      kTimestamp = ",\"timestamp\":\"", kType = "\",\"type\":\"",
+                                      kClose = "\"}";
+    // A comma and the names.
+    static constexpr size_t kFixed =
+        1 + kOpen.size() + kMessage.size() + kTimestamp.size() + kType.size() + kClose.size();
+    SetTime(ms);
+    char* p = out_.Room(kFixed + MaxJsonStringSize(inst.size()) +
+                        MaxJsonStringSize(message.size()) + time_.size() + type.size());
+    if (written_++) *p++ = ',';
+    p = Put(p, kOpen);
+    p = PutJsonString(p, inst);
+    p = Put(p, kMessage);
+    if (escapes == Escapes::kNone) {
+      *p++ = '"';
+      p = Put(p, message);
+      *p++ = '"';
+    } else {
+      p = PutJsonString(p, message);
+    }
+    p = Put(p, kTimestamp);
+    p = Put(p, time_);
+    p = Put(p, kType);
+    p = Put(p, type);
+    out_.Commit(Put(p, kClose));
   }
-  std::string Finish() { return std::move(out_ += "]}"); }
+  TextBuffer Finish() {
+    Append("]}");
+    return std::move(out_);
+  }
 
  private:
-  // Records come a millisecond apart: the text of the second is reused.
-  void AppendTime(int64_t ms) {
-    int64_t sec = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    if (sec != second_ || secondText_.empty()) {
-      std::string full = FormatTimeMillis(sec * 1000, offset_);  // "...:ss.000Z"
-      size_t dot = full.find('.', 10);
-      secondText_ = full.substr(0, dot + 1);
-      zoneText_ = full.substr(dot + 4);
-      second_ = sec;
+  void Append(std::string_view text) { out_.Commit(Put(out_.Room(text.size()), text)); }
+
+  // Records come a millisecond apart: the text of a second is made once,
+  // and only its milliseconds are written for each record.
+  void SetTime(int64_t ms) {
+    if (time_.empty() || ms < secondMs_ || ms - secondMs_ >= 1000) {
+      int64_t sec = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+      secondMs_ = sec * 1000;
+      time_ = FormatTimeMillis(secondMs_, offset_);  // "...:ss.000Z"
+      millis_ = time_.find('.', 10) + 1;
     }
-    auto frac = static_cast<int>(ms - sec * 1000);
-    char digits[3] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10),
-                      static_cast<char>('0' + frac % 10)};
-    out_ += secondText_;
-    out_.append(digits, 3);
-    out_ += zoneText_;
+    auto frac = static_cast<unsigned>(ms - secondMs_);
+    time_[millis_] = static_cast<char>('0' + frac / 100);
+    time_[millis_ + 1] = static_cast<char>('0' + frac / 10 % 10);
+    time_[millis_ + 2] = static_cast<char>('0' + frac % 10);
   }
 
-  int64_t second_ = 0;
-  std::string secondText_;
-  std::string zoneText_;
+  int64_t secondMs_ = 0;
+  std::string time_;
+  size_t millis_ = 0;
   int offset_;
   uint64_t limit_;
   uint64_t written_ = 0;
-  std::string out_;
+  TextBuffer out_;
 };
 
-// Record i of a generated block, built into reusable buffers.
-struct BulkCursor {
-  const LogBulk* bulk;
-  uint64_t i = 0;
-  std::string message;
-  bool Done() const { return i >= bulk->count; }
-  int64_t Ms() const { return bulk->startMs + static_cast<int64_t>(i); }
+// Record i of a generated block. Its message is kept and only its number
+// changes, counted up in place.
+class BulkCursor {
+ public:
+  explicit BulkCursor(const LogBulk& bulk) : bulk_(&bulk) {
+    kHead.copy(message_, kHead.size());
+    message_[kHead.size()] = '0';
+    kTail.copy(message_ + kHead.size() + digits_, kTail.size());
+  }
+  bool Done() const { return i_ >= bulk_->count; }
+  void Next() {
+    ++i_;
+    char* number = message_ + kHead.size();
+    size_t at = digits_;
+    while (at > 0 && number[at - 1] == '9') number[--at] = '0';
+    if (at > 0) {
+      ++number[at - 1];
+      return;
+    }
+    // From 9...9 to 10...0: one digit more, and the tail moves.
+    number[0] = '1';
+    number[digits_++] = '0';
+    kTail.copy(number + digits_, kTail.size());
+  }
+  int64_t Ms() const { return bulk_->startMs + static_cast<int64_t>(i_); }
   std::string_view Instance() const {
-    return bulk->instanceIds.empty()
+    return bulk_->instanceIds.empty()
                ? std::string_view("seed")
-               : std::string_view(bulk->instanceIds[i % bulk->instanceIds.size()]);
+               : std::string_view(bulk_->instanceIds[i_ % bulk_->instanceIds.size()]);
   }
-  std::string_view Type() const { return i % 10 == 9 ? "stderr" : "stdout"; }
-  std::string_view Message() {
-    message = "seeded record ";
-    message += std::to_string(i);
-    message += ": the quick brown fox jumps over the lazy dog";
-    return message;
-  }
+  std::string_view Type() const { return i_ % 10 == 9 ? "stderr" : "stdout"; }
+  std::string_view Message() const { return {message_, kHead.size() + digits_ + kTail.size()}; }
+  // Digits between two plain texts: the scan for escapes is skipped.
+  static constexpr Escapes kMessageEscapes = Escapes::kNone;
+
+ private:
+  static constexpr std::string_view kHead = "seeded record ";
+  static constexpr std::string_view kTail = ": the quick brown fox jumps over the lazy dog";
+  static_assert(IsJsonPlain(kHead) && IsJsonPlain(kTail), "messages are written without escapes");
+
+  const LogBulk* bulk_;
+  uint64_t i_ = 0;
+  size_t digits_ = 1;
+  char message_[kHead.size() + 20 + kTail.size()];
 };
 
 Result<Reply> SearchLogs(Call& c) {
@@ -176,7 +190,7 @@ Result<Reply> SearchLogs(Call& c) {
   uint64_t candidates = v.value->logs.size();
   for (const auto& b : v.value->bulkLogs) {
     if (b.verstr != r.value->verstr || b.region != region) continue;
-    bulks.push_back({&b, 0, {}});
+    bulks.emplace_back(b);
     candidates += b.count;
   }
   Writer w(c.store().utcOffsetMinutes(), f.value.size, candidates);
@@ -192,15 +206,15 @@ Result<Reply> SearchLogs(Call& c) {
       if (!b.Done() && (!next || b.Ms() < next->Ms())) next = &b;
     }
     if (next && (li >= logs.size() || next->Ms() < logs[li].ms)) {
-      std::string_view msg = next->Message();
-      if (f.value.Keeps(next->Ms(), next->Instance(), next->Type(), msg)) {
-        w.Add(next->Instance(), msg, next->Ms(), next->Type());
-      }
-      ++next->i;
+      int64_t ms = next->Ms();
+      std::string_view inst = next->Instance(), type = next->Type(), msg = next->Message();
+      if (f.value.Keeps(ms, inst, type, msg))
+        w.Add(inst, msg, BulkCursor::kMessageEscapes, ms, type);
+      next->Next();
     } else if (li < logs.size()) {
       const LogRec& l = logs[li++];
       if (f.value.Keeps(l.ms, l.instanceId, l.type, l.message))
-        w.Add(l.instanceId, l.message, l.ms, l.type);
+        w.Add(l.instanceId, l.message, Escapes::kMaybe, l.ms, l.type);
     } else {
       break;
     }

@@ -6,6 +6,12 @@ namespace {
 morva::Error Fail(int status, const char* name, std::string desc) {
   return MakeError<ApiFailure>(status, name, std::move(desc));
 }
+
+template <typename Text>
+Reply Holding(int status, std::string contentType, Text text) {
+  auto owner = std::make_shared<const Text>(std::move(text));
+  return Reply{status, std::move(contentType), owner, std::string_view(*owner)};
+}
 }  // namespace
 
 morva::Error InvalidArgs(std::string desc) {
@@ -37,11 +43,11 @@ Reply Reply::OfJson(const Json& value) {
 }
 
 Reply Reply::OfText(int status, std::string contentType, std::string body) {
-  Reply r;
-  r.status = status;
-  r.contentType = std::move(contentType);
-  r.body = std::make_shared<const std::string>(std::move(body));
-  return r;
+  return Holding(status, std::move(contentType), std::move(body));
+}
+
+Reply Reply::OfText(int status, std::string contentType, TextBuffer body) {
+  return Holding(status, std::move(contentType), std::move(body));
 }
 
 Reply Reply::OfError(const morva::Error& err) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "text_buffer.h"
 
 namespace morva::zarnlocal {
 
@@ -39,12 +40,15 @@ morva::Error InternalError(std::string desc);
 struct Reply {
   int status = 200;
   std::string contentType;  // empty for an empty body
-  // Shared so that a large answer is handed to the HTTP layer uncopied.
-  std::shared_ptr<const std::string> body;
+  // The text and what keeps it alive, shared so that a large answer is
+  // handed to the HTTP layer uncopied; no owner, no body.
+  std::shared_ptr<const void> owner;
+  std::string_view body;
 
   static Reply Empty() { return Reply{}; }
   static Reply OfJson(const Json& value);
   static Reply OfText(int status, std::string contentType, std::string body);
+  static Reply OfText(int status, std::string contentType, TextBuffer body);
   // The error answer of any error: an ApiFailure as it is, anything else
   // as an internal error with the error's text.
   static Reply OfError(const morva::Error& err);

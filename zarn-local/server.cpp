@@ -77,12 +77,12 @@ void WriteReply(httplib::Response& res, const Reply& reply, const std::string& r
   res.status = reply.status;
   res.set_header("X-Reqid", reqid);
   for (const auto& e : xlog) res.set_header("X-Log", e);
-  if (!reply.body) return;
-  // Large answers are streamed from the shared text instead of copied.
-  auto body = reply.body;
-  res.set_content_provider(body->size(), reply.contentType,
-                           [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                             return sink.write(body->data() + offset, length);
+  if (!reply.owner) return;
+  // Large answers are sent from the shared text instead of copied.
+  res.set_content_provider(reply.body.size(), reply.contentType,
+                           [owner = reply.owner, body = reply.body](size_t offset, size_t length,
+                                                                    httplib::DataSink& sink) {
+                             return sink.write(body.data() + offset, length);
                            });
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "json/codec.h"
 #include "json/document.h"
@@ -35,32 +36,40 @@ double PeakResidentBytes() {
   return static_cast<double>(usage.ru_maxrss) * 1024;  // reported in KiB
 }
 
+// Record i of the answer, with the comma before all but the first.
+int WriteRecord(char* buf, size_t size, int i) {
+  return std::snprintf(
+      buf, size,
+      R"(%s{"instance_id":"i-7f3a9c2b%06d","message":"2017-06-01 08:%02d:%02d INFO request )"
+      R"(GET /v1/items/%d handled in %dms status=200 bytes=%d%s","timestamp":)"
+      R"("2017-06-01T08:%02d:%02d.%06d+08:00","type":"%s"})",
+      i ? "," : "", i % 16, i / 60 % 60, i % 60, i, i % 97, i * 7 % 100000,
+      i % 50 == 0 ? R"( \"quoted\"\tnote)" : "", i / 60 % 60, i % 60, i % 1000000,
+      i % 3 ? "stdout" : "stderr");
+}
+
 // An answer shaped like the controller's: a few instances, messages of
 // varied length with the odd escape, RFC 3339 time stamps. It is written
-// straight into the document the decode reads, as the RPC layer reads a
-// body, so that the process holds the answer once.
+// straight into the document the decode reads, sized exactly as the RPC
+// layer sizes a body from its stated length, so that the process holds
+// the answer once.
 const morva::json::DocumentPtr& Answer() {
   static const morva::json::DocumentPtr answer = [] {
+    constexpr std::string_view kHead = R"({"records":[)", kTail = "]}";
+    char buf[512];
+    size_t size = kHead.size() + kTail.size();
+    for (int i = 0; i < kRecords; ++i) size += static_cast<size_t>(WriteRecord(buf, sizeof buf, i));
     auto doc = std::make_shared<morva::json::Document>();
-    doc->Reserve(static_cast<size_t>(kRecords) * 240);
+    doc->Reserve(size);
     auto append = [&](const char* text, size_t n) {
       std::memcpy(doc->data() + doc->size(), text, n);
       doc->SetSize(doc->size() + n);
     };
-    append(R"({"records":[)", 12);
-    char buf[512];
+    append(kHead.data(), kHead.size());
     for (int i = 0; i < kRecords; ++i) {
-      int n = std::snprintf(
-          buf, sizeof buf,
-          R"(%s{"instance_id":"i-7f3a9c2b%06d","message":"2017-06-01 08:%02d:%02d INFO request )"
-          R"(GET /v1/items/%d handled in %dms status=200 bytes=%d%s","timestamp":)"
-          R"("2017-06-01T08:%02d:%02d.%06d+08:00","type":"%s"})",
-          i ? "," : "", i % 16, i / 60 % 60, i % 60, i, i % 97, i * 7 % 100000,
-          i % 50 == 0 ? R"( \"quoted\"\tnote)" : "", i / 60 % 60, i % 60, i % 1000000,
-          i % 3 ? "stdout" : "stderr");
-      append(buf, static_cast<size_t>(n));
+      append(buf, static_cast<size_t>(WriteRecord(buf, sizeof buf, i)));
     }
-    append("]}", 2);
+    append(kTail.data(), kTail.size());
     return doc;
   }();
   return answer;
@@ -93,12 +102,32 @@ void BM_DecodeLogSearchAnswer(benchmark::State& state) {
   double size = static_cast<double>(answer->size());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(answer->size()));
+  // bytes_per_second counts in powers of 1024; this one in powers of 1000.
+  state.counters["decimal_rate"] = benchmark::Counter(
+      size, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::OneK::kIs1000);
   state.counters["answer_MB"] = size / 1e6;
   state.counters["process_peak_MB"] = PeakResidentBytes() / 1e6;
   state.counters["process_peak_x"] = PeakResidentBytes() / size;
   state.counters["decode_added_x"] = addedPeak / size;
 }
 BENCHMARK(BM_DecodeLogSearchAnswer)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The reader alone on the same answer: every value checked, none taken.
+// The difference to the decode above is what building the records costs.
+void BM_ReadLogSearchAnswer(benchmark::State& state) {
+  const morva::json::DocumentPtr& answer = Answer();
+  for (auto _ : state) {
+    morva::Error err = morva::json::ReadDocument(
+        *answer, nullptr, [](morva::json::Value&) { return morva::Error(); });
+    if (err) {
+      state.SkipWithError(err.Text().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(answer->size()));
+}
+BENCHMARK(BM_ReadLogSearchAnswer)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

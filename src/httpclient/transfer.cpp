@@ -11,6 +11,8 @@ namespace {
 
 const Error ErrRequestCanceled = NewError("request canceled");
 
+constexpr long kReceiveBuffer = 256 << 10;
+
 std::string_view Trim(std::string_view s) {
   while (!s.empty() &&
          (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
@@ -131,6 +133,9 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   api_.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
   api_.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   api_.easy_setopt(e, CURLOPT_HEADERDATA, this);
+  // Large answers arrive in large pieces rather than 16 KiB at a time,
+  // each with its own round of polling.
+  api_.easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   api_.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
   api_.easy_setopt(e, CURLOPT_WRITEDATA, this);
   if (!options.unixSocketPath.empty()) {

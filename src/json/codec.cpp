@@ -112,6 +112,16 @@ bool AsciiEqualFold(std::string_view a, std::string_view b) {
   return true;
 }
 
+size_t ListRoom(size_t count, size_t firstRemaining, size_t remaining) {
+  constexpr size_t kMinCount = 16;
+  constexpr size_t kMinBytes = 1 << 20;
+  if (count < kMinCount || remaining < kMinBytes || firstRemaining <= remaining) return 0;
+  // An element and its comma take two bytes at least.
+  const size_t average = std::max<size_t>((firstRemaining - remaining) / count, 2);
+  const size_t more = remaining / average;
+  return count + more + more / 8;
+}
+
 Error Codec<Time>::Decode(Value& v, Time& out, const Path* path) {
   if (v.IsNull()) return {};
   if (v.kind() != Kind::kString) return TypeError(v, "time", path);

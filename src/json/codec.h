@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/compiler.h"
 #include "base/error.h"
 #include "chrono/time.h"
 #include "json/any.h"
@@ -98,6 +100,37 @@ Error DecodeUnsigned(Value& value, uint64_t max, std::string_view type, const Pa
 // magnitudes, which use exponents such as 1e-7 and 1e+21.
 void WriteDouble(Writer& w, double value);
 bool AsciiEqualFold(std::string_view a, std::string_view b);
+
+// Equality of two member names. Names are short: up to sixteen bytes they
+// are compared as two overlapping words each, with no loop whose end the
+// processor would have to guess.
+MORVA_ALWAYS_INLINE bool SameName(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  auto word = [](const char* p, auto type) {
+    decltype(type) w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8 && n <= 16) {
+    return ((word(a.data(), uint64_t()) ^ word(b.data(), uint64_t())) |
+            (word(a.data() + n - 8, uint64_t()) ^ word(b.data() + n - 8, uint64_t()))) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    return ((word(a.data(), uint32_t()) ^ word(b.data(), uint32_t())) |
+            (word(a.data() + n - 4, uint32_t()) ^ word(b.data() + n - 4, uint32_t()))) == 0;
+  }
+  return a == b;
+}
+// Room for a list being read once it is full, from the count of its
+// elements so far, the bytes of text from its first element to the end and
+// from the next one to the end: as many more elements as the rest of the
+// text would hold at their average size so far, and an eighth more. A large
+// list is so read once into room reserved for it, neither counted first (a
+// second pass over its text) nor grown by doubling (which touches half as
+// much memory again); room reserved and not needed is never written, so it
+// costs address space only. 0 (grow as usual) while the list is small.
+size_t ListRoom(size_t count, size_t firstRemaining, size_t remaining);
 
 template <class T, class = void>
 struct Codec;
@@ -203,30 +236,21 @@ struct Codec<std::vector<T>> {
     out.clear();
     if (v.IsNull()) return {};
     if (v.kind() != Kind::kArray) return TypeError(v, "list", path);
-    // Sized once: growing a large list would touch twice its memory.
-    Result<size_t> count = v.CountElements();
-    if (count.err) return count.err;
-    out.reserve(*count);
-    platform::AdviseLargePages(out.data(), out.capacity() * sizeof(T));
-    if constexpr (requires { Codec<T>::kFlat; }) {
-      if constexpr (Codec<T>::kFlat) {
-        // Large answers are lists of records of texts, taken the quick way
-        // when they are written plainly.
-        size_t next = 0;
-        bool flat = v.ForEachFlatObject(
-            [&] {
-              out.emplace_back();
-              next = 0;
-            },
-            [&](std::string_view key, Value& m) {
-              return Codec<T>::DecodeMember(key, m, out.back(), next, path);
-            });
-        if (flat) return {};
-        out.clear();
+    size_t firstRemaining = 0;
+    std::unique_ptr<platform::PageWarmer> warmer;  // stopped before the room is freed
+    return v.ForEachElement([&](Value& e) -> Error {
+      if (out.empty()) {
+        firstRemaining = e.RemainingBytes();
+      } else if (out.size() == out.capacity()) {
+        if (size_t room = ListRoom(out.size(), firstRemaining, e.RemainingBytes())) {
+          warmer.reset();
+          out.reserve(room);
+          platform::AdviseLargePages(out.data(), out.capacity() * sizeof(T));
+          warmer = platform::WarmPages(out.data(), out.capacity() * sizeof(T));
+        }
       }
-    }
-    return v.ForEachElement(
-        [&](Value& e) -> Error { return Codec<T>::Decode(e, out.emplace_back(), path); });
+      return Codec<T>::Decode(e, out.emplace_back(), path);
+    });
   }
 };
 
@@ -324,16 +348,8 @@ struct Codec<T> {
     size_t i = Find(key, next);
     if (i == N) return {};
     next = i + 1;
-    return kDecoders[i](v, out, path);
+    return DecodeMemberAt(i, v, out, path, std::make_index_sequence<N>());
   }
-
-  // Every member a text: lists of such records may be read the quick way
-  // (Value::ForEachFlatObject).
-  static constexpr bool kFlat = std::apply(
-      [](const auto&... m) {
-        return (IsText<typename std::remove_cvref_t<decltype(m)>::Type> && ...);
-      },
-      kFields);
 
  private:
   template <class M>
@@ -343,15 +359,6 @@ struct Codec<T> {
     if (m.omitEmpty && Codec<F>::IsEmpty(value)) return;
     w.Key(m.name);
     Codec<F>::Encode(w, value);
-  }
-
-  // Names are short: compared in place rather than through memcmp.
-  static bool SameName(std::string_view name, std::string_view key) {
-    if (name.size() != key.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-      if (name[i] != key[i]) return false;
-    }
-    return true;
   }
 
   // Members usually arrive in the listed order, so the one after the last
@@ -367,7 +374,6 @@ struct Codec<T> {
     return N;
   }
 
-  using Decoder = Error (*)(Value&, T&, const Path*);
   template <size_t I>
   static Error DecodeMember(Value& v, T& out, const Path* parent) {
     constexpr auto m = std::get<I>(kFields);
@@ -375,9 +381,14 @@ struct Codec<T> {
     Path path{m.name, parent};
     return Codec<F>::Decode(v, out.*(m.ptr), &path);
   }
+  // Member i's decoder, picked by comparison rather than through a table
+  // of function pointers, so that each decoder can be inlined.
   template <size_t... I>
-  static constexpr std::array<Decoder, N> MakeDecoders(std::index_sequence<I...>) {
-    return {&DecodeMember<I>...};
+  static Error DecodeMemberAt(size_t i, Value& v, T& out, const Path* path,
+                              std::index_sequence<I...>) {
+    Error err;
+    ((i == I && (err = DecodeMember<I>(v, out, path), true)) || ...);
+    return err;
   }
   template <size_t... I>
   static constexpr std::array<std::string_view, N> MakeNames(std::index_sequence<I...>) {
@@ -385,7 +396,6 @@ struct Codec<T> {
   }
   static constexpr std::array<std::string_view, N> kNames =
       MakeNames(std::make_index_sequence<N>());
-  static constexpr std::array<Decoder, N> kDecoders = MakeDecoders(std::make_index_sequence<N>());
 };
 
 // Calls fn(name, value, omitEmpty) for each listed member of a record.
@@ -423,6 +433,23 @@ Error UnmarshalDocument(DocumentPtr document, T& out) {
     return err;
   } else {
     return ReadDocument(*document, nullptr, decode);
+  }
+}
+
+// Decodes document while its text arrives (see ReadArriving): it is sized
+// for the whole text, and refill adds to it as decoding gets to the end of
+// what is there. Texts are viewed as with UnmarshalDocument.
+template <class T>
+Error UnmarshalArriving(std::shared_ptr<Document> document, Refill refill, T& out) {
+  auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
+  Document& text = *document;
+  if constexpr (KeepsTexts<T>) {
+    auto store = std::make_shared<TextStore>(std::move(document));
+    Error err = ReadArriving(text, store.get(), refill, decode);
+    out.Texts = std::move(store);
+    return err;
+  } else {
+    return ReadArriving(text, nullptr, refill, decode);
   }
 }
 

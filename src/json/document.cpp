@@ -19,6 +19,7 @@ void Document::Reserve(size_t capacity) {
   // are touched only when the body is written into them.
   std::unique_ptr<char[]> grown(new char[capacity + kPadding]);
   platform::AdviseLargePages(grown.get(), capacity + kPadding);
+  warmer_ = platform::WarmPages(grown.get(), capacity + kPadding);
   if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
   data_ = std::move(grown);
   capacity_ = capacity;

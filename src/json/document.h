@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory.h"
+
 namespace morva::json {
 
 // Spare bytes the parser reads past the end of a text.
@@ -37,6 +39,9 @@ class Document {
 
  private:
   std::unique_ptr<char[]> data_;
+  // Supplies the pages of a large text ahead of its arrival; declared after
+  // data_, so it is stopped before the text is freed.
+  std::unique_ptr<platform::PageWarmer> warmer_;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };

@@ -1,7 +1,7 @@
-// Streaming JSON reader over simdjson's on-demand parser. Values are read
-// in document order through callbacks and are valid only inside the
-// callback that received them; nothing of the document is copied except
-// the texts a caller asks for.
+// Streaming JSON reader. Values are read in document order through
+// callbacks and are valid only inside the callback that received them; the
+// text is read in place, checked as it is passed over, and nothing of it is
+// copied except the texts a caller asks for.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,9 @@ enum class Kind : uint8_t { kNull, kBool, kNumber, kString, kArray, kObject };
 // "null", "bool", "number", "string", "array", "object".
 std::string_view KindName(Kind kind);
 
+// Containers nested deeper than this are refused.
+inline constexpr unsigned kMaxDepth = 1024;
+
 class Value {
  public:
   Kind kind() const { return kind_; }
@@ -29,49 +32,64 @@ class Value {
   Error ReadString(std::string& out);
   // The same without a copy: out views the document, or the store's copy
   // when the string has escapes. Only for documents read with a store.
-  Error ReadText(std::string_view& out);
+  Error ReadText(std::string_view& out) {
+    if (kind_ != Kind::kString || escaped_ || !views_) return ReadKeptText(out);
+    out = std::string_view(begin_ + 1, static_cast<size_t>(end_ - begin_ - 2));
+    return {};
+  }
   Error ReadBool(bool& out);
-  // The number as written, checked against the JSON number grammar.
+  // The number as written (checked against the JSON number grammar).
   Result<std::string_view> NumberText();
   Error ReadDouble(double& out);
 
-  // The number of elements of an array, before its elements are read.
-  Result<size_t> CountElements();
+  // A container is read at most once, through the one of these that fits
+  // its kind; one left unread is checked and passed over when its
+  // callback returns.
   Error ForEachElement(FunctionRef<Error(Value&)> fn);
   // Keys are unescaped; a key is valid only during its callback.
   Error ForEachMember(FunctionRef<Error(std::string_view key, Value&)> fn);
 
-  // The quick way through the commonest large answer: an array of objects
-  // whose members all hold strings or null, written without blanks and
-  // with plain keys. Its text is read straight, calling element() as each
-  // object begins and member() for its members as ForEachMember does.
-  // False for any other array, or when member() fails: what was handed on
-  // is then to be dropped and the array read the ordinary way, which also
-  // finds the fault.
-  bool ForEachFlatObject(FunctionRef<void()> element,
-                         FunctionRef<Error(std::string_view key, Value&)> member);
+  // Bytes of text from the start of this value to the end of the
+  // document, by which a list can be sized from its first elements.
+  size_t RemainingBytes() const;
 
   struct Context;
 
  private:
   friend struct ValueAccess;
-  Value(void* impl, Kind kind, std::string_view token, const Context* context)
-      : impl_(impl), kind_(kind), token_(token), context_(context) {}
-  void* impl_;  // null for a value read by ForEachFlatObject
-  Kind kind_;
-  std::string_view token_;  // the value's text, or the start of it for arrays and objects
-  const Context* context_;
-  bool plain_ = false;  // a string known to hold no escapes
+  Error ReadKeptText(std::string_view& out);
+  std::string_view Token() const { return {begin_, static_cast<size_t>(end_ - begin_)}; }
+
+  Context* context_ = nullptr;
+  const char* begin_ = nullptr;
+  // One past a scalar's text; for a container, one past its opening
+  // bracket until it is read.
+  const char* end_ = nullptr;
+  Kind kind_ = Kind::kNull;
+  bool escaped_ = false;  // a string holding backslash escapes
+  bool views_ = false;    // strings may be read as views (a store is kept)
 };
 
-// Reads the single JSON value of text. The text is copied once into a
-// buffer with the padding the parser needs.
+// More text for a document that is read while it arrives: writes up to
+// room bytes at to and returns how many, 0 (with an error or ErrEOF) once
+// there is no more.
+using Refill = FunctionRef<Result<size_t>(char* to, size_t room)>;
+
+// Reads the single JSON value of text, in place.
 Error Read(std::string_view text, FunctionRef<Error(Value&)> fn);
 
-// Reads document in place, without copying it. With a store (over the same
-// document), strings can be read as views (Value::ReadText) that stay
-// valid as long as the store.
+// Reads document in place. With a store (over the same document), strings
+// can be read as views (Value::ReadText) that stay valid as long as the
+// store.
 Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn);
+
+// Reads document while its text arrives: the text it holds so far is read,
+// and refill asked for more at document.data() + document.size() whenever
+// the reader gets to its end, up to document.capacity() bytes in all. The
+// document never moves, so views into it stay valid. A failure of refill
+// other than ErrEOF is the error returned.
+Error ReadArriving(Document& document, TextStore* store, Refill refill,
+                   FunctionRef<Error(Value&)> fn);
 
 // "json: " and a description of the fault, for syntax errors.
 Error SyntaxError(std::string_view what);

@@ -52,15 +52,36 @@ void DrainAndClose(http::Body& body) {
   body.Close();
 }
 
+// Decodes the answer as it arrives when its length is stated: the buffer
+// is then sized once and never moves, so the reading overlaps the
+// transfer. An answer of unknown length is read whole first.
+Error DecodeAnswer(const Target& result, http::Body& body, int64_t length) {
+  auto answer = std::make_shared<json::Document>();
+  Error readErr;
+  auto refill = [&](char* to, size_t room) -> Result<size_t> {
+    Result<size_t> r = body.Read(to, room);
+    if (r.err && !r.err.Is(ErrEOF)) readErr = r.err;
+    return r;
+  };
+  auto nothingMore = [](char*, size_t) { return Result<size_t>(0, ErrEOF); };
+  Error err;
+  if (length > 0) {
+    answer->Reserve(static_cast<size_t>(length));
+    err = result.Decode(answer, refill);
+  } else if (!(readErr = ReadBody(body, length, *answer))) {
+    err = result.Decode(answer, nothingMore);
+  }
+  if (readErr) return readErr;
+  // Like a stream decoder, an answer without any value ends too early.
+  if (err && IsBlank(answer->text())) return ErrEOF;
+  return err;
+}
+
 Error ReadResult(const Target& result, http::Response& resp) {
   int status = resp.statusCode;
   if (status >= 200 && status <= 299) {
     if (!result.empty() && resp.contentLength != 0) {
-      auto answer = std::make_shared<json::Document>();
-      if (Error err = ReadBody(*resp.body, resp.contentLength, *answer)) return err;
-      // Like a stream decoder, an answer without any value ends too early.
-      if (IsBlank(answer->text())) return ErrEOF;
-      if (Error err = result.Decode(std::move(answer))) return err;
+      if (Error err = DecodeAnswer(result, *resp.body, resp.contentLength)) return err;
     }
     if (status == 200) return {};
   }

@@ -17,19 +17,22 @@ class Target {
   Target(std::nullptr_t) {}  // NOLINT: implicit by design, for "no result"
   template <class T>
   Target(T* value)  // NOLINT: implicit by design, so a call takes &record
-      : decode_([value](json::DocumentPtr document) {
-          return json::UnmarshalDocument(std::move(document), *value);
+      : decode_([value](std::shared_ptr<json::Document> document, json::Refill refill) {
+          return json::UnmarshalArriving(std::move(document), refill, *value);
         }) {
     if (value == nullptr) decode_ = nullptr;
   }
 
   bool empty() const { return !decode_; }
-  // Decodes the answer in place; a result whose texts view the answer
-  // keeps it, any other lets it go.
-  Error Decode(json::DocumentPtr document) const { return decode_(std::move(document)); }
+  // Decodes the answer in place while refill brings the rest of it (see
+  // json::UnmarshalArriving); a result whose texts view the answer keeps
+  // it, any other lets it go.
+  Error Decode(std::shared_ptr<json::Document> document, json::Refill refill) const {
+    return decode_(std::move(document), refill);
+  }
 
  private:
-  std::function<Error(json::DocumentPtr)> decode_;
+  std::function<Error(std::shared_ptr<json::Document>, json::Refill)> decode_;
 };
 
 }  // namespace morva::rpc

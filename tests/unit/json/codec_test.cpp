@@ -227,7 +227,7 @@ TEST(Codec, ViewsNeedAKeptDocument) {
             "json: a text view needs the document kept");
   Lines lines;
   Error err = Unmarshal(R"({"items":[{"text":"a"},{"text":"bad \x"}]})", lines);
-  EXPECT_EQ(err.Text(), "json: invalid escape in string");
+  EXPECT_EQ(err.Text(), "json: invalid character 'x' in string escape code");
   ASSERT_EQ(lines.Items.size(), 2u);  // what was read stays readable
   EXPECT_EQ(lines.Items[0].Text, "a");
 }

@@ -1,0 +1,167 @@
+#include "json/scan.h"
+
+#include <cstdio>
+
+namespace morva::json::scan {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsHex(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A byte a string cannot pass over without a closer look: its closing
+// quote, a backslash, a control byte or a byte of a multi-byte character.
+bool IsSpecial(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u >= 0x80 || c == '"' || c == '\\';
+}
+
+// Strings are mostly plain ASCII with a few dozen bytes between quotes, so
+// the first special byte is looked for sixteen bytes at a time.
+const char* FindSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(' ');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Compared as signed bytes, those below ' ' are the control bytes and
+    // every byte from 0x80 up.
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, slash)),
+                     _mm_cmplt_epi8(bytes, space));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p != end && !IsSpecial(*p)) ++p;
+  return p;
+}
+
+constexpr size_t kCutShort = ~size_t{0};
+
+// Length of the UTF-8 sequence at p, 0 when it is not one (overlong forms,
+// surrogates and code points above U+10FFFF are refused), or kCutShort
+// when the text ends inside it.
+size_t Utf8Length(const char* p, const char* end) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(p[k]); };
+  const unsigned char c = byte(0);
+  const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+  if (c >= 0xF5 || len == 0) return 0;
+  if (static_cast<size_t>(end - p) < len) return kCutShort;
+  for (size_t k = 1; k < len; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  }
+  const unsigned char c1 = byte(1);
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
+      (c == 0xF4 && c1 >= 0x90)) {
+    return 0;
+  }
+  return len;
+}
+
+// Moves p, at a backslash, past the escape it starts; p stays at the
+// backslash when the text ends inside the escape.
+Fault Escape(const char*& p, const char* end) {
+  if (end - p < 2) return Fault::kEnd;
+  switch (p[1]) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+      p += 2;
+      return Fault::kNone;
+    case 'u':
+      for (int k = 2; k < 6; ++k) {
+        if (p + k == end) return Fault::kEnd;  // p is left at the backslash
+        if (!IsHex(p[k])) {
+          p += k;
+          return Fault::kEscape;
+        }
+      }
+      p += 6;
+      return Fault::kNone;
+    default:
+      ++p;
+      return Fault::kEscape;
+  }
+}
+
+bool IsNumberByte(char c) {
+  return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+}  // namespace
+
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool ValidNumber(const char* p, const char* end) {
+  auto digits = [&] {
+    const char* begin = p;
+    while (p != end && IsDigit(*p)) ++p;
+    return p != begin;
+  };
+  if (p != end && *p == '-') ++p;
+  if (p != end && *p == '0') {
+    ++p;
+  } else if (!digits()) {
+    return false;
+  }
+  if (p != end && *p == '.' && (++p, !digits())) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (!digits()) return false;
+  }
+  return p == end;
+}
+
+StringEnd ScanString(const char* p, const char* end) {
+  bool escaped = false;
+  for (;;) {
+    p = FindSpecial(p, end);
+    if (p == end) return {p, Fault::kEnd, escaped};
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') return {p + 1, Fault::kNone, escaped};
+    if (c == '\\') {
+      escaped = true;
+      if (Fault fault = Escape(p, end); fault != Fault::kNone) return {p, fault, escaped};
+      continue;
+    }
+    if (c < 0x20) return {p, Fault::kControl, escaped};
+    const size_t len = Utf8Length(p, end);
+    if (len == kCutShort) return {p, Fault::kEnd, escaped};
+    if (len == 0) return {p, Fault::kUtf8, escaped};
+    p += len;
+  }
+}
+
+const char* NumberEnd(const char* p, const char* end) {
+  while (p != end && IsNumberByte(*p)) ++p;
+  return p;
+}
+
+TokenEnd Literal(const char* p, const char* end, std::string_view word) {
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (p + i == end) return {end, Fault::kEnd};
+    if (p[i] != word[i]) return {p + i, Fault::kLiteral};
+  }
+  return {p + word.size(), Fault::kNone};
+}
+
+std::string Quoted(char c) {
+  if (c == '\'') return R"('\'')";
+  if (c >= 0x20 && c < 0x7F) return std::string{'\'', c, '\''};
+  char text[8];
+  std::snprintf(text, sizeof text, "'\\x%02x'", static_cast<unsigned char>(c));
+  return text;
+}
+
+}  // namespace morva::json::scan

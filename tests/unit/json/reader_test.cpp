@@ -1,0 +1,252 @@
+#include "json/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/io.h"
+
+#if defined(MORVA_HAVE_NLOHMANN_JSON)
+#include <nlohmann/json.hpp>
+#endif
+
+namespace morva::json {
+namespace {
+
+// Reads text without taking anything from it: every value is still checked.
+Error Check(std::string_view text) {
+  return Read(text, [](Value&) { return Error(); });
+}
+
+const char* const kWellFormed[] = {
+    "{}",
+    "[]",
+    " \t\r\n[ 1 , -0.5e+3 , 0 , 1E9 , true , false , null , \"\" ] \n",
+    R"({"a":{"b":[[],{}]},"c":"\u00e9\uD83D\uDE00\"\\\/\b\f\n\r\t"})",
+    "\"a top-level string\"",
+    "-12.25",
+    "null",
+    "\"\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80\"",  // two-, three- and four-byte characters
+    R"([{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"},{"k":"v"}])",
+};
+
+struct Case {
+  std::string text;
+  std::string error;
+};
+const Case kMalformed[] = {
+    {"", "unexpected end of JSON input"},
+    {"  \n", "unexpected end of JSON input"},
+    {R"({"a":1)", "unexpected end of JSON input"},
+    {R"(["abc)", "unexpected end of JSON input"},
+    {R"(["a\u12)", "unexpected end of JSON input"},
+    {"tru", "unexpected end of JSON input"},
+    {"[1,]", "json: invalid character ']' looking for beginning of value"},
+    {"[1 2]", "json: invalid character '2' after array element"},
+    {R"({"a" 1})", "json: invalid character '1' after object key"},
+    {R"({"a":1 "b":2})", "json: invalid character '\"' after object key:value pair"},
+    {R"({a:1})", "json: invalid character 'a' looking for beginning of object key string"},
+    {R"({"a":1,})", "json: invalid character '}' looking for beginning of object key string"},
+    {"{} {}", "json: invalid character '{' after top-level value"},
+    {"[] x", "json: invalid character 'x' after top-level value"},
+    {"[nul]", "json: invalid character ']' in literal"},
+    {"[True]", "json: invalid character 'T' looking for beginning of value"},
+    {"[01]", "json: invalid number literal 01"},
+    {"[1.]", "json: invalid number literal 1."},
+    {"[-]", "json: invalid number literal -"},
+    {"[1e+]", "json: invalid number literal 1e+"},
+    {"[+1]", "json: invalid character '+' looking for beginning of value"},
+    {"[\"tab\there\"]", "json: invalid character '\\x09' in string literal"},
+    {R"(["\x"])", "json: invalid character 'x' in string escape code"},
+    {R"(["\u12G4"])", "json: invalid character 'G' in string escape code"},
+    {"[\"\xff\"]", "json: invalid UTF-8 in string"},
+    {"[\"\xc3\"]", "json: invalid UTF-8 in string"},
+    {"[\"\xe0\x80\xaf\"]", "json: invalid UTF-8 in string"},  // overlong
+    {"[\"\xed\xa0\x80\"]", "json: invalid UTF-8 in string"},  // a surrogate
+    {"\xef\xbb\xbf{}", "json: invalid character '\\xef' looking for beginning of value"},
+    // Members nobody reads are checked all the same.
+    {R"({"skipped":[1,{"x":[}]})", "json: invalid character '}' looking for beginning of value"},
+    {R"({"skipped":"a\qb"})", "json: invalid character 'q' in string escape code"},
+};
+
+TEST(Reader, AcceptsEveryFormOfValue) {
+  for (const char* text : kWellFormed) EXPECT_FALSE(Check(text)) << text;
+}
+
+TEST(Reader, RefusesMalformedTextsWithTheirFault) {
+  for (const Case& c : kMalformed) EXPECT_EQ(Check(c.text).Text(), c.error) << c.text;
+}
+
+// Reads text as it would arrive over a connection, chunk bytes at a time.
+Error CheckArriving(std::string_view text, size_t chunk) {
+  Document document;
+  document.Reserve(text.size());
+  size_t given = 0;
+  return ReadArriving(
+      document, nullptr,
+      [&](char* to, size_t room) -> Result<size_t> {
+        const size_t n = std::min({chunk, room, text.size() - given});
+        if (n == 0) return Result<size_t>(0, ErrEOF);
+        std::memcpy(to, text.data() + given, n);
+        given += n;
+        return n;
+      },
+      [](Value&) { return Error(); });
+}
+
+// Every token cut at every place by the end of what has arrived so far.
+TEST(Reader, ReadsTextsWhileTheyArriveAsIfTheyWereWhole) {
+  std::vector<std::string> texts(std::begin(kWellFormed), std::end(kWellFormed));
+  for (const Case& c : kMalformed) texts.push_back(c.text);
+  for (const std::string& text : texts) {
+    for (size_t chunk : {1, 2, 3, 5, 16, 1000}) {
+      EXPECT_EQ(CheckArriving(text, chunk).Text(), Check(text).Text()) << text << " by " << chunk;
+    }
+  }
+}
+
+TEST(Reader, TextThatStopsArrivingFailsWithItsReason) {
+  Document document;
+  document.Reserve(100);
+  int calls = 0;
+  auto failing = [&](char* to, size_t) -> Result<size_t> {
+    if (calls++ > 0) return Result<size_t>(0, NewError("connection reset"));
+    std::memcpy(to, "[1,", 3);
+    return size_t{3};
+  };
+  EXPECT_EQ(ReadArriving(document, nullptr, failing, [](Value&) { return Error(); }).Text(),
+            "connection reset");
+  // A source that hands over nothing, and never says why, is given up on.
+  Document stalled;
+  stalled.Reserve(100);
+  calls = 0;
+  auto nothing = [&](char*, size_t) -> Result<size_t> {
+    ++calls;
+    return size_t{0};
+  };
+  EXPECT_EQ(ReadArriving(stalled, nullptr, nothing, [](Value&) { return Error(); }).Text(),
+            "unexpected end of JSON input");
+  EXPECT_EQ(calls, 100);
+}
+
+TEST(Reader, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack) {
+  auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_FALSE(Check(nested(kMaxDepth)));
+  EXPECT_EQ(Check(nested(kMaxDepth + 1)).Text(), "json: exceeded max depth");
+  EXPECT_EQ(Check(std::string(1'000'000, '[')).Text(), "json: exceeded max depth");
+}
+
+TEST(Reader, HandsOutValuesInDocumentOrder) {
+  std::vector<std::string> seen;
+  Error err = Read(R"({"k\u0041":[1,"two",{"x":null}],"n":-3.5e2,"b":true})", [&](Value& root) {
+    return root.ForEachMember([&](std::string_view key, Value& v) -> Error {
+      seen.emplace_back(key);
+      if (key == "n") {
+        double n = 0;
+        if (Error e = v.ReadDouble(n)) return e;
+        seen.push_back(std::to_string(static_cast<int>(n)) + " " + std::string(*v.NumberText()));
+      }
+      if (key != "kA") return {};
+      return v.ForEachElement([&](Value& e) -> Error {
+        seen.emplace_back(KindName(e.kind()));
+        return {};
+      });
+    });
+  });
+  ASSERT_FALSE(err);
+  EXPECT_EQ(seen, (std::vector<std::string>{"kA", "number", "string", "object", "n", "-350 -3.5e2",
+                                            "b"}));
+}
+
+TEST(Reader, AContainerIsReadOnce) {
+  Error err = Read("[[1],[2]]", [](Value& root) {
+    return root.ForEachElement([](Value& e) -> Error {
+      if (Error first = e.ForEachElement([](Value&) { return Error(); })) return first;
+      return e.ForEachElement([](Value&) { return Error(); });
+    });
+  });
+  EXPECT_EQ(err.Text(), "json: value read out of order");
+  err = Read("[1]",
+             [](Value& root) { return root.ForEachMember([](auto, Value&) { return Error(); }); });
+  EXPECT_EQ(err.Text(), "json: cannot read array as object");
+}
+
+TEST(Reader, TextsViewTheDocumentUnlessEscaped) {
+  auto document = std::make_shared<Document>(R"(["plain","esc\naped"])");
+  TextStore store(document);
+  std::vector<std::string_view> texts;
+  ASSERT_FALSE(ReadDocument(*document, &store, [&](Value& root) {
+    return root.ForEachElement([&](Value& e) -> Error { return e.ReadText(texts.emplace_back()); });
+  }));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "plain");
+  EXPECT_EQ(texts[0].data(), document->data() + 2);
+  EXPECT_EQ(texts[1], "esc\naped");
+  EXPECT_FALSE(texts[1].data() >= document->data() &&
+               texts[1].data() < document->data() + document->size());
+}
+
+#if defined(MORVA_HAVE_NLOHMANN_JSON)
+// Whether the other parser finds text well-formed; nothing for a text
+// holding a number too large for a double, which it refuses to hold
+// (before looking further) and the reader keeps as text.
+std::optional<bool> TheyAccept(const std::string& text) {
+  try {
+    return !nlohmann::json::parse(text).is_discarded();
+  } catch (const nlohmann::json::out_of_range&) {
+    return std::nullopt;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
+// Damaged variants of a text using every construct, each accepted or
+// refused as an independent parser does. (Lone surrogates in \u escapes,
+// which that parser refuses and ours reads as U+FFFD, cannot arise from
+// these edits.)
+TEST(Reader, AgreesWithAnIndependentParserOnDamagedTexts) {
+  const std::string seed =
+      R"({"records":[{"instance_id":"i-1","message":"GET /a?b=1 \"q\"\t\u00e9 )"
+      "\xe4\xb8\xad"
+      R"(","n":[0,-1.5e-3,12,true,false,null]},{"e":{},"a":[[],[{}]]}],"x":"\u20AC"})";
+  ASSERT_FALSE(Check(seed));
+  ASSERT_EQ(TheyAccept(seed), true);
+  const std::string alphabet = "{}[],:\"\\ 0123456789.-+eEtrufalsn\t\n\xc3\xa9\xff\x01u";
+  std::mt19937 random(12345);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  int refused = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = seed;
+    for (int edits = 1 + static_cast<int>(pick(3)); edits > 0; --edits) {
+      const size_t at = pick(text.size());
+      const char c = alphabet[pick(alphabet.size())];
+      switch (pick(3)) {
+        case 0:
+          text[at] = c;
+          break;
+        case 1:
+          text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c);
+          break;
+        default:
+          text.erase(at, 1 + pick(4));
+      }
+      if (text.empty()) text = "[";
+    }
+    const std::optional<bool> theirs = TheyAccept(text);
+    if (!theirs) continue;
+    const bool ours = !Check(text);
+    ASSERT_EQ(ours, *theirs) << text;
+    ASSERT_EQ(!CheckArriving(text, 1 + round % 7), ours) << text;
+    refused += ours ? 0 : 1;
+  }
+  EXPECT_GT(refused, 10000);  // most damage is found
+}
+#endif
+
+}  // namespace
+}  // namespace morva::json
