@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/compiler.h"
+
 namespace morva::json {
 namespace {
 
@@ -96,8 +98,8 @@ uint64_t LoadShort(const char* p, size_t count) {
 // Copies the bytes from p on that need no escape to dst, moving dst past
 // them, and returns the first byte that ends the run (or end). Blocks are
 // stored whole, before they are known to be plain: the room allows it.
-[[gnu::always_inline]] inline const char* CopyRun(const char* p, const char* end, const char* begin,
-                                                  char*& dst) {
+MORVA_ALWAYS_INLINE const char* CopyRun(const char* p, const char* end, const char* begin,
+                                        char*& dst) {
   for (; end - p >= 16; p += 16, dst += 16) {
     const __m128i bytes = Load16(p);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), bytes);
