@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/compiler.h"
+#include "json/utf8.h"
 
 namespace morva::json {
 namespace {
@@ -182,23 +183,6 @@ char* WriteUnicodeEscape(char* dst, unsigned code) {
   return dst + sizeof text;
 }
 
-// Length of the valid UTF-8 sequence at p, or 0 when it is invalid.
-size_t ValidUtf8Length(const char* p, const char* end) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(p[k]); };
-  const unsigned char c = byte(0);
-  const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (c >= 0xF5 || len == 0 || len > static_cast<size_t>(end - p)) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  }
-  const unsigned char c1 = byte(1);
-  if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
-  if (c == 0xED && c1 >= 0xA0) return 0;  // surrogate
-  if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
-  if (c == 0xF4 && c1 >= 0x90) return 0;  // above U+10FFFF
-  return len;
-}
-
 // U+2028 and U+2029 break JavaScript string literals.
 bool IsLineOrParagraphSeparator(const char* p, size_t len) {
   return len == 3 && static_cast<unsigned char>(p[0]) == 0xE2 &&
@@ -221,7 +205,7 @@ char* WriteEscaped(char* dst, std::string_view text) {
       ++p;
       continue;
     }
-    const size_t len = ValidUtf8Length(p, end);
+    const size_t len = Utf8Length(p, end);
     if (len == 0) {
       dst = WriteUnicodeEscape(dst, 0xFFFD);
       ++p;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "json/utf8.h"
+
 namespace morva::json::scan {
 namespace {
 
@@ -40,28 +42,6 @@ const char* FindSpecial(const char* p, const char* end) {
 #endif
   while (p != end && !IsSpecial(*p)) ++p;
   return p;
-}
-
-constexpr size_t kCutShort = ~size_t{0};
-
-// Length of the UTF-8 sequence at p, 0 when it is not one (overlong forms,
-// surrogates and code points above U+10FFFF are refused), or kCutShort
-// when the text ends inside it.
-size_t Utf8Length(const char* p, const char* end) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(p[k]); };
-  const unsigned char c = byte(0);
-  const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-  if (c >= 0xF5 || len == 0) return 0;
-  if (static_cast<size_t>(end - p) < len) return kCutShort;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  }
-  const unsigned char c1 = byte(1);
-  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
-      (c == 0xF4 && c1 >= 0x90)) {
-    return 0;
-  }
-  return len;
 }
 
 // Moves p, at a backslash, past the escape it starts; p stays at the
@@ -136,8 +116,9 @@ StringEnd ScanString(const char* p, const char* end) {
       continue;
     }
     if (c < 0x20) return {p, Fault::kControl, escaped};
+    const size_t lead = Utf8LeadLength(c);
+    if (lead != 0 && static_cast<size_t>(end - p) < lead) return {p, Fault::kEnd, escaped};
     const size_t len = Utf8Length(p, end);
-    if (len == kCutShort) return {p, Fault::kEnd, escaped};
     if (len == 0) return {p, Fault::kUtf8, escaped};
     p += len;
   }
