@@ -101,27 +101,6 @@ Error DecodeUnsigned(Value& value, uint64_t max, std::string_view type, const Pa
 void WriteDouble(Writer& w, double value);
 bool AsciiEqualFold(std::string_view a, std::string_view b);
 
-// Equality of two member names. Names are short: up to sixteen bytes they
-// are compared as two overlapping words each, with no loop whose end the
-// processor would have to guess.
-MORVA_ALWAYS_INLINE bool SameName(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  auto word = [](const char* p, auto type) {
-    decltype(type) w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-  };
-  if (n >= 8 && n <= 16) {
-    return ((word(a.data(), uint64_t()) ^ word(b.data(), uint64_t())) |
-            (word(a.data() + n - 8, uint64_t()) ^ word(b.data() + n - 8, uint64_t()))) == 0;
-  }
-  if (n >= 4 && n < 8) {
-    return ((word(a.data(), uint32_t()) ^ word(b.data(), uint32_t())) |
-            (word(a.data() + n - 4, uint32_t()) ^ word(b.data() + n - 4, uint32_t()))) == 0;
-  }
-  return a == b;
-}
 // Room for a list being read once it is full, from the count of its
 // elements so far, the bytes of text from its first element to the end and
 // from the next one to the end: as many more elements as the rest of the
@@ -336,9 +315,19 @@ struct Codec<T> {
     if (v.IsNull()) return {};
     if (v.kind() != Kind::kObject) return TypeError(v, "object", path);
     size_t next = 0;
-    return v.ForEachMember([&](std::string_view key, Value& mv) -> Error {
+    auto member = [&](std::string_view key, Value& mv) -> Error {
       return DecodeMember(key, mv, out, next, path);
-    });
+    };
+    if constexpr (kAllViews) {
+      // The records of large answers: texts in the listed order are stored
+      // by the reader itself, the rest go through member.
+      const std::array<std::string_view*, N> slots = std::apply(
+          [&](const auto&... m) { return std::array<std::string_view*, N>{&(out.*(m.ptr))...}; },
+          kFields);
+      return v.ForEachMember(TextMembers{kNames.data(), slots.data(), N, &next}, member);
+    } else {
+      return v.ForEachMember(member);
+    }
   }
 
   // One member of the object being decoded; next is where the following
@@ -396,6 +385,13 @@ struct Codec<T> {
   }
   static constexpr std::array<std::string_view, N> kNames =
       MakeNames(std::make_index_sequence<N>());
+  // Every member a view of a text.
+  static constexpr bool kAllViews = std::apply(
+      [](const auto&... m) {
+        return (std::is_same_v<typename std::remove_cvref_t<decltype(m)>::Type, std::string_view> &&
+                ...);
+      },
+      kFields);
 };
 
 // Calls fn(name, value, omitEmpty) for each listed member of a record.

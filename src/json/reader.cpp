@@ -228,7 +228,8 @@ struct ValueAccess {
     }
   }
 
-  static Error Members(Context& ctx, FunctionRef<Error(std::string_view, Value&)> fn) {
+  static Error Members(Context& ctx, FunctionRef<Error(std::string_view, Value&)> fn,
+                       const TextMembers* texts) {
     const char* p = NextToken(ctx, ctx.pos);
     if (p != ctx.end && *p == '}') {
       ctx.pos = p + 1;
@@ -251,8 +252,13 @@ struct ValueAccess {
       ctx.pos = NextToken(ctx, p + 1);
       Value v;
       if (Error err = Start(ctx, v)) return err;
-      if (Error err = fn(key, v)) return err;
-      if (Error err = Finish(ctx, v)) return err;
+      if (texts != nullptr && IsTextFor(*texts, key, v)) {
+        *texts->slots[(*texts->next)++] =
+            std::string_view(v.begin_ + 1, static_cast<size_t>(v.end_ - v.begin_ - 2));
+      } else {
+        if (Error err = fn(key, v)) return err;
+        if (Error err = Finish(ctx, v)) return err;
+      }
       p = NextToken(ctx, ctx.pos);
       if (p != ctx.end && *p == ',') {
         p = NextToken(ctx, p + 1);
@@ -264,6 +270,13 @@ struct ValueAccess {
       }
       return InvalidCharacter(p, ctx, "after object key:value pair");
     }
+  }
+
+  // Whether v, the value of member key, is the plain text that texts
+  // expects next.
+  static bool IsTextFor(const TextMembers& texts, std::string_view key, const Value& v) {
+    return v.kind_ == Kind::kString && !v.escaped_ && v.views_ && *texts.next < texts.count &&
+           SameName(texts.names[*texts.next], key);
   }
 
   static Error ReadAll(Context& ctx, FunctionRef<Error(Value&)> fn) {
@@ -358,7 +371,15 @@ Error Value::ForEachElement(FunctionRef<Error(Value&)> fn) {
 
 Error Value::ForEachMember(FunctionRef<Error(std::string_view, Value&)> fn) {
   if (Error err = ValueAccess::Enter(*this, Kind::kObject)) return err;
-  Error err = ValueAccess::Members(*context_, fn);
+  Error err = ValueAccess::Members(*context_, fn, nullptr);
+  --context_->depth;
+  return err;
+}
+
+Error Value::ForEachMember(const TextMembers& texts,
+                           FunctionRef<Error(std::string_view, Value&)> fn) {
+  if (Error err = ValueAccess::Enter(*this, Kind::kObject)) return err;
+  Error err = ValueAccess::Members(*context_, fn, &texts);
   --context_->depth;
   return err;
 }

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "base/compiler.h"
 #include "base/error.h"
 #include "json/document.h"
 #include "json/function_ref.h"
@@ -22,6 +24,39 @@ std::string_view KindName(Kind kind);
 
 // Containers nested deeper than this are refused.
 inline constexpr unsigned kMaxDepth = 1024;
+
+// Equality of two member names. Names are short: up to sixteen bytes they
+// are compared as two overlapping words each, with no loop whose end the
+// processor would have to guess.
+MORVA_ALWAYS_INLINE bool SameName(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  auto word = [](const char* p, auto type) {
+    decltype(type) w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8 && n <= 16) {
+    return ((word(a.data(), uint64_t()) ^ word(b.data(), uint64_t())) |
+            (word(a.data() + n - 8, uint64_t()) ^ word(b.data() + n - 8, uint64_t()))) == 0;
+  }
+  if (n >= 4 && n < 8) {
+    return ((word(a.data(), uint32_t()) ^ word(b.data(), uint32_t())) |
+            (word(a.data() + n - 4, uint32_t()) ^ word(b.data() + n - 4, uint32_t()))) == 0;
+  }
+  return a == b;
+}
+
+// Texts a record takes straight from the reader: the record's member names
+// in their listed order, where each one's text goes, and the index of the
+// member looked for next (shared with the record's own decoding of the
+// members handed to it).
+struct TextMembers {
+  const std::string_view* names;
+  std::string_view* const* slots;
+  size_t count;
+  size_t* next;
+};
 
 class Value {
  public:
@@ -48,6 +83,12 @@ class Value {
   Error ForEachElement(FunctionRef<Error(Value&)> fn);
   // Keys are unescaped; a key is valid only during its callback.
   Error ForEachMember(FunctionRef<Error(std::string_view key, Value&)> fn);
+  // The same for a record of texts: a member named as texts expects next
+  // whose value is a string without escapes is stored in its slot (a view
+  // of the document) instead of going to fn. Only for documents read with
+  // a store; fn gets every member otherwise.
+  Error ForEachMember(const TextMembers& texts,
+                      FunctionRef<Error(std::string_view key, Value&)> fn);
 
   // Bytes of text from the start of this value to the end of the
   // document, by which a list can be sized from its first elements.

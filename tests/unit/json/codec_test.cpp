@@ -232,6 +232,44 @@ TEST(Codec, ViewsNeedAKeptDocument) {
   EXPECT_EQ(lines.Items[0].Text, "a");
 }
 
+struct Pair {
+  std::string_view A;
+  std::string_view B;
+  static constexpr auto JsonFields() { return Fields(Field("a", &Pair::A), Field("b", &Pair::B)); }
+};
+struct Pairs {
+  std::vector<Pair> Items;
+  TextStorePtr Texts;
+  static constexpr auto JsonFields() { return Fields(Field("items", &Pairs::Items)); }
+};
+
+// Records of texts take the reader's quick way for plain texts in order;
+// everything else must come out as the ordinary way has it.
+TEST(Codec, RecordsOfTextsReadAsAnyRecord) {
+  struct Case {
+    std::string item;
+    std::string a, b, error;
+  } cases[] = {
+      {R"({"a":"1","b":"2"})", "1", "2", ""},
+      {R"({"b":"2","a":"1"})", "1", "2", ""},
+      {R"({"a":"1","a":"3","b":"2"})", "3", "2", ""},
+      {R"({"A":"1","B":"2"})", "1", "2", ""},
+      {R"({"c":"9","a":"1","d":{"x":[1]}})", "1", "", ""},
+      {R"({"a":null,"b":"2"})", "", "2", ""},
+      {R"({"a":"x\ny","b":"\u0041"})", "x\ny", "A", ""},
+      {R"({"a":"1","b":5})", "1", "", R"(json: cannot unmarshal number 5 into "items.b" (string))"},
+      {R"({"a":["1"]})", "", "", R"(json: cannot unmarshal array into "items.a" (string))"},
+  };
+  for (const Case& c : cases) {
+    Pairs pairs;
+    Error err = Unmarshal(R"({"items":[)" + c.item + "]}", pairs);
+    EXPECT_EQ(err.Text(), c.error) << c.item;
+    ASSERT_EQ(pairs.Items.size(), 1u) << c.item;
+    EXPECT_EQ(pairs.Items[0].A, c.a) << c.item;
+    EXPECT_EQ(pairs.Items[0].B, c.b) << c.item;
+  }
+}
+
 TEST(Codec, ArbitraryValuesRoundTrip) {
   std::vector<std::vector<Any>> values;
   ASSERT_FALSE(
