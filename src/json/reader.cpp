@@ -137,7 +137,7 @@ scan::TokenEnd LiteralAt(Context& ctx, const char* p, std::string_view word) {
 struct ValueAccess {
   // Reads the value at ctx.pos into v: a scalar whole, a container up to
   // its opening bracket.
-  static Error Start(Context& ctx, Value& v) {
+  MORVA_ALWAYS_INLINE static Error Start(Context& ctx, Value& v) {
     const char* p = ctx.pos;
     v.context_ = &ctx;
     v.begin_ = p;
