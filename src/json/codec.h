@@ -28,7 +28,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -40,7 +39,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/compiler.h"
 #include "base/error.h"
 #include "chrono/time.h"
 #include "json/any.h"
@@ -79,10 +77,6 @@ template <class T>
 concept Record = requires {
   T::JsonFields();
 };
-
-template <class T>
-inline constexpr bool IsText =
-    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
 
 // The member names that lead to a value being decoded, for error texts.
 struct Path {
