@@ -1,5 +1,6 @@
 // zarn-local: a local zarn controller. `zarn-local` alone serves on
 // 127.0.0.1:3214 with a demo key pair; see --help for the flags.
+#include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -14,7 +15,8 @@ using namespace morva::zarnlocal;
 namespace {
 
 // Blocks the stop signals in every thread; one thread waits for them and
-// stops the server, which lets main save and leave in order.
+// stops the server, which lets main save and leave in order. The thread
+// waits for one signal only.
 std::thread StopOnSignal(ControllerServer& server) {
   sigset_t set;
   sigemptyset(&set);
@@ -63,8 +65,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Before the server starts its threads, so that they inherit the mask.
-  StopOnSignal(server).detach();
+  std::thread stopper = StopOnSignal(server);
   PrintBanner(opts.value, *svc.value, port.value);
   server.Run();
+  // The stopping thread uses the server: it must be done before the server
+  // goes. A signal wakes it when none came (it is blocked for the thread,
+  // so it only ends the wait); when one came it is finishing already.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
   return 0;
 }
