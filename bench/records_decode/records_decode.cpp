@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/large_answer.h"
 #include "json/codec.h"
 #include "json/document.h"
 #include "records/instance.h"
@@ -62,8 +63,8 @@ const morva::json::DocumentPtr& Answer() {
     auto doc = std::make_shared<morva::json::Document>();
     doc->Reserve(size);
     auto append = [&](const char* text, size_t n) {
-      std::memcpy(doc->data() + doc->size(), text, n);
-      doc->SetSize(doc->size() + n);
+      std::memcpy(doc->end(), text, n);
+      doc->Fill(n);
     };
     append(kHead.data(), kHead.size());
     for (int i = 0; i < kRecords; ++i) {
@@ -75,7 +76,10 @@ const morva::json::DocumentPtr& Answer() {
   return answer;
 }
 
-void BM_DecodeLogSearchAnswer(benchmark::State& state) {
+// Decodes the answer as the log command does, its record list's pages
+// supplied ahead (fresh is api::LogRecordPages), or with fresh null as any
+// other answer is decoded.
+void DecodeLogSearchAnswer(benchmark::State& state, morva::json::FreshRoom* fresh) {
   const morva::json::DocumentPtr& answer = Answer();
   // Google Benchmark calls this function more than once; memory is
   // measured around the first decode of the process only, before freed
@@ -85,7 +89,7 @@ void BM_DecodeLogSearchAnswer(benchmark::State& state) {
   static bool measured = false;
   for (auto _ : state) {
     morva::api::LogSearchRet ret;
-    morva::Error err = morva::json::UnmarshalDocument(answer, ret);
+    morva::Error err = morva::json::UnmarshalDocument(answer, ret, fresh);
     if (err || ret.Records.size() != kRecords) {
       state.SkipWithError(err ? err.Text().c_str() : "wrong record count");
       break;
@@ -110,7 +114,15 @@ void BM_DecodeLogSearchAnswer(benchmark::State& state) {
   state.counters["process_peak_x"] = PeakResidentBytes() / size;
   state.counters["decode_added_x"] = addedPeak / size;
 }
+void BM_DecodeLogSearchAnswer(benchmark::State& state) {
+  DecodeLogSearchAnswer(state, &morva::api::LogRecordPages());
+}
 BENCHMARK(BM_DecodeLogSearchAnswer)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_DecodeLogSearchAnswerPagesAsWritten(benchmark::State& state) {
+  DecodeLogSearchAnswer(state, nullptr);
+}
+BENCHMARK(BM_DecodeLogSearchAnswerPagesAsWritten)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The reader alone on the same answer: every value checked, none taken.
 // The difference to the decode above is what building the records costs.

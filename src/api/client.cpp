@@ -1,5 +1,6 @@
 #include "api/client.h"
 
+#include "api/large_answer.h"
 #include "api/query.h"
 #include "errors/http_error.h"
 #include "http/url.h"
@@ -26,9 +27,9 @@ std::string Client::Url(std::initializer_list<std::string_view> segments) const 
 }
 
 template <class T>
-Result<T> Client::Get(Ctx ctx, const std::string& url) const {
+Result<T> Client::Get(Ctx ctx, const std::string& url, json::FreshRoom* freshRoom) const {
   T out{};
-  Error err = FromRpcError(rpc_.Call(ctx, &out, "GET", url));
+  Error err = FromRpcError(rpc_.Call(ctx, rpc::Target(&out, freshRoom), "GET", url));
   return Result<T>(std::move(out), std::move(err));
 }
 
@@ -127,7 +128,7 @@ Result<LogSearchRet> Client::GetLogsSearch(Ctx ctx, Name vexa, Name version, Nam
                                            const LogSearchArgs& args) const {
   std::string url = Url({"vexas", vexa, "releases", version, "regions", region, "logs", "search"}) +
                     "?" + Query(args);
-  return Get<LogSearchRet>(ctx, url);
+  return Get<LogSearchRet>(ctx, url, &LogRecordPages());
 }
 
 Error Client::ApplyVexa(Ctx ctx, Name vexa) const {

@@ -83,8 +83,9 @@ class Client {
  private:
   // Host, ApiPrefix, then each segment escaped as one path segment.
   std::string Url(std::initializer_list<std::string_view> segments) const;
+  // freshRoom, when given, is told of the large room decoding reserves.
   template <class T>
-  Result<T> Get(Ctx ctx, const std::string& url) const;
+  Result<T> Get(Ctx ctx, const std::string& url, json::FreshRoom* freshRoom = nullptr) const;
   Error Call(Ctx ctx, std::string_view method, const std::string& url) const;
   template <class T>
   Error Post(Ctx ctx, const std::string& url, const T& body) const;

@@ -112,14 +112,11 @@ bool AsciiEqualFold(std::string_view a, std::string_view b) {
   return true;
 }
 
-size_t ListRoom(size_t count, size_t firstRemaining, size_t remaining) {
-  constexpr size_t kMinCount = 16;
-  constexpr size_t kMinBytes = 1 << 20;
-  if (count < kMinCount || remaining < kMinBytes || firstRemaining <= remaining) return 0;
+ListRoom ListRoomFor(size_t count, size_t elementSize, size_t smallest, size_t arrivedAfter) {
   // An element and its comma take two bytes at least.
-  const size_t average = std::max<size_t>((firstRemaining - remaining) / count, 2);
-  const size_t more = remaining / average;
-  return count + more + more / 8;
+  size_t fit = arrivedAfter / std::max<size_t>(smallest, 2);
+  fit = std::min(fit, arrivedAfter / std::max<size_t>(elementSize, 1));
+  return {count + std::max(fit, count), fit};
 }
 
 Error Codec<Time>::Decode(Value& v, Time& out, const Path* path) {

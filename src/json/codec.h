@@ -26,6 +26,7 @@
 // member `TextStorePtr Texts` (see KeepsTexts), which decoding fills.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -43,9 +44,9 @@
 #include "chrono/time.h"
 #include "json/any.h"
 #include "json/document.h"
+#include "json/fresh_room.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "platform/memory.h"
 
 namespace morva::json {
 
@@ -95,15 +96,42 @@ Error DecodeUnsigned(Value& value, uint64_t max, std::string_view type, const Pa
 void WriteDouble(Writer& w, double value);
 bool AsciiEqualFold(std::string_view a, std::string_view b);
 
-// Room for a list being read once it is full, from the count of its
-// elements so far, the bytes of text from its first element to the end and
-// from the next one to the end: as many more elements as the rest of the
-// text would hold at their average size so far, and an eighth more. A large
-// list is so read once into room reserved for it, neither counted first (a
-// second pass over its text) nor grown by doubling (which touches half as
-// much memory again); room reserved and not needed is never written, so it
-// costs address space only. 0 (grow as usual) while the list is small.
-size_t ListRoom(size_t count, size_t firstRemaining, size_t remaining);
+// The room a list being read is given when it is full at count elements
+// of elementSize bytes each. It follows what has arrived: room for as many
+// more elements as the text that has arrived from the next one on could
+// hold at the smallest element size seen (and for no more bytes of
+// elements than that text has), or for as many more as the list holds
+// when that is more, as a list grows anyway. A large list read from a
+// whole text is so read once into room reserved for it, neither counted
+// first (a second pass over its text) nor grown by doubling; room reserved
+// and not needed is never written, so it costs address space only.
+struct ListRoom {
+  size_t capacity;
+  // The elements after count that the text that has arrived can hold.
+  size_t fresh;
+};
+ListRoom ListRoomFor(size_t count, size_t elementSize, size_t smallest, size_t arrivedAfter);
+
+// Tracks the smallest distance between the starts of a list's elements.
+class ElementSizes {
+ public:
+  // The element e starts; whether the list is now past its first few.
+  bool Next(const Value& e) {
+    const size_t at = e.Offset();
+    if (seen_ > 0) smallest_ = std::min(smallest_, at - last_);
+    last_ = at;
+    return ++seen_ > kFirstFew;
+  }
+  size_t smallest() const { return smallest_; }
+  size_t last() const { return last_; }
+
+ private:
+  // Up to here a list grows as lists do.
+  static constexpr size_t kFirstFew = 16;
+  size_t seen_ = 0;
+  size_t last_ = 0;
+  size_t smallest_ = std::numeric_limits<size_t>::max();
+};
 
 template <class T, class = void>
 struct Codec;
@@ -209,17 +237,16 @@ struct Codec<std::vector<T>> {
     out.clear();
     if (v.IsNull()) return {};
     if (v.kind() != Kind::kArray) return TypeError(v, "list", path);
-    size_t firstRemaining = 0;
-    std::unique_ptr<platform::PageWarmer> warmer;  // stopped before the room is freed
+    ElementSizes sizes;
+    std::unique_ptr<FreshRoom::Work> filling;  // ended before the room is freed
     return v.ForEachElement([&](Value& e) -> Error {
-      if (out.empty()) {
-        firstRemaining = e.RemainingBytes();
-      } else if (out.size() == out.capacity()) {
-        if (size_t room = ListRoom(out.size(), firstRemaining, e.RemainingBytes())) {
-          warmer.reset();
-          out.reserve(room);
-          platform::AdviseLargePages(out.data(), out.capacity() * sizeof(T));
-          warmer = platform::WarmPages(out.data(), out.capacity() * sizeof(T));
+      if (sizes.Next(e) && out.size() == out.capacity()) {
+        const ListRoom room =
+            ListRoomFor(out.size(), sizeof(T), sizes.smallest(), e.Arrived() - sizes.last());
+        filling.reset();
+        out.reserve(room.capacity);
+        if (FreshRoom* fresh = e.freshRoom()) {
+          filling = fresh->Filling(out.data() + out.size(), room.fresh * sizeof(T));
         }
       }
       return Codec<T>::Decode(e, out.emplace_back(), path);
@@ -409,37 +436,39 @@ concept KeepsTexts = requires(T& t) {
   requires std::is_same_v<decltype(t.Texts), TextStorePtr>;
 };
 
-// Decodes document in place without copying it. A record that KeepsTexts
-// shares the document, so its views stay valid as long as the record (or
-// a copy of it) lives; anything else is done with it on return.
+// Decodes document, held in one piece, in place without copying it. A
+// record that KeepsTexts shares the document, so its views stay valid as
+// long as the record (or a copy of it) lives; anything else is done with
+// it on return. freshRoom, when given, is told of large room decoding
+// reserves.
 template <class T>
-Error UnmarshalDocument(DocumentPtr document, T& out) {
+Error UnmarshalDocument(DocumentPtr document, T& out, FreshRoom* freshRoom = nullptr) {
   auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
   if constexpr (KeepsTexts<T>) {
     auto store = std::make_shared<TextStore>(std::move(document));
-    Error err = ReadDocument(store->document(), store.get(), decode);
-    // Also on failure: what was decoded before it still views the store.
-    out.Texts = std::move(store);
-    return err;
+    // Kept first: whatever is decoded, also before a failure, views it.
+    out.Texts = store;
+    return ReadDocument(store->document(), store.get(), decode, freshRoom);
   } else {
-    return ReadDocument(*document, nullptr, decode);
+    return ReadDocument(*document, nullptr, decode, freshRoom);
   }
 }
 
-// Decodes document while its text arrives (see ReadArriving): it is sized
-// for the whole text, and refill adds to it as decoding gets to the end of
-// what is there. Texts are viewed as with UnmarshalDocument.
+// Decodes the first value of document while its text arrives (see
+// ReadArriving): refill adds to it as decoding gets to the end of what is
+// there, and what follows the value is left unread. Texts are viewed as
+// with UnmarshalDocument.
 template <class T>
-Error UnmarshalArriving(std::shared_ptr<Document> document, Refill refill, T& out) {
+Error UnmarshalArriving(std::shared_ptr<Document> document, Refill refill, T& out,
+                        FreshRoom* freshRoom = nullptr) {
   auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
   Document& text = *document;
   if constexpr (KeepsTexts<T>) {
     auto store = std::make_shared<TextStore>(std::move(document));
-    Error err = ReadArriving(text, store.get(), refill, decode);
-    out.Texts = std::move(store);
-    return err;
+    out.Texts = store;
+    return ReadArriving(text, store.get(), refill, decode, AfterValue::kLeft, freshRoom);
   } else {
-    return ReadArriving(text, nullptr, refill, decode);
+    return ReadArriving(text, nullptr, refill, decode, AfterValue::kLeft, freshRoom);
   }
 }
 

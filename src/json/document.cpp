@@ -3,34 +3,63 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/memory.h"
-
 namespace morva::json {
-
 Document::Document(std::string_view text) {
   Reserve(text.size());
-  if (!text.empty()) std::memcpy(data_.get(), text.data(), text.size());
-  SetSize(text.size());
+  if (!text.empty()) std::memcpy(end(), text.data(), text.size());
+  Fill(text.size());
 }
 
-void Document::Reserve(size_t capacity) {
-  if (data_ && capacity <= capacity_) return;
-  // new char[] leaves the bytes as they are: the pages of a large answer
-  // are touched only when the body is written into them.
-  std::unique_ptr<char[]> grown(new char[capacity + kPadding]);
-  platform::AdviseLargePages(grown.get(), capacity + kPadding);
-  warmer_ = platform::WarmPages(grown.get(), capacity + kPadding);
-  if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
-  data_ = std::move(grown);
-  capacity_ = capacity;
-  SetSize(size_);
+std::string_view Document::text() const {
+  if (pieces_.empty()) return {};
+  return {pieces_.front().data.get(), pieces_.front().used};
 }
 
-void Document::SetSize(size_t n) {
-  if (!data_) Reserve(n);
-  size_ = std::min(n, capacity_);
-  // The parser may look at the padding; its bytes are given a value.
-  std::memset(data_.get() + size_, 0, kPadding);
+char* Document::end() {
+  if (pieces_.empty()) return nullptr;
+  Piece& last = pieces_.back();
+  return last.data.get() + last.used;
+}
+
+size_t Document::room() const {
+  return pieces_.empty() ? 0 : pieces_.back().capacity - pieces_.back().used;
+}
+
+void Document::Fill(size_t n) {
+  if (pieces_.empty()) return;
+  n = std::min(n, room());
+  pieces_.back().used += n;
+  size_ += n;
+}
+
+void Document::Reserve(size_t room) {
+  if (size_ > 0) return;
+  pieces_.clear();
+  NewPiece(0, room);
+}
+
+const char* Document::NewPiece(size_t carry, size_t room) {
+  Piece next;
+  next.capacity = carry + room;
+  // new char[] leaves the bytes as they are: the pages are touched only
+  // when text is written into them.
+  next.data.reset(new char[std::max<size_t>(next.capacity, 1)]);
+  if (!pieces_.empty()) {
+    Piece& last = pieces_.back();
+    carry = std::min(carry, last.used);
+    std::memcpy(next.data.get(), last.data.get() + last.used - carry, carry);
+    // Nothing can view a piece that holds only the token being read.
+    if (carry == last.used) pieces_.pop_back();
+  } else {
+    carry = 0;
+  }
+  next.used = carry;
+  pieces_.push_back(std::move(next));
+  return pieces_.back().data.get();
+}
+
+size_t Document::NextRoom(size_t carry) const {
+  return std::max({std::clamp(size_, growth_.smallest, growth_.largest), carry, size_t{1}});
 }
 
 std::string_view TextStore::Keep(std::string_view text) {

@@ -1,6 +1,5 @@
-// A JSON text held the way the parser reads it in place: one allocation
-// with the parser's padding behind the text, and the store that texts
-// decoded as views point into.
+// A JSON text held where the reader reads it in place, and the store that
+// texts decoded as views point into.
 #pragma once
 
 #include <cstddef>
@@ -9,41 +8,62 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory.h"
-
 namespace morva::json {
 
-// Spare bytes the parser reads past the end of a text.
-inline constexpr size_t kPadding = 64;
-
+// The text is held in pieces, each one allocation that never moves, so
+// texts viewed in it stay valid while more of it arrives. A token that a
+// full piece ends in is read whole from a copy at the start of the next
+// piece. Room is taken as the text grows and its pages are left alone
+// until text is written into them, so memory follows what has arrived.
 class Document {
  public:
+  // The free room of the pieces after the first: as much as has arrived,
+  // within these bounds, and no less than the token carried, so that a
+  // long token is copied into pieces that at least double.
+  struct Growth {
+    size_t smallest = 64 << 10;
+    size_t largest = 64 << 20;
+  };
+
   Document() = default;
-  // A copy of text.
+  explicit Document(Growth growth) : growth_(growth) {}
+  // A copy of text, in one piece.
   explicit Document(std::string_view text);
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
 
-  char* data() { return data_.get(); }
-  const char* data() const { return data_.get(); }
+  // Bytes of text that have arrived (a carried token counted once).
   size_t size() const { return size_; }
-  // Bytes of text the allocation holds, the padding not counted.
-  size_t capacity() const { return capacity_; }
-  std::string_view text() const { return {data_.get(), size_}; }
+  size_t pieces() const { return pieces_.size(); }
+  // The text of a document held in one piece, the first piece otherwise.
+  std::string_view text() const;
 
-  // Room for at least capacity bytes of text, keeping the text; the bytes
-  // past it are not initialised. A body of known length is read into one
-  // allocation made once, so a large answer is neither zero-filled nor
-  // copied while it grows.
-  void Reserve(size_t capacity);
-  // Sets the length of the text written into data(); n <= capacity().
-  void SetSize(size_t n);
+  // Where the next bytes of text go, and how many fit there: the free end
+  // of the last piece.
+  char* end();
+  size_t room() const;
+  // Notes that n bytes were written at end(); n <= room().
+  void Fill(size_t n);
+
+  // Gives a document without text a first piece of room bytes.
+  void Reserve(size_t room);
+  // Starts a new last piece of at least room free bytes after a copy of
+  // the last carry bytes of the text (a token the last piece ends in), and
+  // returns where that copy starts. A last piece that held nothing but
+  // those bytes is freed.
+  const char* NewPiece(size_t carry, size_t room);
+  // The free room the next piece is given (see Growth).
+  size_t NextRoom(size_t carry) const;
 
  private:
-  std::unique_ptr<char[]> data_;
-  // Supplies the pages of a large text ahead of its arrival; declared after
-  // data_, so it is stopped before the text is freed.
-  std::unique_ptr<platform::PageWarmer> warmer_;
+  struct Piece {
+    std::unique_ptr<char[]> data;
+    size_t used = 0;
+    size_t capacity = 0;
+  };
+  Growth growth_;
+  std::vector<Piece> pieces_;
   size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 using DocumentPtr = std::shared_ptr<const Document>;

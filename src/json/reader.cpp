@@ -12,37 +12,52 @@ namespace morva::json {
 
 // What every value of one document shares: where reading stands.
 struct Value::Context {
-  Context(TextStore* store, const char* begin, const char* end, const char* limit)
-      : store(store), end(end), limit(limit), pos(begin) {}
+  Context(TextStore* store, const char* begin, const char* end)
+      : store(store), end(end), pos(begin), piece(begin) {}
 
   TextStore* store;    // null when strings cannot be read as views
   const char* end;     // one past the text at hand
-  const char* limit;   // one past the whole text, as far as it is known
   const char* pos;     // where the next token is looked for
+  const char* piece;   // where the piece being read starts
+  size_t before = 0;   // bytes of text before that piece
   unsigned depth = 0;  // containers being read
+  FreshRoom* freshRoom = nullptr;
   // Set while the text arrives: the document it arrives in and where
   // more is asked for.
   Document* arriving = nullptr;
   const Refill* refill = nullptr;
   Error fillError;  // why the text stopped arriving, when it failed
 
-  // Asks for more text at end; false when there is no more.
-  bool More() {
+  size_t OffsetOf(const char* p) const { return before + static_cast<size_t>(p - piece); }
+  size_t Arrived() const { return arriving ? arriving->size() : OffsetOf(end); }
+
+  // Asks for more text at end; false when there is no more. The token
+  // being read, from token on, is kept in one piece: when the piece is
+  // full it is carried to the start of the next, and token follows it.
+  bool More(const char*& token) {
     // A source that keeps handing over nothing without saying why is given
     // up on rather than asked forever.
     for (int attempts = 0; refill != nullptr && attempts < 100; ++attempts) {
-      const size_t room = arriving->capacity() - arriving->size();
-      if (room == 0) break;
-      Result<size_t> r = (*refill)(arriving->data() + arriving->size(), room);
+      if (arriving->room() == 0) NextPiece(token);
+      const size_t room = arriving->room();
+      Result<size_t> r = (*refill)(arriving->end(), room);
       const size_t got = std::min(r.value, room);
-      arriving->SetSize(arriving->size() + got);
-      end = arriving->data() + arriving->size();
+      arriving->Fill(got);
+      end += got;
       if (r.err && !r.err.Is(ErrEOF)) fillError = r.err;
       if (r.err) refill = nullptr;
       if (got > 0) return true;
     }
     refill = nullptr;
     return false;
+  }
+
+  void NextPiece(const char*& token) {
+    const size_t carry = static_cast<size_t>(end - token);
+    before = OffsetOf(token);
+    piece = arriving->NewPiece(carry, arriving->NextRoom(carry));
+    token = piece;
+    end = piece + carry;
   }
 };
 
@@ -92,7 +107,7 @@ bool StartsNumber(char c) {
 const char* NextTokenArriving(Context& ctx, const char* p) {
   for (;;) {
     p = scan::SkipBlanks(p, ctx.end);
-    if (p != ctx.end || !ctx.More()) return p;
+    if (p != ctx.end || !ctx.More(p)) return p;
   }
 }
 
@@ -101,34 +116,51 @@ MORVA_ALWAYS_INLINE const char* NextToken(Context& ctx, const char* p) {
   return NextTokenArriving(ctx, p);
 }
 
+// The tokens below start at p (or quote), which follows the token when it
+// is carried into a new piece; what was scanned of it is then found again
+// from there.
+
 // The rest of a string that the text at hand ended in, scanned on as more
 // text arrives.
-scan::StringEnd StringArriving(Context& ctx, scan::StringEnd s) {
+scan::StringEnd StringArriving(Context& ctx, const char*& quote, scan::StringEnd s) {
   bool escaped = s.escaped;
-  while (s.fault == Fault::kEnd && ctx.More()) {
-    s = scan::ScanString(s.next, ctx.end);
+  while (s.fault == Fault::kEnd) {
+    const size_t scanned = static_cast<size_t>(s.next - quote);
+    const bool more = ctx.More(quote);
+    // Scanned again also without more text: the token may have moved.
+    s = scan::ScanString(quote + scanned, ctx.end);
     escaped = escaped || s.escaped;
+    if (!more) break;
   }
   s.escaped = escaped;
   return s;
 }
 
 // The string whose opening quote is at quote.
-MORVA_ALWAYS_INLINE scan::StringEnd StringAt(Context& ctx, const char* quote) {
+MORVA_ALWAYS_INLINE scan::StringEnd StringAt(Context& ctx, const char*& quote) {
   const scan::StringEnd s = scan::String(quote + 1, ctx.end);
   if (s.fault != Fault::kEnd) return s;
-  return StringArriving(ctx, s);
+  return StringArriving(ctx, quote, s);
 }
 
-scan::TokenEnd NumberAt(Context& ctx, const char* p) {
+scan::TokenEnd NumberAt(Context& ctx, const char*& p) {
   const char* q = scan::NumberEnd(p, ctx.end);
-  while (q == ctx.end && ctx.More()) q = scan::NumberEnd(q, ctx.end);
+  while (q == ctx.end) {
+    const size_t scanned = static_cast<size_t>(q - p);
+    const bool more = ctx.More(p);
+    q = scan::NumberEnd(p + scanned, ctx.end);
+    if (!more) break;
+  }
   return {q, scan::ValidNumber(p, q) ? Fault::kNone : Fault::kNumber};
 }
 
-scan::TokenEnd LiteralAt(Context& ctx, const char* p, std::string_view word) {
+scan::TokenEnd LiteralAt(Context& ctx, const char*& p, std::string_view word) {
   scan::TokenEnd t = scan::Literal(p, ctx.end, word);
-  while (t.fault == Fault::kEnd && ctx.More()) t = scan::Literal(p, ctx.end, word);
+  while (t.fault == Fault::kEnd) {
+    const bool more = ctx.More(p);
+    t = scan::Literal(p, ctx.end, word);
+    if (!more) break;
+  }
   return t;
 }
 
@@ -144,8 +176,8 @@ struct ValueAccess {
     v.views_ = ctx.store != nullptr;
     if (p == ctx.end) return EndOfInput();
     if (*p == '"') {
-      const scan::StringEnd s = StringAt(ctx, p);
-      if (s.fault != Fault::kNone) return TokenError(s.fault, p, s.next, ctx);
+      const scan::StringEnd s = StringAt(ctx, v.begin_);
+      if (s.fault != Fault::kNone) return TokenError(s.fault, v.begin_, s.next, ctx);
       v.kind_ = Kind::kString;
       v.escaped_ = s.escaped;
       v.end_ = s.next;
@@ -160,21 +192,21 @@ struct ValueAccess {
   }
 
   static Error StartOther(Context& ctx, Value& v) {
-    const char* p = v.begin_;
+    const char c = *v.begin_;
     scan::TokenEnd t;
-    if (*p == 't' || *p == 'f') {
+    if (c == 't' || c == 'f') {
       v.kind_ = Kind::kBool;
-      t = LiteralAt(ctx, p, *p == 't' ? "true" : "false");
-    } else if (*p == 'n') {
+      t = LiteralAt(ctx, v.begin_, c == 't' ? "true" : "false");
+    } else if (c == 'n') {
       v.kind_ = Kind::kNull;
-      t = LiteralAt(ctx, p, "null");
-    } else if (StartsNumber(*p)) {
+      t = LiteralAt(ctx, v.begin_, "null");
+    } else if (StartsNumber(c)) {
       v.kind_ = Kind::kNumber;
-      t = NumberAt(ctx, p);
+      t = NumberAt(ctx, v.begin_);
     } else {
-      return InvalidCharacter(p, ctx, "looking for beginning of value");
+      return InvalidCharacter(v.begin_, ctx, "looking for beginning of value");
     }
-    if (t.fault != Fault::kNone) return TokenError(t.fault, p, t.next, ctx);
+    if (t.fault != Fault::kNone) return TokenError(t.fault, v.begin_, t.next, ctx);
     v.end_ = t.next;
     return {};
   }
@@ -279,8 +311,22 @@ struct ValueAccess {
            SameName(texts.names[*texts.next], key);
   }
 
+  // The single value of a whole text.
   static Error ReadAll(Context& ctx, FunctionRef<Error(Value&)> fn) {
-    Error err = ReadValue(ctx, fn);
+    if (Error err = ReadValue(ctx, fn)) return err;
+    const char* p = NextToken(ctx, ctx.pos);
+    if (p != ctx.end) return InvalidCharacter(p, ctx, "after top-level value");
+    return {};
+  }
+
+  static Error ReadArriving(Context& ctx, FunctionRef<Error(Value&)> fn, AfterValue after) {
+    Error err;
+    if (after == AfterValue::kEnd) {
+      err = ReadAll(ctx, fn);
+    } else {
+      ctx.pos = NextToken(ctx, ctx.pos);
+      err = ctx.pos == ctx.end ? ErrEOF : ReadValue(ctx, fn);
+    }
     // Text that stopped arriving explains whatever the reader made of it.
     return ctx.fillError ? ctx.fillError : err;
   }
@@ -290,10 +336,7 @@ struct ValueAccess {
     Value root;
     if (Error err = Start(ctx, root)) return err;
     if (Error err = fn(root)) return err;
-    if (Error err = Finish(ctx, root)) return err;
-    const char* p = NextToken(ctx, ctx.pos);
-    if (p != ctx.end) return InvalidCharacter(p, ctx, "after top-level value");
-    return {};
+    return Finish(ctx, root);
   }
 };
 
@@ -384,29 +427,39 @@ Error Value::ForEachMember(const TextMembers& texts,
   return err;
 }
 
-size_t Value::RemainingBytes() const {
-  return context_ ? static_cast<size_t>(context_->limit - begin_) : 0;
+size_t Value::Offset() const {
+  return context_ ? context_->OffsetOf(begin_) : 0;
+}
+
+size_t Value::Arrived() const {
+  return context_ ? context_->Arrived() : 0;
+}
+
+FreshRoom* Value::freshRoom() const {
+  return context_ ? context_->freshRoom : nullptr;
 }
 
 Error Read(std::string_view text, FunctionRef<Error(Value&)> fn) {
-  const char* end = text.data() + text.size();
-  Value::Context ctx(nullptr, text.data(), end, end);
+  Value::Context ctx(nullptr, text.data(), text.data() + text.size());
   return ValueAccess::ReadAll(ctx, fn);
 }
 
-Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn) {
-  const char* end = document.data() + document.size();
-  Value::Context ctx(store, document.data(), end, end);
+Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn,
+                   FreshRoom* freshRoom) {
+  const std::string_view text = document.text();
+  Value::Context ctx(store, text.data(), text.data() + text.size());
+  ctx.freshRoom = freshRoom;
   return ValueAccess::ReadAll(ctx, fn);
 }
 
 Error ReadArriving(Document& document, TextStore* store, Refill refill,
-                   FunctionRef<Error(Value&)> fn) {
-  Value::Context ctx(store, document.data(), document.data() + document.size(),
-                     document.data() + document.capacity());
+                   FunctionRef<Error(Value&)> fn, AfterValue after, FreshRoom* freshRoom) {
+  const std::string_view text = document.text();
+  Value::Context ctx(store, text.data(), text.data() + text.size());
+  ctx.freshRoom = freshRoom;
   ctx.arriving = &document;
   ctx.refill = &refill;
-  return ValueAccess::ReadAll(ctx, fn);
+  return ValueAccess::ReadArriving(ctx, fn, after);
 }
 
 }  // namespace morva::json

@@ -13,6 +13,7 @@
 #include "base/compiler.h"
 #include "base/error.h"
 #include "json/document.h"
+#include "json/fresh_room.h"
 #include "json/function_ref.h"
 
 namespace morva::json {
@@ -90,9 +91,14 @@ class Value {
   Error ForEachMember(const TextMembers& texts,
                       FunctionRef<Error(std::string_view key, Value&)> fn);
 
-  // Bytes of text from the start of this value to the end of the
-  // document, by which a list can be sized from its first elements.
-  size_t RemainingBytes() const;
+  // Where this value starts, as a count of the bytes of text before it,
+  // and how many bytes of text have arrived in all, by which a list can
+  // be sized from what has arrived. Offset is asked first thing in the
+  // value's callback.
+  size_t Offset() const;
+  size_t Arrived() const;
+  // Who is told of large room decoding this value reserves; may be null.
+  FreshRoom* freshRoom() const;
 
   struct Context;
 
@@ -119,18 +125,26 @@ using Refill = FunctionRef<Result<size_t>(char* to, size_t room)>;
 // Reads the single JSON value of text, in place.
 Error Read(std::string_view text, FunctionRef<Error(Value&)> fn);
 
-// Reads document in place. With a store (over the same document), strings
-// can be read as views (Value::ReadText) that stay valid as long as the
-// store.
-Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn);
+// Reads the single JSON value of a document held in one piece, in place.
+// With a store (over the same document), strings can be read as views
+// (Value::ReadText) that stay valid as long as the store.
+Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn,
+                   FreshRoom* freshRoom = nullptr);
 
-// Reads document while its text arrives: the text it holds so far is read,
-// and refill asked for more at document.data() + document.size() whenever
-// the reader gets to its end, up to document.capacity() bytes in all. The
-// document never moves, so views into it stay valid. A failure of refill
-// other than ErrEOF is the error returned.
+// What reading a text that arrives does once its first value is read.
+enum class AfterValue : uint8_t {
+  kEnd,   // the text must end there: blanks alone may follow
+  kLeft,  // reading stops, as a stream decoder does; what follows is left
+          // to the caller, and a text that ends before any value gives
+          // ErrEOF
+};
+
+// Reads document while its text arrives: the text it holds so far (in one
+// piece) is read, and refill asked for more at document.end() whenever the
+// reader gets to its end, in new pieces as the text grows. A failure of
+// refill other than ErrEOF is the error returned.
 Error ReadArriving(Document& document, TextStore* store, Refill refill,
-                   FunctionRef<Error(Value&)> fn);
+                   FunctionRef<Error(Value&)> fn, AfterValue after, FreshRoom* freshRoom = nullptr);
 
 // "json: " and a description of the fault, for syntax errors.
 Error SyntaxError(std::string_view what);

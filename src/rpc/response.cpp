@@ -1,6 +1,8 @@
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
+#include <string>
 
 #include "base/io.h"
 #include "json/document.h"
@@ -10,38 +12,16 @@
 namespace morva::rpc {
 namespace {
 
-constexpr size_t kFirstRead = 16 << 10;
-
-// Reads the rest of body into out, where the JSON reader parses it in
-// place. A stated length sizes the buffer once: a large answer is then
-// neither copied while it grows nor zero-filled before it arrives. Only a
-// body longer than it said, or one of unknown length, grows.
-Error ReadBody(http::Body& body, int64_t length, json::Document& out) {
-  out.Reserve(length > 0 ? static_cast<size_t>(length) : kFirstRead);
-  for (;;) {
-    Result<size_t> r;
-    if (out.size() < out.capacity()) {
-      r = body.Read(out.data() + out.size(), out.capacity() - out.size());
-      out.SetSize(out.size() + r.value);
-    } else {
-      // Full: the end of the body is most likely next.
-      char probe[512];
-      r = body.Read(probe, sizeof probe);
-      if (r.value > 0) {
-        out.Reserve(out.capacity() * 2 + r.value);
-        std::memcpy(out.data() + out.size(), probe, r.value);
-        out.SetSize(out.size() + r.value);
-      }
-    }
-    if (r.err.Is(ErrEOF)) return {};
-    if (r.err) return r.err;
-  }
-}
-
-bool IsBlank(std::string_view s) {
-  return std::all_of(s.begin(), s.end(),
-                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-}
+// A stated length is trusted for room up to this bound. Every listing the
+// controller sends is far below it (a few MB), so it arrives in one piece
+// of exactly its size; a larger answer (a log search of a few hundred
+// thousand lines) grows in pieces of up to this size as it arrives. A peer
+// that states more than it sends then costs at most this much address
+// space and no memory, since pages are taken only as text is written into
+// them, and no system refuses a process 64 MiB of address space.
+constexpr int64_t kTrustedLength = 64 << 20;
+// The first room of an answer whose length is not stated.
+constexpr size_t kUnstatedRoom = 64 << 10;
 
 void DrainAndClose(http::Body& body) {
   char buf[16 << 10];
@@ -52,29 +32,13 @@ void DrainAndClose(http::Body& body) {
   body.Close();
 }
 
-// Decodes the answer as it arrives when its length is stated: the buffer
-// is then sized once and never moves, so the reading overlaps the
-// transfer. An answer of unknown length is read whole first.
+// Decodes the first value of the answer as it arrives, the reading
+// overlapping the transfer; what follows it is left to be drained.
 Error DecodeAnswer(const Target& result, http::Body& body, int64_t length) {
   auto answer = std::make_shared<json::Document>();
-  Error readErr;
-  auto refill = [&](char* to, size_t room) -> Result<size_t> {
-    Result<size_t> r = body.Read(to, room);
-    if (r.err && !r.err.Is(ErrEOF)) readErr = r.err;
-    return r;
-  };
-  auto nothingMore = [](char*, size_t) { return Result<size_t>(0, ErrEOF); };
-  Error err;
-  if (length > 0) {
-    answer->Reserve(static_cast<size_t>(length));
-    err = result.Decode(answer, refill);
-  } else if (!(readErr = ReadBody(body, length, *answer))) {
-    err = result.Decode(answer, nothingMore);
-  }
-  if (readErr) return readErr;
-  // Like a stream decoder, an answer without any value ends too early.
-  if (err && IsBlank(answer->text())) return ErrEOF;
-  return err;
+  answer->Reserve(length > 0 ? static_cast<size_t>(std::min(length, kTrustedLength))
+                             : kUnstatedRoom);
+  return result.Decode(answer, [&](char* to, size_t room) { return body.Read(to, room); });
 }
 
 Error ReadResult(const Target& result, http::Response& resp) {
@@ -88,10 +52,27 @@ Error ReadResult(const Target& result, http::Response& resp) {
   return ResponseError(resp);
 }
 
+// The rest of body; its room grows with what arrives.
+Result<std::string> ReadAll(http::Body& body) {
+  std::string text;
+  char buf[16 << 10];
+  for (;;) {
+    Result<size_t> r = body.Read(buf, sizeof buf);
+    text.append(buf, std::min(r.value, sizeof buf));
+    if (r.err.Is(ErrEOF)) return text;
+    if (r.err) return r.err;
+  }
+}
+
 }  // namespace
 
 Error CallRet(const ContextPtr&, const Target& result, http::Response& resp) {
-  Error err = ReadResult(result, resp);
+  Error err;
+  try {
+    err = ReadResult(result, resp);
+  } catch (const std::bad_alloc&) {
+    err = NewError("answer too large for memory");
+  }
   DrainAndClose(*resp.body);
   return err;
 }
@@ -109,12 +90,12 @@ Error ResponseError(http::Response& resp) {
 }
 
 std::pair<std::string, std::string> parseError(http::Body& body) {
-  json::Document text;
-  if (Error err = ReadBody(body, http::kUnknownLength, text)) return {err.Text(), ""};
+  Result<std::string> text = ReadAll(body);
+  if (text.err) return {text.err.Text(), ""};
   // The last "error" and "desc" members count, as in a decoded map; a text
   // that is not a JSON object counts as a map without members.
   std::optional<std::string> name, desc;
-  Error bad = json::ReadDocument(text, nullptr, [&](json::Value& v) -> Error {
+  Error bad = json::Read(*text, [&](json::Value& v) -> Error {
     if (v.kind() != json::Kind::kObject) return json::SyntaxError("not an object");
     return v.ForEachMember([&](std::string_view key, json::Value& m) -> Error {
       if (key != "error" && key != "desc") return {};
@@ -127,7 +108,7 @@ std::pair<std::string, std::string> parseError(http::Body& body) {
       return {};
     });
   });
-  if (bad || !name) return {std::string(text.text()), ""};
+  if (bad || !name) return {std::move(*text), ""};
   return {std::move(*name), desc.value_or("")};
 }
 

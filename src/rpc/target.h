@@ -17,16 +17,20 @@ class Target {
   Target(std::nullptr_t) {}  // NOLINT: implicit by design, for "no result"
   template <class T>
   Target(T* value)  // NOLINT: implicit by design, so a call takes &record
-      : decode_([value](std::shared_ptr<json::Document> document, json::Refill refill) {
-          return json::UnmarshalArriving(std::move(document), refill, *value);
+      : Target(value, nullptr) {}
+  // A target of large answers, whose large room freshRoom is told of.
+  template <class T>
+  Target(T* value, json::FreshRoom* freshRoom)
+      : decode_([value, freshRoom](std::shared_ptr<json::Document> document, json::Refill refill) {
+          return json::UnmarshalArriving(std::move(document), refill, *value, freshRoom);
         }) {
     if (value == nullptr) decode_ = nullptr;
   }
 
   bool empty() const { return !decode_; }
-  // Decodes the answer in place while refill brings the rest of it (see
-  // json::UnmarshalArriving); a result whose texts view the answer keeps
-  // it, any other lets it go.
+  // Decodes the first value of the answer in place while refill brings
+  // the rest of it (see json::UnmarshalArriving); a result whose texts
+  // view the answer keeps it, any other lets it go.
   Error Decode(std::shared_ptr<json::Document> document, json::Refill refill) const {
     return decode_(std::move(document), refill);
   }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "unit/json/arrival.h"
+
 namespace morva::json {
 namespace {
 
@@ -196,7 +201,7 @@ TEST(Codec, ViewsPointIntoTheKeptDocumentOrAtUnescapedCopies) {
   const std::string body =
       R"({"items":[{"text":"plain"},{"text":"tab\tand \u00e9 \ud83d\ude00"},{"text":null},{}]})";
   auto document = std::make_shared<const Document>(body);
-  const char* begin = document->data();
+  const char* begin = document->text().data();
   Lines lines;
   ASSERT_FALSE(UnmarshalDocument(document, lines));
   document.reset();  // the result alone keeps the answer
@@ -267,6 +272,80 @@ TEST(Codec, RecordsOfTextsReadAsAnyRecord) {
     ASSERT_EQ(pairs.Items.size(), 1u) << c.item;
     EXPECT_EQ(pairs.Items[0].A, c.a) << c.item;
     EXPECT_EQ(pairs.Items[0].B, c.b) << c.item;
+  }
+}
+
+struct Item {
+  std::string Name;
+  uint32_t N = 0;
+  static constexpr auto JsonFields() {
+    return Fields(Field("name", &Item::Name), Field("n", &Item::N));
+  }
+};
+
+// A list of few elements of one size and many much smaller ones, the
+// small ones first or last.
+std::string MixedList(bool smallFirst) {
+  std::string small, large;
+  for (int i = 0; i < 4000; ++i) small += R"({"name":"s","n":)" + std::to_string(i) + "},";
+  for (int i = 0; i < 200; ++i) {
+    large += R"({"name":")" + std::string(2000, 'L') + R"(","n":)" + std::to_string(i) + "},";
+  }
+  std::string text = "[" + (smallFirst ? small + large : large + small);
+  text.back() = ']';
+  return text;
+}
+
+void ExpectMixedList(const std::vector<Item>& items, bool smallFirst) {
+  ASSERT_EQ(items.size(), 4200u);
+  const size_t firstLarge = smallFirst ? 4000 : 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const bool large = i >= firstLarge && i < firstLarge + 200;
+    ASSERT_EQ(items[i].Name.size(), large ? 2000u : 1u) << i;
+    ASSERT_EQ(items[i].N, large ? i - firstLarge : (smallFirst ? i : i - 200)) << i;
+  }
+}
+
+// Told of the room decoding reserves, with what had arrived by then.
+class RoomSpy final : public FreshRoom {
+ public:
+  explicit RoomSpy(const testing::Arrival& arrival) : arrival_(arrival) {}
+  std::unique_ptr<Work> Filling(void*, size_t size) override {
+    EXPECT_LE(size, arrival_.given()) << "room for what has not arrived";
+    ++told;
+    return nullptr;
+  }
+  int told = 0;
+
+ private:
+  const testing::Arrival& arrival_;
+};
+
+// A list is sized from what has arrived, whatever the order of its
+// elements: never for more bytes of elements than its text has beyond
+// twice what it holds.
+TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
+  for (bool smallFirst : {true, false}) {
+    SCOPED_TRACE(smallFirst ? "small first" : "large first");
+    const std::string text = MixedList(smallFirst);
+    const size_t bound = text.size() + 2 * 4200 * sizeof(Item);
+
+    std::vector<Item> whole;
+    ASSERT_FALSE(Unmarshal(text, whole));
+    ExpectMixedList(whole, smallFirst);
+    EXPECT_LE(whole.capacity() * sizeof(Item), bound);
+
+    for (size_t chunk : {size_t{512}, size_t{64} << 10}) {
+      auto document = std::make_shared<Document>();
+      document->Reserve(4096);
+      testing::Arrival arrival(text, chunk);
+      RoomSpy spy(arrival);
+      std::vector<Item> arrived;
+      ASSERT_FALSE(UnmarshalArriving(document, arrival, arrived, &spy));
+      ExpectMixedList(arrived, smallFirst);
+      EXPECT_LE(arrived.capacity() * sizeof(Item), bound);
+      EXPECT_GT(spy.told, 0);
+    }
   }
 }
 

@@ -8,32 +8,48 @@
 namespace morva::json {
 namespace {
 
-// A large document has its pages supplied on other threads while it is
-// written; what is written must come through whole, however the two meet.
-TEST(Document, ALargeTextArrivesWholeWhileItsPagesAreSupplied) {
-  constexpr size_t kSize = 96 << 20;
-  for (int round = 0; round < 3; ++round) {
-    Document document;
-    document.Reserve(kSize);
-    ASSERT_EQ(document.capacity(), kSize);
-    char chunk[16 << 10];
-    for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<char>('a' + (i + round) % 26);
-    while (document.size() < kSize) {
-      const size_t n = std::min(sizeof chunk, kSize - document.size());
-      std::memcpy(document.data() + document.size(), chunk, n);
-      document.SetSize(document.size() + n);
-    }
-    size_t wrong = 0;
-    for (size_t i = 0; i < kSize; ++i) {
-      wrong += document.data()[i] != chunk[i % sizeof chunk] ? 1 : 0;
-    }
-    EXPECT_EQ(wrong, 0u);
-    // Growing keeps the text, also while the pages of the larger buffer
-    // are being supplied.
-    document.Reserve(kSize + (32 << 20));
-    EXPECT_EQ(std::memcmp(document.data(), chunk, sizeof chunk), 0);
-    EXPECT_EQ(document.data()[kSize - 1], chunk[(kSize - 1) % sizeof chunk]);
-  }
+void Append(Document& document, std::string_view text) {
+  ASSERT_LE(text.size(), document.room());
+  std::memcpy(document.end(), text.data(), text.size());
+  document.Fill(text.size());
+}
+
+// Growing never moves what is there: a new piece starts with a copy of the
+// token the last one ends in, and only a piece holding nothing else is
+// given up for it.
+TEST(Document, GrowsInPiecesThatNeverMove) {
+  Document document(Document::Growth{8, 8});
+  document.Reserve(8);
+  Append(document, R"(["ab","c)");
+  const char* first = document.text().data();
+  const char* carried = document.NewPiece(2, document.NextRoom(2));
+  EXPECT_EQ(std::string_view(carried, 2), R"("c)");
+  EXPECT_EQ(document.pieces(), 2u);
+  EXPECT_EQ(document.text(), R"(["ab","c)");
+  EXPECT_EQ(document.text().data(), first);
+  EXPECT_EQ(document.size(), 8u);  // the carried bytes are counted once
+  EXPECT_EQ(document.room(), 8u);
+
+  // A piece that holds the token alone goes.
+  Append(document, "cccccccc");
+  document.NewPiece(10, document.NextRoom(10));
+  EXPECT_EQ(document.pieces(), 2u);
+  EXPECT_EQ(document.room(), 10u);  // no less than the token carried
+  EXPECT_EQ(document.size(), 16u);
+}
+
+TEST(Document, PiecesGrowWithWhatHasArrivedWithinTheirBounds) {
+  Document document(Document::Growth{100, 1000});
+  EXPECT_EQ(document.NextRoom(0), 100u);
+  document.Reserve(600);
+  EXPECT_EQ(document.room(), 600u);
+  Append(document, std::string(600, ' '));
+  EXPECT_EQ(document.NextRoom(0), 600u);
+  EXPECT_EQ(document.NextRoom(700), 700u);
+  document.NewPiece(0, document.NextRoom(0));
+  Append(document, std::string(600, ' '));
+  EXPECT_EQ(document.NextRoom(0), 1000u);
+  EXPECT_EQ(document.NextRoom(5000), 5000u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/io.h"
+#include "unit/json/arrival.h"
 
 #if defined(MORVA_HAVE_NLOHMANN_JSON)
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@
 
 namespace morva::json {
 namespace {
+
+using testing::Arrival;
 
 // Reads text without taking anything from it: every value is still checked.
 Error Check(std::string_view text) {
@@ -82,30 +85,61 @@ TEST(Reader, RefusesMalformedTextsWithTheirFault) {
   for (const Case& c : kMalformed) EXPECT_EQ(Check(c.text).Text(), c.error) << c.text;
 }
 
-// Reads text as it would arrive over a connection, chunk bytes at a time.
-Error CheckArriving(std::string_view text, size_t chunk) {
-  Document document;
-  document.Reserve(text.size());
-  size_t given = 0;
+// Reads text as it arrives chunk bytes at a time, into pieces of piece
+// bytes: with small pieces nearly every token is cut by the end of one.
+Error CheckArriving(std::string_view text, size_t chunk, size_t piece = 1 << 16,
+                    AfterValue after = AfterValue::kEnd) {
+  Document document(Document::Growth{piece, piece});
+  document.Reserve(piece);
+  Arrival arrival(text, chunk);
   return ReadArriving(
-      document, nullptr,
-      [&](char* to, size_t room) -> Result<size_t> {
-        const size_t n = std::min({chunk, room, text.size() - given});
-        if (n == 0) return Result<size_t>(0, ErrEOF);
-        std::memcpy(to, text.data() + given, n);
-        given += n;
-        return n;
-      },
-      [](Value&) { return Error(); });
+      document, nullptr, arrival, [](Value&) { return Error(); }, after);
 }
 
-// Every token cut at every place by the end of what has arrived so far.
+// Every token cut at every place by the end of what has arrived so far,
+// and by the end of the piece it arrives in.
 TEST(Reader, ReadsTextsWhileTheyArriveAsIfTheyWereWhole) {
   std::vector<std::string> texts(std::begin(kWellFormed), std::end(kWellFormed));
   for (const Case& c : kMalformed) texts.push_back(c.text);
   for (const std::string& text : texts) {
     for (size_t chunk : {1, 2, 3, 5, 16, 1000}) {
-      EXPECT_EQ(CheckArriving(text, chunk).Text(), Check(text).Text()) << text << " by " << chunk;
+      for (size_t piece : {1, 2, 3, 7, 1 << 16}) {
+        EXPECT_EQ(CheckArriving(text, chunk, piece).Text(), Check(text).Text())
+            << text << " by " << chunk << " into " << piece;
+      }
+    }
+  }
+}
+
+// As a stream decoder reads the answer of a call: the first value, and not
+// a byte past it.
+TEST(Reader, AnArrivingTextCanEndAtItsFirstValue) {
+  struct Row {
+    std::string text;
+    std::string error;
+    size_t read;  // bytes asked for by the reader
+  } rows[] = {
+      {R"([{"name":"tj"}] xx)", "", 15},
+      {"{} {}", "", 2},
+      {R"("a" "b")", "", 3},
+      {"  [1,\n2]\n", "", 8},
+      // A number ends where something else starts.
+      {"12 x", "", 3},
+      {"12", "", 2},
+      {"", "EOF", 0},
+      {" \r\n\t", "EOF", 4},
+      {"[1,", "unexpected end of JSON input", 3},
+      {"x [1]", "json: invalid character 'x' looking for beginning of value", 1},
+  };
+  for (Row& row : rows) {
+    for (size_t piece : {1, 64}) {
+      Document document(Document::Growth{piece, piece});
+      document.Reserve(piece);
+      Arrival arrival(row.text, 1);
+      Error err = ReadArriving(
+          document, nullptr, arrival, [](Value&) { return Error(); }, AfterValue::kLeft);
+      EXPECT_EQ(err.Text(), row.error) << row.text;
+      EXPECT_EQ(arrival.given(), row.read) << row.text;
     }
   }
 }
@@ -119,8 +153,15 @@ TEST(Reader, TextThatStopsArrivingFailsWithItsReason) {
     std::memcpy(to, "[1,", 3);
     return size_t{3};
   };
-  EXPECT_EQ(ReadArriving(document, nullptr, failing, [](Value&) { return Error(); }).Text(),
-            "connection reset");
+  for (AfterValue after : {AfterValue::kEnd, AfterValue::kLeft}) {
+    calls = 0;
+    Document text;
+    text.Reserve(100);
+    EXPECT_EQ(ReadArriving(
+                  text, nullptr, failing, [](Value&) { return Error(); }, after)
+                  .Text(),
+              "connection reset");
+  }
   // A source that hands over nothing, and never says why, is given up on.
   Document stalled;
   stalled.Reserve(100);
@@ -129,7 +170,9 @@ TEST(Reader, TextThatStopsArrivingFailsWithItsReason) {
     ++calls;
     return size_t{0};
   };
-  EXPECT_EQ(ReadArriving(stalled, nullptr, nothing, [](Value&) { return Error(); }).Text(),
+  EXPECT_EQ(ReadArriving(
+                stalled, nullptr, nothing, [](Value&) { return Error(); }, AfterValue::kEnd)
+                .Text(),
             "unexpected end of JSON input");
   EXPECT_EQ(calls, 100);
 }
@@ -185,10 +228,43 @@ TEST(Reader, TextsViewTheDocumentUnlessEscaped) {
   }));
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], "plain");
-  EXPECT_EQ(texts[0].data(), document->data() + 2);
+  EXPECT_EQ(texts[0].data(), document->text().data() + 2);
   EXPECT_EQ(texts[1], "esc\naped");
-  EXPECT_FALSE(texts[1].data() >= document->data() &&
-               texts[1].data() < document->data() + document->size());
+  EXPECT_FALSE(texts[1].data() >= document->text().data() &&
+               texts[1].data() < document->text().data() + document->size());
+}
+
+// Texts viewed in the pieces of an arriving text stay as they were while
+// later pieces come, and long ones are carried whole from piece to piece.
+TEST(Reader, ViewsOfAnArrivingTextOutliveTheGrowthOfItsPieces) {
+  std::vector<std::string> want;
+  std::string text = "[";
+  for (int i = 0; i < 300; ++i) {
+    want.push_back(std::string(static_cast<size_t>(i * 7 % 97), static_cast<char>('a' + i % 26)) +
+                   std::to_string(i));
+    text += (i ? ",\"" : "\"") + want.back() + "\"";
+  }
+  text += "]";
+  for (size_t piece : {1, 5, 64, 1 << 16}) {
+    auto document = std::make_shared<Document>(Document::Growth{piece, piece});
+    document->Reserve(piece);
+    TextStore store(document);
+    std::vector<std::string_view> texts;
+    Arrival arrival(text, 13);
+    ASSERT_FALSE(ReadArriving(
+        *document, &store, arrival,
+        [&](Value& root) {
+          return root.ForEachElement(
+              [&](Value& e) -> Error { return e.ReadText(texts.emplace_back()); });
+        },
+        AfterValue::kEnd));
+    ASSERT_EQ(texts.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(texts[i], want[i]) << i << " into " << piece;
+    EXPECT_EQ(document->size(), text.size());
+    if (piece < 64) {
+      EXPECT_GT(document->pieces(), 10u);
+    }
+  }
 }
 
 #if defined(MORVA_HAVE_NLOHMANN_JSON)
@@ -241,7 +317,7 @@ TEST(Reader, AgreesWithAnIndependentParserOnDamagedTexts) {
     if (!theirs) continue;
     const bool ours = !Check(text);
     ASSERT_EQ(ours, *theirs) << text;
-    ASSERT_EQ(!CheckArriving(text, 1 + round % 7), ours) << text;
+    ASSERT_EQ(!CheckArriving(text, 1 + round % 7, 1 + round % 5), ours) << text;
     refused += ours ? 0 : 1;
   }
   EXPECT_GT(refused, 10000);  // most damage is found

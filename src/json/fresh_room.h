@@ -1,0 +1,28 @@
+// Large room that decoding reserves and then fills from its start, such as
+// the list of a million log records. Whoever decodes a large answer can be
+// told of it, to have its pages supplied ahead; decoding itself leaves the
+// pages to be supplied as it writes them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace morva::json {
+
+class FreshRoom {
+ public:
+  // What was started for one room; it is destroyed before that room is
+  // freed or moved.
+  class Work {
+   public:
+    virtual ~Work() = default;
+  };
+
+  virtual ~FreshRoom() = default;
+  // size bytes at data, not yet written, for values whose text has
+  // arrived; decoding writes them from the start. Null when nothing is
+  // done for them.
+  virtual std::unique_ptr<Work> Filling(void* data, size_t size) = 0;
+};
+
+}  // namespace morva::json
