@@ -63,6 +63,7 @@ Result<const CurlLibrary*> Load() {
   b.Bind(table.easy_getinfo, "curl_easy_getinfo");
   b.Bind(table.easy_reset, "curl_easy_reset");
   b.Bind(table.easy_cleanup, "curl_easy_cleanup");
+  b.Bind(table.easy_pause, "curl_easy_pause");
   b.Bind(table.easy_strerror, "curl_easy_strerror");
   b.Bind(table.multi_init, "curl_multi_init");
   b.Bind(table.multi_add_handle, "curl_multi_add_handle");

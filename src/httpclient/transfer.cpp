@@ -101,6 +101,11 @@ Transfer::Transfer(const CurlLibrary& api, std::shared_ptr<Pool> pool, Conn conn
 
 Transfer::~Transfer() {
   if (key_ != nullptr) pool_->Unregister(key_, this);
+  if (paused_) {
+    // libcurl hands over what it held back before the handle goes.
+    discarding_ = true;
+    api_.easy_pause(conn_.easy, CURLPAUSE_CONT);
+  }
   if (added_) api_.multi_remove_handle(conn_.multi, conn_.easy);
   // Nothing may point into this object once the handle is pooled again.
   api_.easy_reset(conn_.easy);
@@ -221,6 +226,16 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
 size_t Transfer::OnWrite(char* data, size_t size, size_t n, void* self) {
   auto* t = static_cast<Transfer*>(self);
   size_t len = size * n;
+  if (t->discarding_) return len;
+  // A peer faster than the reader is held back once a piece waits here
+  // beyond the reader's room. libcurl reads the socket in a loop of up to
+  // a hundred pieces of kReceiveBuffer, which would otherwise pile up here
+  // (tens of MB) while the reader takes a little of it.
+  const bool room = t->direct_ != nullptr && t->directLen_ < t->directCap_;
+  if (!room && t->buf_.size() - t->off_ >= static_cast<size_t>(kReceiveBuffer)) {
+    t->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   size_t direct = 0;
   if (t->direct_ != nullptr) {
     direct = std::min(len, t->directCap_ - t->directLen_);
@@ -312,6 +327,11 @@ Result<size_t> Transfer::Read(char* buf, size_t n) {
     direct_ = buf;
     directCap_ = n;
     directLen_ = 0;
+    if (paused_) {
+      // What was held back arrives at once, into buf first.
+      paused_ = false;
+      api_.easy_pause(conn_.easy, CURLPAUSE_CONT);
+    }
     RunUntil([this] { return directLen_ > 0 || off_ < buf_.size(); });
     direct_ = nullptr;
     if (directLen_ > 0) return directLen_;

@@ -106,11 +106,14 @@ class Transfer {
   bool done_ = false;
   Error err_;  // why the transfer ended, when it failed
 
+  // What arrived beyond the reader's room, kept for its next read.
   std::string buf_;
   size_t off_ = 0;
   char* direct_ = nullptr;  // the reader's buffer, filled first
   size_t directCap_ = 0;
   size_t directLen_ = 0;
+  bool paused_ = false;      // held back until the reader asks again
+  bool discarding_ = false;  // what arrives is dropped: the transfer ends
   char errbuf_[CURL_ERROR_SIZE] = {};
 };
 

@@ -8,6 +8,7 @@
 
 #include "base/io.h"
 #include "http/bytes_reader.h"
+#include "unit/httpclient/peak_memory.h"
 #include "unit/httpclient/test_server.h"
 
 namespace morva::httpclient {
@@ -309,6 +310,36 @@ TEST(CurlTransportFraming, ABodyEndingWithTheConnection) {
     } while (!r.err);
     EXPECT_EQ(got, c.body);
     EXPECT_TRUE(r.err.Is(c.err)) << r.err.Text();
+  }
+}
+
+// A peer that sends faster than the body is read is held back: what the
+// transport keeps beyond the reader's room stays small.
+TEST(CurlTransportFraming, ABodyReadSlowlyIsNotPiledUp) {
+  constexpr size_t kBody = 48 << 20;
+  std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
+  reply.append(kBody, 'x');
+  RawServer srv(std::move(reply));
+  CurlTransport transport;
+  http::Request req = Get("http://127.0.0.1:" + std::to_string(srv.port()) + "/");
+  auto resp = transport.RoundTrip(req);
+  ASSERT_FALSE(resp.err) << resp.err.Text();
+  // Counted from here: the HTTP library has been loaded.
+  morva::testing::PeakRise peak;
+  // Give the peer time to fill the connection before each read.
+  std::this_thread::sleep_for(50ms);
+  size_t got = 0;
+  char buf[4096];
+  Result<size_t> r;
+  for (int reads = 0; !r.err; ++reads) {
+    r = (*resp)->body->Read(buf, sizeof buf);
+    got += r.value;
+    if (reads % 1024 == 0) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(r.err.Is(ErrEOF)) << r.err.Text();
+  EXPECT_EQ(got, kBody);
+  if (peak.measured()) {
+    EXPECT_LT(peak.bytes(), size_t{4} << 20);
   }
 }
 
