@@ -454,21 +454,29 @@ Error UnmarshalDocument(DocumentPtr document, T& out, FreshRoom* freshRoom = nul
   }
 }
 
-// Decodes the first value of document while its text arrives (see
-// ReadArriving): refill adds to it as decoding gets to the end of what is
-// there, and what follows the value is left unread. Texts are viewed as
-// with UnmarshalDocument.
+// The pieces of an arriving text that nothing views once it is decoded:
+// each is let go once it has been read, so that the text costs one piece
+// of memory however large it is.
+inline constexpr Document::Growth kPassingPieces{64 << 10, 1 << 20};
+
+// Decodes the first value of a text while it arrives (see ReadArriving),
+// into a document whose first piece has room bytes (up to a piece of
+// kPassingPieces for a record that does not keep its texts): refill adds
+// to it as decoding gets to the end of what is there, and what follows
+// the value is left unread. Texts are viewed as with UnmarshalDocument.
 template <class T>
-Error UnmarshalArriving(std::shared_ptr<Document> document, Refill refill, T& out,
-                        FreshRoom* freshRoom = nullptr) {
+Error UnmarshalArriving(size_t room, Refill refill, T& out, FreshRoom* freshRoom = nullptr) {
   auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
-  Document& text = *document;
   if constexpr (KeepsTexts<T>) {
-    auto store = std::make_shared<TextStore>(std::move(document));
+    auto document = std::make_shared<Document>();
+    document->Reserve(room);
+    auto store = std::make_shared<TextStore>(document);
     out.Texts = store;
-    return ReadArriving(text, store.get(), refill, decode, AfterValue::kLeft, freshRoom);
+    return ReadArriving(*document, store.get(), refill, decode, AfterValue::kLeft, freshRoom);
   } else {
-    return ReadArriving(text, nullptr, refill, decode, AfterValue::kLeft, freshRoom);
+    Document document(kPassingPieces);
+    document.Reserve(std::min(room, kPassingPieces.largest));
+    return ReadArriving(document, nullptr, refill, decode, AfterValue::kLeft, freshRoom);
   }
 }
 

@@ -62,6 +62,10 @@ size_t Document::NextRoom(size_t carry) const {
   return std::max({std::clamp(size_, growth_.smallest, growth_.largest), carry, size_t{1}});
 }
 
+void Document::DropPassed() {
+  if (pieces_.size() > 1) pieces_.erase(pieces_.begin(), pieces_.end() - 1);
+}
+
 std::string_view TextStore::Keep(std::string_view text) {
   if (text.empty()) return {};
   if (text.size() > room_ - used_) {

@@ -54,6 +54,8 @@ class Document {
   const char* NewPiece(size_t carry, size_t room);
   // The free room the next piece is given (see Growth).
   size_t NextRoom(size_t carry) const;
+  // Frees every piece but the last, for a text nothing views any more.
+  void DropPassed();
 
  private:
   struct Piece {

@@ -58,6 +58,8 @@ struct Value::Context {
     piece = arriving->NewPiece(carry, arriving->NextRoom(carry));
     token = piece;
     end = piece + carry;
+    // Without a store nothing views the text once read: it is let go.
+    if (store == nullptr) arriving->DropPassed();
   }
 };
 
@@ -184,6 +186,7 @@ struct ValueAccess {
     } else if (*p == '{' || *p == '[') {
       v.kind_ = *p == '{' ? Kind::kObject : Kind::kArray;
       v.end_ = p + 1;
+      v.opened_ = ctx.OffsetOf(v.end_);
     } else if (Error err = StartOther(ctx, v)) {
       return err;
     }
@@ -214,12 +217,10 @@ struct ValueAccess {
   // After a value's callback: a container it left unread is read through
   // with nothing taken from it, which checks it.
   static Error Finish(Context& ctx, Value& v) {
-    if (ctx.pos != v.end_) return {};
+    if (v.kind_ != Kind::kArray && v.kind_ != Kind::kObject) return {};
+    if (ctx.OffsetOf(ctx.pos) != v.opened_) return {};
     if (v.kind_ == Kind::kArray) return v.ForEachElement([](Value&) { return Error(); });
-    if (v.kind_ == Kind::kObject) {
-      return v.ForEachMember([](std::string_view, Value&) { return Error(); });
-    }
-    return {};
+    return v.ForEachMember([](std::string_view, Value&) { return Error(); });
   }
 
   // Opens the container v for reading.
@@ -229,7 +230,7 @@ struct ValueAccess {
                          std::string(KindName(kind)));
     }
     Context& ctx = *v.context_;
-    if (ctx.pos != v.end_) return SyntaxError("value read out of order");
+    if (ctx.OffsetOf(ctx.pos) != v.opened_) return SyntaxError("value read out of order");
     if (ctx.depth == kMaxDepth) return SyntaxError("exceeded max depth");
     ++ctx.depth;
     return {};
@@ -277,6 +278,10 @@ struct ValueAccess {
       std::string_view key(p + 1, static_cast<size_t>(k.next - p - 2));
       if (k.escaped) {
         if (!Unescape(key, unescaped)) return SyntaxError("invalid escape in string");
+        key = unescaped;
+      } else if (ctx.arriving != nullptr && ctx.store == nullptr) {
+        // The piece the key is in may be let go before its value is read.
+        unescaped.assign(key);
         key = unescaped;
       }
       p = NextToken(ctx, k.next);

@@ -112,6 +112,9 @@ class Value {
   // One past a scalar's text; for a container, one past its opening
   // bracket until it is read.
   const char* end_ = nullptr;
+  // For a container, where its opening bracket ends as a count of bytes of
+  // text, by which it is known whether it has been read.
+  size_t opened_ = 0;
   Kind kind_ = Kind::kNull;
   bool escaped_ = false;  // a string holding backslash escapes
   bool views_ = false;    // strings may be read as views (a store is kept)
@@ -141,8 +144,9 @@ enum class AfterValue : uint8_t {
 
 // Reads document while its text arrives: the text it holds so far (in one
 // piece) is read, and refill asked for more at document.end() whenever the
-// reader gets to its end, in new pieces as the text grows. A failure of
-// refill other than ErrEOF is the error returned.
+// reader gets to its end, in new pieces as the text grows. Without a store
+// nothing views the text once it is read, and the pieces read past are let
+// go. A failure of refill other than ErrEOF is the error returned.
 Error ReadArriving(Document& document, TextStore* store, Refill refill,
                    FunctionRef<Error(Value&)> fn, AfterValue after, FreshRoom* freshRoom = nullptr);
 

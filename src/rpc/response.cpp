@@ -5,20 +5,20 @@
 #include <string>
 
 #include "base/io.h"
-#include "json/document.h"
 #include "json/reader.h"
 #include "rpc/client.h"
 
 namespace morva::rpc {
 namespace {
 
-// A stated length is trusted for room up to this bound. Every listing the
-// controller sends is far below it (a few MB), so it arrives in one piece
-// of exactly its size; a larger answer (a log search of a few hundred
-// thousand lines) grows in pieces of up to this size as it arrives. A peer
-// that states more than it sends then costs at most this much address
-// space and no memory, since pages are taken only as text is written into
-// them, and no system refuses a process 64 MiB of address space.
+// A stated length is trusted for the answer's first room up to this
+// bound. The log answer, held as long as its records view it, then comes
+// in one piece of exactly its size up to 64 MiB (some 300,000 lines) and
+// grows in pieces of up to this size past it; other answers are read in
+// smaller pieces anyway. A peer that states more than it sends costs at
+// most this much address space and no memory, since pages are taken only
+// as text is written into them, and no system refuses a process 64 MiB of
+// address space.
 constexpr int64_t kTrustedLength = 64 << 20;
 // The first room of an answer whose length is not stated.
 constexpr size_t kUnstatedRoom = 64 << 10;
@@ -35,10 +35,9 @@ void DrainAndClose(http::Body& body) {
 // Decodes the first value of the answer as it arrives, the reading
 // overlapping the transfer; what follows it is left to be drained.
 Error DecodeAnswer(const Target& result, http::Body& body, int64_t length) {
-  auto answer = std::make_shared<json::Document>();
-  answer->Reserve(length > 0 ? static_cast<size_t>(std::min(length, kTrustedLength))
-                             : kUnstatedRoom);
-  return result.Decode(answer, [&](char* to, size_t room) { return body.Read(to, room); });
+  const size_t room =
+      length > 0 ? static_cast<size_t>(std::min(length, kTrustedLength)) : kUnstatedRoom;
+  return result.Decode(room, [&](char* to, size_t n) { return body.Read(to, n); });
 }
 
 Error ReadResult(const Target& result, http::Response& resp) {

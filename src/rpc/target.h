@@ -21,22 +21,20 @@ class Target {
   // A target of large answers, whose large room freshRoom is told of.
   template <class T>
   Target(T* value, json::FreshRoom* freshRoom)
-      : decode_([value, freshRoom](std::shared_ptr<json::Document> document, json::Refill refill) {
-          return json::UnmarshalArriving(std::move(document), refill, *value, freshRoom);
+      : decode_([value, freshRoom](size_t room, json::Refill refill) {
+          return json::UnmarshalArriving(room, refill, *value, freshRoom);
         }) {
     if (value == nullptr) decode_ = nullptr;
   }
 
   bool empty() const { return !decode_; }
   // Decodes the first value of the answer in place while refill brings
-  // the rest of it (see json::UnmarshalArriving); a result whose texts
-  // view the answer keeps it, any other lets it go.
-  Error Decode(std::shared_ptr<json::Document> document, json::Refill refill) const {
-    return decode_(std::move(document), refill);
-  }
+  // it, into room of room bytes at first (see json::UnmarshalArriving); a
+  // result whose texts view the answer keeps it, any other lets it go.
+  Error Decode(size_t room, json::Refill refill) const { return decode_(room, refill); }
 
  private:
-  std::function<Error(std::shared_ptr<json::Document>, json::Refill)> decode_;
+  std::function<Error(size_t, json::Refill)> decode_;
 };
 
 }  // namespace morva::rpc

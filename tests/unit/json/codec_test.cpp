@@ -81,6 +81,31 @@ TEST(Codec, ReadsBackWhatItWrites) {
   EXPECT_EQ(back.When.FormatRFC3339(), "2017-06-01T16:00:00+08:00");
 }
 
+// Read in pieces of a few bytes, each let go once read past, a record
+// comes out as from the whole text: keys of maps are used after their
+// values, whose reading moves on to later pieces.
+TEST(Codec, RecordsDecodedWhileTheirTextArrivesInPiecesLetGo) {
+  Sample s;
+  s.Name = "n\t\"x\"\u4e2d";
+  s.Env = {{"global", {{"k", 1}, {"l", 2}}}, {"z0-a-rather-long-region-name", {{"m", 3}}}};
+  s.Paths = std::vector<std::string>{"/var/log", ""};
+  s.Tags = {"a", "b"};
+  s.Extra = Inner{"/h", 3};
+  s.When = Time::FromCivil(2017, 6, 1, 16, 0, 0, 500000000, Zone{8 * 3600, ""});
+  const std::string text = Marshal(s);
+  for (size_t piece : {1, 2, 3, 5, 8}) {
+    Document document(Document::Growth{piece, piece});
+    document.Reserve(piece);
+    testing::Arrival arrival(text, 3);
+    Sample back;
+    ASSERT_FALSE(ReadArriving(
+        document, nullptr, arrival,
+        [&](Value& v) { return Codec<Sample>::Decode(v, back, nullptr); }, AfterValue::kEnd));
+    EXPECT_EQ(Marshal(back), text) << "pieces of " << piece;
+    EXPECT_EQ(document.pieces(), 1u);
+  }
+}
+
 TEST(Codec, ReadingIgnoresUnknownsAndFallsBackToCaseInsensitiveNames) {
   Sample s;
   s.Desc = "kept";
@@ -336,12 +361,10 @@ TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
     EXPECT_LE(whole.capacity() * sizeof(Item), bound);
 
     for (size_t chunk : {size_t{512}, size_t{64} << 10}) {
-      auto document = std::make_shared<Document>();
-      document->Reserve(4096);
       testing::Arrival arrival(text, chunk);
       RoomSpy spy(arrival);
       std::vector<Item> arrived;
-      ASSERT_FALSE(UnmarshalArriving(document, arrival, arrived, &spy));
+      ASSERT_FALSE(UnmarshalArriving(4096, arrival, arrived, &spy));
       ExpectMixedList(arrived, smallFirst);
       EXPECT_LE(arrived.capacity() * sizeof(Item), bound);
       EXPECT_GT(spy.told, 0);
