@@ -77,7 +77,7 @@ const morva::json::DocumentPtr& Answer() {
 }
 
 // Decodes the answer as the log command does, its record list's pages
-// supplied ahead (fresh is api::LogRecordPages), or with fresh null as any
+// supplied ahead (fresh is api::LogAnswerPages), or with fresh null as any
 // other answer is decoded.
 void DecodeLogSearchAnswer(benchmark::State& state, morva::json::FreshRoom* fresh) {
   const morva::json::DocumentPtr& answer = Answer();
@@ -115,7 +115,7 @@ void DecodeLogSearchAnswer(benchmark::State& state, morva::json::FreshRoom* fres
   state.counters["decode_added_x"] = addedPeak / size;
 }
 void BM_DecodeLogSearchAnswer(benchmark::State& state) {
-  DecodeLogSearchAnswer(state, &morva::api::LogRecordPages());
+  DecodeLogSearchAnswer(state, &morva::api::LogAnswerPages());
 }
 BENCHMARK(BM_DecodeLogSearchAnswer)->Unit(benchmark::kMillisecond)->MinTime(2);
 

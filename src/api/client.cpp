@@ -128,7 +128,7 @@ Result<LogSearchRet> Client::GetLogsSearch(Ctx ctx, Name vexa, Name version, Nam
                                            const LogSearchArgs& args) const {
   std::string url = Url({"vexas", vexa, "releases", version, "regions", region, "logs", "search"}) +
                     "?" + Query(args);
-  return Get<LogSearchRet>(ctx, url, &LogRecordPages());
+  return Get<LogSearchRet>(ctx, url, &LogAnswerPages());
 }
 
 Error Client::ApplyVexa(Ctx ctx, Name vexa) const {

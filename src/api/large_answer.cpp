@@ -16,20 +16,25 @@ class Warming final : public json::FreshRoom::Work {
   std::unique_ptr<platform::PageWarmer> warmer_;
 };
 
-class RecordPages final : public json::FreshRoom {
+class AnswerPages final : public json::FreshRoom {
  public:
+  // `morvactl log --show simple` of bench/log_search (1,000,000 records, a
+  // 156 MB answer) takes 488 ms in the median of 15 runs with the pages of
+  // the answer and the record list supplied as they are first written, one
+  // fault for each 4 KiB, and 295 ms with large pages, one fault for each
+  // 2 MB: the system clears a large page when it is first written, so at
+  // most one is taken ahead of what has arrived.
+  void Reserved(void* data, size_t size) override { platform::AdviseLargePages(data, size); }
+
+  // Decoding the answer of bench/records_decode (1,000,000 records,
+  // 203 MB, a record list of 64 MB) takes 112 ms at best and 130 ms in
+  // the median of 15 runs with the list's pages supplied as they are first
+  // written, 76 ms and 112 ms on large pages (Reserved). Two threads
+  // supplying the pages from the end while the decode writes from the
+  // start bring it to 74 ms and 80 ms (79 ms and 112 ms on small pages).
+  // The room is for records that are there or whose text has arrived, so
+  // nothing is supplied for what a peer only claims.
   std::unique_ptr<Work> Filling(void* data, size_t size) override {
-    // Decoding the answer of bench/records_decode (1,000,000 records,
-    // 203 MB, a record list of 64 MB) takes 105-108 ms at best and
-    // 133-148 ms in the median with the list's pages supplied as they are
-    // first written, one fault for each 4 KiB.
-    //
-    // Large pages, one fault for each 2 MB: 77-89 ms, 109-115 ms.
-    platform::AdviseLargePages(data, size);
-    // Two threads supplying the pages from the end while the decode writes
-    // from the start: 79-88 ms, 101-122 ms; with large pages 73-76 ms,
-    // 98-105 ms. The room is for records whose text has arrived already,
-    // so nothing is supplied for what a peer only claims.
     std::unique_ptr<platform::PageWarmer> warmer = platform::WarmPages(data, size);
     if (!warmer) return nullptr;
     return std::make_unique<Warming>(std::move(warmer));
@@ -38,8 +43,8 @@ class RecordPages final : public json::FreshRoom {
 
 }  // namespace
 
-json::FreshRoom& LogRecordPages() {
-  static RecordPages pages;
+json::FreshRoom& LogAnswerPages() {
+  static AnswerPages pages;
   return pages;
 }
 

@@ -1,14 +1,15 @@
 // The pages of the largest answer the controller sends: a log search of up
-// to a million records, whose record list (64 bytes a record) is tens of
-// megabytes written once from its start.
+// to a million records, some 200 MB of text and a record list of 64 bytes
+// a record, each written once from its start.
 #pragma once
 
 #include "json/fresh_room.h"
 
 namespace morva::api {
 
-// Has the system supply the pages of a log search's record list ahead of
-// the decode that fills it, as large pages where it offers them.
-json::FreshRoom& LogRecordPages();
+// Has the system back the room of a log search's answer and record list
+// with large pages where it offers them, and supply the pages of the
+// record list ahead of the decode that fills it.
+json::FreshRoom& LogAnswerPages();
 
 }  // namespace morva::api

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -244,13 +245,30 @@ struct Codec<std::vector<T>> {
         const ListRoom room =
             ListRoomFor(out.size(), sizeof(T), sizes.smallest(), e.Arrived() - sizes.last());
         filling.reset();
-        out.reserve(room.capacity);
         if (FreshRoom* fresh = e.freshRoom()) {
-          filling = fresh->Filling(out.data() + out.size(), room.fresh * sizeof(T));
+          filling = Grow(out, room, *fresh);
+        } else {
+          out.reserve(room.capacity);
         }
       }
       return Codec<T>::Decode(e, out.emplace_back(), path);
     });
+  }
+
+ private:
+  // Moves the list into room for room.capacity elements that fresh is told
+  // of before anything is written there: the moved elements and those
+  // whose text has arrived fill it first.
+  static std::unique_ptr<FreshRoom::Work> Grow(std::vector<T>& out, const ListRoom& room,
+                                               FreshRoom& fresh) {
+    std::vector<T> grown;
+    grown.reserve(room.capacity);
+    fresh.Reserved(grown.data(), room.capacity * sizeof(T));
+    auto filling = fresh.Filling(grown.data(), (out.size() + room.fresh) * sizeof(T));
+    grown.insert(grown.end(), std::make_move_iterator(out.begin()),
+                 std::make_move_iterator(out.end()));
+    out.swap(grown);
+    return filling;
   }
 };
 
@@ -470,6 +488,7 @@ Error UnmarshalArriving(size_t room, Refill refill, T& out, FreshRoom* freshRoom
   if constexpr (KeepsTexts<T>) {
     auto document = std::make_shared<Document>();
     document->Reserve(room);
+    if (freshRoom != nullptr) freshRoom->Reserved(document->end(), document->room());
     auto store = std::make_shared<TextStore>(document);
     out.Texts = store;
     return ReadArriving(*document, store.get(), refill, decode, AfterValue::kLeft, freshRoom);

@@ -1,7 +1,8 @@
-// Large room that decoding reserves and then fills from its start, such as
-// the list of a million log records. Whoever decodes a large answer can be
-// told of it, to have its pages supplied ahead; decoding itself leaves the
-// pages to be supplied as it writes them.
+// Large room that decoding reserves and then fills from its start: the
+// pieces a large answer arrives in, the list of a million log records.
+// Whoever decodes a large answer can be told of it, to have its pages
+// supplied in large steps or ahead of the decode; decoding itself leaves
+// the pages to be supplied as it writes them.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,9 @@ class FreshRoom {
   };
 
   virtual ~FreshRoom() = default;
+  // size bytes at data, reserved for what may arrive and written only as
+  // it does: nothing may be written ahead of it.
+  virtual void Reserved(void* data, size_t size) = 0;
   // size bytes at data, not yet written, for values whose text has
   // arrived; decoding writes them from the start. Null when nothing is
   // done for them.

@@ -55,7 +55,9 @@ struct Value::Context {
   void NextPiece(const char*& token) {
     const size_t carry = static_cast<size_t>(end - token);
     before = OffsetOf(token);
-    piece = arriving->NewPiece(carry, arriving->NextRoom(carry));
+    const size_t room = arriving->NextRoom(carry);
+    piece = arriving->NewPiece(carry, room);
+    if (freshRoom != nullptr) freshRoom->Reserved(const_cast<char*>(piece), carry + room);
     token = piece;
     end = piece + carry;
     // Without a store nothing views the text once read: it is let go.

@@ -331,12 +331,17 @@ void ExpectMixedList(const std::vector<Item>& items, bool smallFirst) {
   }
 }
 
-// Told of the room decoding reserves, with what had arrived by then.
+// Told of the room decoding reserves for list, with what had arrived and
+// what the list held by then.
 class RoomSpy final : public FreshRoom {
  public:
-  explicit RoomSpy(const testing::Arrival& arrival) : arrival_(arrival) {}
+  RoomSpy(const testing::Arrival& arrival, const std::vector<Item>& list)
+      : arrival_(arrival), list_(list) {}
+  void Reserved(void*, size_t size) override { reserved_ = size; }
   std::unique_ptr<Work> Filling(void*, size_t size) override {
-    EXPECT_LE(size, arrival_.given()) << "room for what has not arrived";
+    EXPECT_LE(size, reserved_);
+    EXPECT_LE(size, list_.size() * sizeof(Item) + arrival_.given())
+        << "room filled for what has not arrived";
     ++told;
     return nullptr;
   }
@@ -344,6 +349,8 @@ class RoomSpy final : public FreshRoom {
 
  private:
   const testing::Arrival& arrival_;
+  const std::vector<Item>& list_;
+  size_t reserved_ = 0;
 };
 
 // A list is sized from what has arrived, whatever the order of its
@@ -362,8 +369,8 @@ TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
 
     for (size_t chunk : {size_t{512}, size_t{64} << 10}) {
       testing::Arrival arrival(text, chunk);
-      RoomSpy spy(arrival);
       std::vector<Item> arrived;
+      RoomSpy spy(arrival, arrived);
       ASSERT_FALSE(UnmarshalArriving(4096, arrival, arrived, &spy));
       ExpectMixedList(arrived, smallFirst);
       EXPECT_LE(arrived.capacity() * sizeof(Item), bound);
