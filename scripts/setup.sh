@@ -7,7 +7,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libyaml-cpp-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tzdata ca-certificates hyperfine
+  tzdata ca-certificates hyperfine ccache
 )
 
 missing=()
