@@ -171,6 +171,15 @@ Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_vie
   return cli.ImageTag(ctx, source, imageFullName);
 }
 
+Result<docker::ImageInspect> inspectDockerImage(const ContextPtr& ctx, docker::Client& cli,
+                                                std::string_view name) {
+  auto [inspectCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
+  auto inspected = cli.ImageInspect(inspectCtx, name);
+  release();
+  if (!inspected.ok()) return connectionError(inspected.err);
+  return inspected;
+}
+
 std::string genDockerAuth(std::string_view token, std::string_view serverAddress) {
   return registryAuth(token, serverAddress, "__PLOMBRIX__");
 }

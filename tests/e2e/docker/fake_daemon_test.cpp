@@ -7,9 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "e2e/docker/fixture.h"
+#include "http/url.h"
 
 namespace morva::e2e {
 namespace {
@@ -40,12 +42,22 @@ class ScriptedDaemon : public ImageCommandTest {
     });
   }
   // A daemon that finds and tags app:v1, then answers the transfer with
-  // the given stream, cut off when complete is false.
+  // the given stream, cut off when complete is false. The registry name
+  // names nothing until the tag gives it to app:v1.
   void ScriptTransfer(const std::string& path, const std::string& stream, bool complete) {
+    std::string full = FullName(kRegistry, "app:v1");
     Answer("GET", "/v1.20/version", 200, R"({"Version":"20.10.24"})");
+    std::string tagged = R"({"Id":"sha256:5f70bf18a086","RepoTags":["app:v1",")" + full + R"("]})";
+    auto inspected = std::make_shared<std::atomic<int>>(0);
+    daemon_->Route("GET", "/v1.20/images/" + full + "/json",
+                   [inspected, tagged](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
+                     c.Write(++*inspected == 1
+                                 ? FakeDaemon::Answer(404, R"({"message":"No such image"})")
+                                 : FakeDaemon::Answer(200, tagged));
+                   });
     Answer("GET", "/v1.20/images/json", 200, R"([{"Id":"sha256:5f70bf18a086"}])");
     Answer("POST", "/v1.20/images/sha256:5f70bf18a086/tag", 201, "");
-    Answer("DELETE", "/v1.20/images/" + FullName(kRegistry, "app:v1"), 200, "[]");
+    Answer("DELETE", "/v1.20/images/" + full, 200, "[]");
     daemon_->Route("POST", path,
                    [stream, complete](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
                      c.Write(FakeDaemon::kStreamHead);
@@ -113,12 +125,14 @@ TEST_F(ScriptedDaemon, AStreamReportingAnErrorFailsThePushAndStillRemovesTheName
   EXPECT_EQ(r.out, "5f70bf18a086: Preparing\n");
   EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) +
                                   "Image push error: Authentication is required\\.\n"));
-  auto seen = Seen();
-  ASSERT_EQ(seen.size(), 5u);
-  EXPECT_EQ(seen[1], "GET /v1.20/images/json?filter=myrepo%2Fapp%3Av1");
-  EXPECT_THAT(seen[2], HasSubstr("tag?repo="));
-  EXPECT_THAT(seen[3], HasSubstr("/push?tag=v1"));
-  EXPECT_EQ(seen[4], "DELETE /v1.20/images/" + full + "?noprune=1");
+  // What the registry name names is asked before the tag moves it.
+  EXPECT_THAT(Seen(), ::testing::ElementsAre(
+                          "GET /v1.20/version", "GET /v1.20/images/" + full + "/json",
+                          "GET /v1.20/images/json?filter=myrepo%2Fapp%3Av1",
+                          "POST /v1.20/images/sha256:5f70bf18a086/tag?repo=" +
+                              http::QueryEscape(full.substr(0, full.rfind(':'))) + "&tag=v1",
+                          "GET /v1.20/images/" + full + "/json", HasSubstr("/push?tag=v1"),
+                          "DELETE /v1.20/images/" + full + "?noprune=1"));
 }
 
 TEST_F(ScriptedDaemon, ABrokenStreamFailsTheTransfer) {
