@@ -10,6 +10,8 @@
 #include "docker/client.h"
 #include "e2e/docker/fixture.h"
 #include "support/http_probe.h"
+#include "support/pty_session.h"
+#include "support/terminal_screen.h"
 
 namespace morva::e2e {
 namespace {
@@ -204,6 +206,25 @@ TEST_F(RealDocker, AnInterruptEndsThePushAndLeavesAWarning) {
                                         full + " ` \n" + kStampPattern +
                                         "Image push error: context canceled\n"));
   EXPECT_EQ(Local(full).size(), 1u) << "the name the warning tells of";
+}
+
+// The daemon's progress lines are about 90 columns wide.
+TEST_F(RealDocker, DrawsOneRowPerLayerOnANarrowTerminal) {
+  Import("e2e/narrow:v1", 30);
+  Forget(FullName(env_.registry, "narrow:v1"));
+  morva::testing::PtySession session;
+  ASSERT_TRUE(
+      session.Start(MORVA_E2E_BINARY, Argv({"push", "e2e/narrow:v1"}), Environment(env_.host), 80));
+  ASSERT_EQ(session.Wait(120000), 0) << session.screen();
+  ASSERT_THAT(session.screen(), HasSubstr("Pushing")) << "no progress was drawn";
+  morva::testing::TerminalScreen screen(80);
+  screen.Write(session.screen());
+  std::vector<std::string> layers;
+  for (const auto& line : screen.Lines()) {
+    if (line.find(": Push") != std::string::npos) layers.push_back(line);
+  }
+  EXPECT_THAT(layers, ::testing::ElementsAre(MatchesRegex("[0-9a-f]{12}: Pushed")))
+      << session.screen();
 }
 
 class RealDockerWrongToken : public RealDocker {
