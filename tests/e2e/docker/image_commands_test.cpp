@@ -243,7 +243,7 @@ TEST_F(RealDockerWrongToken, FailsWithTheDaemonsErrorAndLeavesTheNamesAsTheyWere
   EXPECT_EQ(Local("e2e/refused:v1").size(), 1u);
 
   // The image whose only name is the registry name keeps it.
-  std::string solo = FullName(env_.registry, "solo:v1");
+  std::string solo = FullName(env_.registry, "refusedsolo:v1");
   Import(solo);
   std::string soloID = ID(solo);
   r = Run({"push", solo}, env_.host);
