@@ -48,6 +48,15 @@ std::string registryAuth(std::string_view token, std::string_view serverAddress,
   return crypto::Base64Encode(crypto::kURLEncoding, w.str());
 }
 
+// A tag is a ":" after the last "/": the port of a registry host
+// ("localhost:5000/app") is none.
+bool hasTag(std::string_view name) {
+  size_t colon = name.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  size_t slash = name.rfind('/');
+  return slash == std::string_view::npos || colon > slash;
+}
+
 std::string fraction(uint64_t value, int digits) {
   uint64_t unit = 1;
   for (int i = 0; i < digits; ++i) unit *= 10;
@@ -138,7 +147,7 @@ Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_vie
                      std::string_view imageFullName) {
   bool isID = isDockerImageID(imageName);
   std::string lookup(imageName);
-  if (lookup.find(':') == std::string::npos) lookup += ":latest";
+  if (!hasTag(lookup)) lookup += ":latest";
   Result<std::vector<docker::ImageSummary>> images;
   {
     auto [listCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
@@ -160,6 +169,15 @@ Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_vie
     source = images->front().ID;
   }
   return cli.ImageTag(ctx, source, imageFullName);
+}
+
+Result<docker::ImageInspect> inspectDockerImage(const ContextPtr& ctx, docker::Client& cli,
+                                                std::string_view name) {
+  auto [inspectCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
+  auto inspected = cli.ImageInspect(inspectCtx, name);
+  release();
+  if (!inspected.ok()) return connectionError(inspected.err);
+  return inspected;
 }
 
 std::string genDockerAuth(std::string_view token, std::string_view serverAddress) {

@@ -76,6 +76,11 @@ bool isDockerImageID(std::string_view name);
 Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_view imageName,
                      std::string_view imageFullName);
 
+// The daemon's inspection of the image name names, under the 5-second
+// limit of the daemon's queries.
+Result<docker::ImageInspect> inspectDockerImage(const ContextPtr& ctx, docker::Client& cli,
+                                                std::string_view name);
+
 // The registry credential of a push or pull, as the daemon reads it.
 std::string genDockerAuth(std::string_view token, std::string_view serverAddress);
 std::string genDockerAuthForPull(std::string_view token, std::string_view serverAddress);

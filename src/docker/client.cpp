@@ -31,10 +31,15 @@ Result<std::unique_ptr<http::Body>> answerBody(Result<http::ResponsePtr> res) {
   resp.body->Close();
   std::string message = body.ok() ? DecodeErrorMessage(body.value) : std::string();
   if (message.empty()) message = "status " + std::to_string(resp.statusCode);
-  return NewError("Error response from daemon: " + message);
+  return MakeError<ErrorResponse>(resp.statusCode, std::move(message));
 }
 
 }  // namespace
+
+bool IsErrNotFound(const Error& err) {
+  auto* answer = err.As<ErrorResponse>();
+  return answer && answer->StatusCode == 404;
+}
 
 std::pair<std::string, std::string> SplitReference(std::string_view ref) {
   if (ref.find('@') != std::string_view::npos) return {std::string(ref), ""};
@@ -110,6 +115,12 @@ Result<std::vector<ImageSummary>> Client::ImageList(const ContextPtr& ctx,
   auto body = call(ctx, "GET", "/images/json", query);
   if (!body.ok()) return body.err;
   return DecodeImageList(body.value);
+}
+
+Result<ImageInspect> Client::ImageInspect(const ContextPtr& ctx, std::string_view ref) {
+  auto body = call(ctx, "GET", "/images/" + std::string(ref) + "/json", {});
+  if (!body.ok()) return body.err;
+  return DecodeImageInspect(body.value);
 }
 
 Error Client::ImageTag(const ContextPtr& ctx, std::string_view source, std::string_view target) {

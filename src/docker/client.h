@@ -17,6 +17,21 @@
 
 namespace morva::docker {
 
+// An error status the daemon answered with, and the message it gave.
+class ErrorResponse : public ErrorValue {
+ public:
+  ErrorResponse(int status, std::string message)
+      : StatusCode(status), Message(std::move(message)) {}
+  std::string Error() const override { return "Error response from daemon: " + Message; }
+
+  int StatusCode;
+  std::string Message;
+};
+
+// Whether err is the daemon's answer that what was asked for does not
+// exist.
+bool IsErrNotFound(const Error& err);
+
 class Client {
  public:
   // A client of the daemon at host ("unix:///var/run/docker.sock",
@@ -30,6 +45,9 @@ class Client {
   Result<docker::ServerVersion> ServerVersion(const ContextPtr& ctx);
   Result<std::vector<ImageSummary>> ImageList(const ContextPtr& ctx,
                                               const ImageListOptions& options);
+  // The image ref (an id or a reference) names; IsErrNotFound when it
+  // names none.
+  Result<docker::ImageInspect> ImageInspect(const ContextPtr& ctx, std::string_view ref);
   // Gives the image source (an id or reference) the reference target.
   Error ImageTag(const ContextPtr& ctx, std::string_view source, std::string_view target);
   // Push and pull answer with the daemon's progress stream, to be read to

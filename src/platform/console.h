@@ -11,6 +11,10 @@ namespace morva::platform {
 void WriteStdout(std::string_view text);
 void WriteStderr(std::string_view text);
 
+// The number of columns of the terminal (the console) open on the file
+// descriptor fd; 0 when fd is no terminal or its size cannot be read.
+int TerminalWidth(int fd);
+
 // True when the program was started from the graphical shell (a double
 // click) rather than from a console window. Never true on systems where
 // every start comes from a terminal or a script.

@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,12 @@ void WriteStdout(std::string_view text) {
 }
 void WriteStderr(std::string_view text) {
   writeAll(STDERR_FILENO, text);
+}
+
+int TerminalWidth(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 bool StartedFromGraphicalShell() {

@@ -1,3 +1,4 @@
+#include <io.h>
 #include <windows.h>
 
 #include "platform/console.h"
@@ -38,6 +39,24 @@ void WriteStdout(std::string_view text) {
 }
 void WriteStderr(std::string_view text) {
   writeAll(STD_ERROR_HANDLE, text);
+}
+
+// The width lines wrap at is the screen buffer's, which only an output
+// handle can tell: for the console's input the active screen buffer of the
+// same console is asked.
+int TerminalWidth(int fd) {
+  auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(h, &info)) return info.dwSize.X;
+  DWORD mode = 0;
+  if (!GetConsoleMode(h, &mode)) return 0;
+  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 0;
+  int width = GetConsoleScreenBufferInfo(out, &info) ? info.dwSize.X : 0;
+  CloseHandle(out);
+  return width;
 }
 
 // A console window opened by a double click has this process alone

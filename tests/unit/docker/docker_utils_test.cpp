@@ -164,6 +164,12 @@ TEST(DockerTag, TagsTheOneImageTheNameFinds) {
       {"ubuntu", R"([{"Id":"sha256:aaa"}])", "ubuntu:latest", "sha256:aaa", ""},
       {"ubuntu:14.04", R"([{"Id":"sha256:bbb"}])", "ubuntu:14.04", "sha256:bbb", ""},
       {"myrepo/app:v1", R"([{"Id":"sha256:ccc"}])", "myrepo/app:v1", "sha256:ccc", ""},
+      // A registry's port is no tag.
+      {"localhost:5000/app", R"([{"Id":"sha256:ddd"}])", "localhost:5000/app:latest", "sha256:ddd",
+       ""},
+      {"localhost:5000/app:a", R"([{"Id":"sha256:eee"}])", "localhost:5000/app:a", "sha256:eee",
+       ""},
+      {"app@sha256:0123", R"([{"Id":"sha256:fff"}])", "app@sha256:0123", "sha256:fff", ""},
       {"abcdef123456", "[]", "abcdef123456:latest", "abcdef123456", ""},
       {"mynginx12345", R"([{"Id":"sha256:x"},{"Id":"sha256:y"}])", "mynginx12345:latest",
        "mynginx12345", ""},
