@@ -13,7 +13,7 @@ Result<std::string> namedDockerImage(const ContextPtr& ctx, docker::Client& cli,
   return inspected->ID;
 }
 
-registryNameRestore planRegistryNameRestore(const ContextPtr& ctx, docker::Client& cli,
+RegistryNameRestore planRegistryNameRestore(const ContextPtr& ctx, docker::Client& cli,
                                             const std::string& name,
                                             const std::string& previousID) {
   // Without an answer the name is put back as it was found: removed, or
@@ -22,26 +22,26 @@ registryNameRestore planRegistryNameRestore(const ContextPtr& ctx, docker::Clien
   if (previousID.empty()) {
     // Taking an image's last name away deletes the image: one pushed by
     // its id, nameless before, keeps the registry name instead.
-    if (now.ok() && now->RepoTags.size() == 1) return {registryNameRestore::keep, ""};
-    return {registryNameRestore::remove, ""};
+    if (now.ok() && now->RepoTags.size() == 1) return {RegistryNameRestore::keep, ""};
+    return {RegistryNameRestore::remove, ""};
   }
-  if (now.ok() && now->ID == previousID) return {registryNameRestore::keep, previousID};
-  return {registryNameRestore::giveBack, previousID};
+  if (now.ok() && now->ID == previousID) return {RegistryNameRestore::keep, previousID};
+  return {RegistryNameRestore::giveBack, previousID};
 }
 
 void restoreRegistryName(const ContextPtr& ctx, docker::Client& cli, const std::string& name,
-                         const registryNameRestore& restore) {
+                         const RegistryNameRestore& restore) {
   switch (restore.action) {
-    case registryNameRestore::remove:
+    case RegistryNameRestore::remove:
       removeTaggedDockerImage(ctx, cli, name);
       return;
-    case registryNameRestore::giveBack:
+    case RegistryNameRestore::giveBack:
       if (!cli.ImageTag(ctx, restore.previousID, name)) return;
       platform::StdLog(
           "The tagged docker image name restored failed. You could restore it by ` docker tag " +
           restore.previousID + " " + name + " ` ");
       return;
-    case registryNameRestore::keep:
+    case RegistryNameRestore::keep:
       return;
   }
 }

@@ -12,7 +12,7 @@
 namespace morva::commands {
 
 // How the name is left once the push is over.
-struct registryNameRestore {
+struct RegistryNameRestore {
   enum Action {
     remove,    // it named nothing
     giveBack,  // it named previousID, another image
@@ -28,12 +28,12 @@ Result<std::string> namedDockerImage(const ContextPtr& ctx, docker::Client& cli,
 
 // Once name was given to the pushed image: how to leave it, from the id it
 // named before (empty for none).
-registryNameRestore planRegistryNameRestore(const ContextPtr& ctx, docker::Client& cli,
+RegistryNameRestore planRegistryNameRestore(const ContextPtr& ctx, docker::Client& cli,
                                             const std::string& name, const std::string& previousID);
 
 // The clean-up action of a push. A failure only tells the user on
 // standard error how to do it by hand.
 void restoreRegistryName(const ContextPtr& ctx, docker::Client& cli, const std::string& name,
-                         const registryNameRestore& restore);
+                         const RegistryNameRestore& restore);
 
 }  // namespace morva::commands

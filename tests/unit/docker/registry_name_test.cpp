@@ -75,7 +75,7 @@ TEST(RegistryName, AFailedInspectionStopsThePushAndAFailedGiveBackWarns) {
   d.transport->ThenRespond(409, R"({"message":"conflict"})");
   ::testing::internal::CaptureStderr();
   restoreRegistryName(Context::Background(), *d.cli, kName,
-                      {registryNameRestore::giveBack, "sha256:old"});
+                      {RegistryNameRestore::giveBack, "sha256:old"});
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
                                       "The tagged docker image name restored failed\\. You could "
