@@ -31,6 +31,8 @@ bool readOptions(const std::string& body, Case& c, std::string* why) {
       c.controller = false;
     } else if (line.starts_with("env: ") && line.find('=') != std::string::npos) {
       c.env.push_back(line.substr(5));
+    } else if (line.starts_with("controller-flags: ")) {
+      for (std::string& flag : SplitArgs(line.substr(18))) c.controllerFlags.push_back(flag);
     } else {
       *why = "unknown option: " + line;
       return false;

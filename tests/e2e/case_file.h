@@ -5,6 +5,7 @@
 //   controller: yes          run against a local controller (${PORT},
 //                            ${HOSTS}, ${AK}, ${SK}; see controller.h)
 //   env: NAME=value          added to the commands' environment
+//   controller-flags: ...    extra flags of the local controller (zarn-local)
 //   === file <path>        a file written into the working folder
 //   === run <args>         one command, invoked under the name "morvactl"
 //   === run-path <args>    one command, invoked by its full path (${BIN})
@@ -56,6 +57,7 @@ struct Step {
 struct Case {
   bool controller = false;
   std::vector<std::string> env;
+  std::vector<std::string> controllerFlags;
   std::vector<std::pair<std::string, std::string>> files;  // path, content
   std::vector<Step> steps;
 };

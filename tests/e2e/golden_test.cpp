@@ -162,7 +162,7 @@ TEST_P(GoldenTest, Run) {
   vars_ = systemVars(box);
   std::unique_ptr<CaseController> controller;
   if (c->controller) {
-    controller = StartCaseController(&why);
+    controller = StartCaseController(c->controllerFlags, &why);
     ASSERT_TRUE(controller) << "starting the local controller: " << why;
     for (const auto& v : controller->Placeholders()) vars_.push_back(v);
   }
