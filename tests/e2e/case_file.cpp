@@ -101,6 +101,10 @@ std::optional<Case> ReadCase(const CaseFile& file, std::string* why) {
       if (!readOptions(s.body, c, why)) return std::nullopt;
     } else if (s.kind == "file" && c.steps.empty()) {
       c.files.emplace_back(s.argument, s.body);
+    } else if (s.kind == "symlink" && c.steps.empty()) {
+      std::string target = s.body;
+      if (!target.empty() && target.back() == '\n') target.pop_back();
+      c.symlinks.emplace_back(s.argument, target);
     } else if (s.kind == "run" || s.kind == "run-path") {
       if (!c.steps.empty()) c.steps.back().endAt = i;
       Step step;

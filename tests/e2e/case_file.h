@@ -7,6 +7,8 @@
 //   env: NAME=value          added to the commands' environment
 //   controller-flags: ...    extra flags of the local controller (zarn-local)
 //   === file <path>        a file written into the working folder
+//   === symlink <path>     a symbolic link in the working folder; its body
+//                            is the target (one line, relative to the link)
 //   === run <args>         one command, invoked under the name "morvactl"
 //   === run-path <args>    one command, invoked by its full path (${BIN})
 //   === stdin              what the command reads
@@ -58,7 +60,8 @@ struct Case {
   bool controller = false;
   std::vector<std::string> env;
   std::vector<std::string> controllerFlags;
-  std::vector<std::pair<std::string, std::string>> files;  // path, content
+  std::vector<std::pair<std::string, std::string>> files;     // path, content
+  std::vector<std::pair<std::string, std::string>> symlinks;  // path, target
   std::vector<Step> steps;
 };
 

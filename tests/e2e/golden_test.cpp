@@ -171,6 +171,11 @@ TEST_P(GoldenTest, Run) {
     fs::create_directories(target.parent_path());
     std::ofstream(target, std::ios::binary) << Expand(content, vars_);
   }
+  for (const auto& [name, target] : c->symlinks) {
+    fs::path link = box.work / name;
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
+  }
 
   for (size_t i = 0; i < c->steps.size(); ++i) {
     const Step& step = c->steps[i];
