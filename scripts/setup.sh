@@ -8,6 +8,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata ca-certificates hyperfine ccache
+  python3 unicode-data
 )
 
 missing=()

@@ -162,7 +162,7 @@ TEST_P(GoldenTest, Run) {
   vars_ = systemVars(box);
   std::unique_ptr<CaseController> controller;
   if (c->controller) {
-    controller = StartCaseController(&why);
+    controller = StartCaseController(c->controllerFlags, &why);
     ASSERT_TRUE(controller) << "starting the local controller: " << why;
     for (const auto& v : controller->Placeholders()) vars_.push_back(v);
   }
@@ -170,6 +170,11 @@ TEST_P(GoldenTest, Run) {
     fs::path target = box.work / name;
     fs::create_directories(target.parent_path());
     std::ofstream(target, std::ios::binary) << Expand(content, vars_);
+  }
+  for (const auto& [name, target] : c->symlinks) {
+    fs::path link = box.work / name;
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
   }
 
   for (size_t i = 0; i < c->steps.size(); ++i) {
