@@ -14,6 +14,17 @@ struct ProcessSpec {
   std::string dir;                // working folder
   std::string stdinText;
   int timeoutSeconds = 60;
+  // Standard output goes to this file (opened for writing, "/dev/full")
+  // instead of being collected.
+  std::string stdoutFile{};
+  // Standard output is a pipe whose reader has gone before the start.
+  bool stdoutReaderGone = false;
+  // SIGPIPE is ignored in the program, as some parents leave it; else it
+  // has its default action, as a shell leaves it.
+  bool ignoreSigpipe = false;
+  // When above 0, the largest file the program may write, in bytes: a
+  // write past it fails (EFBIG) as on a file system that has filled up.
+  long fileSizeLimit = 0;
 };
 
 struct ProcessResult {
