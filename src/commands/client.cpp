@@ -1,6 +1,7 @@
 #include "commands/client.h"
 
 #include "auth/transport.h"
+#include "credentials/key_text.h"
 #include "credentials/store.h"
 #include "errors/cli_error.h"
 #include "httpclient/client.h"
@@ -123,6 +124,9 @@ Result<ReqClient> obtainReqClient() {
   auto [controller, host, indexd] = getVexaEnv();
   // The program name is fixed: the stored keys do not follow a renamed binary.
   Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");
+  if (keys.err.As<credentials::KeyTextError>()) {
+    return NewError(keys.err.Text() + ", run `" + cmdName() + " login` again");
+  }
   if (keys.err) {
     return errors::newVexaCliError(errors::ErrCodeNotLoggedIn,
                                    "Please login with access key/secret key first.");

@@ -1,6 +1,7 @@
 #include "credentials/store.h"
 
 #include "credentials/encrypt.h"
+#include "credentials/key_text.h"
 #include "json/codec.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -83,6 +84,7 @@ Error RemoveProperty(const std::string& name, const std::string& property) {
 
 Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
                      const std::string& name) {
+  if (Error err = CheckKeyText(accessKey, secretKey, KeyTextError::When::Saving)) return err;
   std::string text = json::Marshal(digestAuthConf{accessKey, secretKey});
   return SaveProperty(name, kDigestAuthProperty, text);
 }
@@ -97,6 +99,8 @@ Result<DigestAuth> LoadDigestAuth(const std::string& name) {
     if (v.IsNull()) return json::TypeError(v, "object", nullptr);
     return json::Codec<digestAuthConf>::Decode(v, conf, nullptr);
   });
+  if (err) return err;
+  err = CheckKeyText(conf.AccessKey, conf.SecretKey, KeyTextError::When::Loading);
   if (err) return err;
   return DigestAuth{conf.AccessKey, conf.SecretKey};
 }

@@ -26,6 +26,8 @@ Error SaveProperty(const std::string& name, const std::string& property, const s
 Result<std::string> LoadProperty(const std::string& name, const std::string& property);
 Error RemoveProperty(const std::string& name, const std::string& property);
 
+// Keys holding a control character are neither saved nor loaded: the
+// error is a KeyTextError (credentials/key_text.h).
 Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
                      const std::string& name);
 Result<DigestAuth> LoadDigestAuth(const std::string& name);
