@@ -3,9 +3,11 @@
 #include "auth/transport.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
+#include "crypto/library.h"
 #include "errors/cli_error.h"
 #include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/library.h"
 #include "platform/fs.h"
 #include "platform/stdlog.h"
 
@@ -118,7 +120,15 @@ std::shared_ptr<apiClient> newApiClient(const Config& config) {
   return std::make_shared<controllerClient>(api::Client(config, rpc::Client(http), mac, "/v1"));
 }
 
+Error loadControllerLibraries() {
+  // libcrypto first: libcurl depends on it, and its own name is the better
+  // message when it is the one missing.
+  if (Error err = crypto::LoadCryptoLibrary()) return err;
+  return httpclient::LoadHttpLibrary();
+}
+
 Result<ReqClient> obtainReqClient() {
+  if (Error err = loadControllerLibraries()) return err;
   xlog::LoggerPtr xl = xlog::Logger::NewDummy();
   ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
   auto [controller, host, indexd] = getVexaEnv();
