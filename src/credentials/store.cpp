@@ -5,6 +5,7 @@
 #include "json/codec.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 
 namespace morva::credentials {
 namespace {
@@ -57,6 +58,7 @@ Result<std::string> GetAppDataDir(const std::string& name) {
 }
 
 Error SaveProperty(const std::string& name, const std::string& property, const std::string& value) {
+  platform::KeepOutOfCoreFiles();
   Result<std::string> encrypted = encrypt(value);
   if (encrypted.err) return Info(encrypted.err, {"encrypt error"});
   Result<std::string> dir = GetAppDataDir(name);
@@ -71,6 +73,7 @@ Result<std::string> LoadProperty(const std::string& name, const std::string& pro
   if (dir.err) return Info(dir.err, {"LoadProperty failed"});
   Result<std::string> data = platform::ReadFile(PropertyPath(*dir, property));
   if (data.err) return Info(data.err, {"Read config data failed"});
+  platform::KeepOutOfCoreFiles();
   Result<std::string> plain = decrypt(*data);
   if (plain.err) return Info(plain.err, {"decrypt error"});
   return plain;

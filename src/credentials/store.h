@@ -21,7 +21,8 @@ struct DigestAuth {
 Result<std::string> GetAppDataDir(const std::string& name);
 Error SetHiddenFile(const std::string& path);
 
-// The file is <folder>/.<property>, replaced whole with mode 0600.
+// The file is <folder>/.<property>, replaced whole with mode 0600. Before a
+// value is encrypted or decrypted, the process is kept out of core files.
 Error SaveProperty(const std::string& name, const std::string& property, const std::string& value);
 Result<std::string> LoadProperty(const std::string& name, const std::string& property);
 Error RemoveProperty(const std::string& name, const std::string& property);

@@ -31,6 +31,11 @@ std::vector<char*> cStrings(const std::vector<std::string>& texts) {
     signal(SIGXFSZ, SIG_IGN);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   }
+  rlimit core{};
+  if (spec.coreFiles && getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = core.rlim_max;
+    setrlimit(RLIMIT_CORE, &core);
+  }
   if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) _exit(126);
   std::vector<char*> argv = cStrings(spec.argv);
   std::vector<char*> env = cStrings(spec.env);
@@ -103,6 +108,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   close(err[1]);
   // A child that exits early must not kill the harness with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
+  if (spec.started) spec.started(pid);
   pump(spec, pid, in[1], out[0], err[0], r);
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) {
@@ -111,6 +117,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     r.status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     r.status = 128 + WTERMSIG(status);
+    r.coreDumped = WCOREDUMP(status);
   }
   return r;
 }
