@@ -1,10 +1,13 @@
 #include "commands/client.h"
 
 #include "auth/transport.h"
+#include "credentials/key_text.h"
 #include "credentials/store.h"
+#include "crypto/library.h"
 #include "errors/cli_error.h"
 #include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/library.h"
 #include "platform/fs.h"
 #include "platform/stdlog.h"
 
@@ -117,12 +120,23 @@ std::shared_ptr<apiClient> newApiClient(const Config& config) {
   return std::make_shared<controllerClient>(api::Client(config, rpc::Client(http), mac, "/v1"));
 }
 
+Error loadControllerLibraries() {
+  // libcrypto first: libcurl depends on it, and its own name is the better
+  // message when it is the one missing.
+  if (Error err = crypto::LoadCryptoLibrary()) return err;
+  return httpclient::LoadHttpLibrary();
+}
+
 Result<ReqClient> obtainReqClient() {
+  if (Error err = loadControllerLibraries()) return err;
   xlog::LoggerPtr xl = xlog::Logger::NewDummy();
   ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
   auto [controller, host, indexd] = getVexaEnv();
   // The program name is fixed: the stored keys do not follow a renamed binary.
   Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");
+  if (keys.err.As<credentials::KeyTextError>()) {
+    return NewError(keys.err.Text() + ", run `" + cmdName() + " login` again");
+  }
   if (keys.err) {
     return errors::newVexaCliError(errors::ErrCodeNotLoggedIn,
                                    "Please login with access key/secret key first.");

@@ -50,8 +50,15 @@ struct ReqClient {
   std::shared_ptr<apiClient> client;
 };
 
+// The shared libraries a controller command needs (libcrypto for the
+// credential file and the signature, the HTTP library), loaded before any
+// credential is read or saved: a missing one is reported as itself, never
+// as a user who is not logged in or a login that succeeded.
+Error loadControllerLibraries();
+
 // A fresh logger, context and client for the chosen endpoint and the stored
-// keys; not logged in gives the -4 error that asks the user to log in.
+// keys, once the libraries are loaded; not logged in gives the -4 error that
+// asks the user to log in.
 Result<ReqClient> obtainReqClient();
 // The controller client for config, prefix "/v1", signing every request.
 std::shared_ptr<apiClient> newApiClient(const Config& config);

@@ -88,6 +88,8 @@ Error chooseKeys(const std::vector<std::string>& args) {
 
 Error runLoginCmd(const std::vector<std::string>& args) {
   xlog::log::SetOutputLevel(1);
+  // Before the keys are asked for: they could be neither stored nor checked.
+  if (Error err = loadControllerLibraries()) return err;
   if (args.size() != 2 && username.empty() && password.empty()) {
     logger.Print("Login with your access key and secret key to proceed with vexa.");
     logger.Print(std::string("If you don't have the required credentials, navigate to ") +

@@ -170,6 +170,7 @@ void Transfer::SetMethod(const http::Request& req) {
 
 Error Transfer::SetHeaders(const http::Request& req) {
   const http::Header& h = req.header;
+  if (Error err = http::CheckFields(h)) return Wrap(err.Text());
   std::vector<std::string> lines;
   for (const auto& [name, values] : h.entries()) {
     if (name == "Content-Length" || name == "Transfer-Encoding") continue;

@@ -320,6 +320,9 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   }
   Result<std::string> body = drainBody(req);
   if (body.err) return body.err;
+  if (Error err = http::CheckFields(req.header)) {
+    return NewError(OperationText(req) + ": " + err.Text());
+  }
   auto s = session();
   if (s.err) return s.err;
 

@@ -1,8 +1,7 @@
 #include "xlog/std_logger.h"
 
-#include <cstdio>
-
 #include "chrono/civil.h"
+#include "platform/console.h"
 
 namespace morva::xlog::log {
 namespace {
@@ -25,11 +24,9 @@ std::string_view SourceFile(std::string_view path, int flag) {
   return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
+// A failure also fails the command at its end (platform::ConsoleWriteError).
 morva::Error WriteStderr(std::string_view line) {
-  if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size()) {
-    return NewError("write error on standard error");
-  }
-  return {};
+  return platform::WriteStderr(line);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "controller.h"
 #include "matcher.h"
 #include "process.h"
+#include "sandbox.h"
 #ifdef MORVA_E2E_WINE
 #include "wine_dialect.h"
 #endif
@@ -38,24 +39,6 @@ bool updating() {
   const char* v = std::getenv("MORVA_UPDATE_GOLDEN");
   return v && std::string(v) == "1";
 }
-
-// A fresh HOME and working folder for one case, removed afterwards.
-struct Sandbox {
-  fs::path root, home, work;
-  Sandbox() {
-    std::string tmpl = (fs::temp_directory_path() / "morva-e2e-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    root = tmpl;
-    home = root / "home";
-    work = root / "work";
-    fs::create_directories(home);
-    fs::create_directories(work);
-  }
-  ~Sandbox() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-};
 
 // The placeholders of the case's folders and of the system's texts, as the
 // binary under test writes them.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,17 @@ std::vector<char*> cStrings(const std::vector<std::string>& texts) {
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
+  signal(SIGPIPE, spec.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+  if (spec.fileSizeLimit > 0) {
+    rlimit limit{static_cast<rlim_t>(spec.fileSizeLimit), static_cast<rlim_t>(spec.fileSizeLimit)};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
+  rlimit core{};
+  if (spec.coreFiles && getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = core.rlim_max;
+    setrlimit(RLIMIT_CORE, &core);
+  }
   if (!spec.dir.empty() && chdir(spec.dir.c_str()) != 0) _exit(126);
   std::vector<char*> argv = cStrings(spec.argv);
   std::vector<char*> env = cStrings(spec.env);
@@ -75,6 +87,16 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     r.failure = std::string("pipe: ") + std::strerror(errno);
     return r;
   }
+  if (!spec.stdoutFile.empty()) {
+    int file = open(spec.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+      r.failure = spec.stdoutFile + ": " + std::strerror(errno);
+      return r;
+    }
+    close(out[1]);
+    out[1] = file;
+  }
+  if (!spec.stdoutFile.empty() || spec.stdoutReaderGone) close(out[0]), out[0] = -1;
   pid_t pid = fork();
   if (pid < 0) {
     r.failure = std::string("fork: ") + std::strerror(errno);
@@ -86,6 +108,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   close(err[1]);
   // A child that exits early must not kill the harness with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
+  if (spec.started) spec.started(pid);
   pump(spec, pid, in[1], out[0], err[0], r);
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) {
@@ -94,6 +117,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     r.status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     r.status = 128 + WTERMSIG(status);
+    r.coreDumped = WCOREDUMP(status);
   }
   return r;
 }

@@ -280,6 +280,33 @@ TEST(CurlTransportErrors, NameTheRequestAndTheReason) {
   EXPECT_EQ(transport.RoundTrip(ftp).err.Text(), "unsupported protocol scheme \"ftp\"");
 }
 
+// A field value that would end its line early is refused before a
+// connection is made: nothing of the request reaches the server.
+TEST(CurlTransportErrors, RefusesAFieldThatWouldEndItsLineEarly) {
+  CurlTransport transport;
+  RawServer srv("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  std::string url = "http://127.0.0.1:" + std::to_string(srv.port()) + "/v1/vexas";
+  for (const std::string& value : {std::string("Kelvo AK\r\nX-Injected: yes:sig"),
+                                   std::string("Kelvo AK\n"), std::string("Kelvo\0AK", 9)}) {
+    http::Request req = Get(url);
+    req.method = "POST";
+    req.header.Set("Authorization", value);
+    req.header.Set("Content-Type", "application/json");
+    req.body = std::make_unique<http::Reader>("{}");
+    req.contentLength = 2;
+    auto resp = transport.RoundTrip(req);
+    EXPECT_EQ(resp.err.Text(),
+              "Post \"" + url + "\": invalid header field value for \"Authorization\"");
+  }
+  EXPECT_TRUE(srv.heads().empty());
+  // The transport is fine for the next request.
+  http::Request plain = Get(url);
+  plain.header.Set("Authorization", "Kelvo AK:sig");
+  auto got = Fetch(transport, plain);
+  ASSERT_FALSE(got.err) << got.err.Text();
+  EXPECT_EQ(srv.heads().size(), 1u);
+}
+
 // Bodies that end with the connection: complete when no length was stated,
 // cut short when one was.
 TEST(CurlTransportFraming, ABodyEndingWithTheConnection) {
