@@ -1,13 +1,14 @@
 // The platform's HTTP transport over libcurl: HTTP/1.1 and HTTPS with
-// connection reuse, certificate verification, the proxy environment
-// variables (http_proxy, https_proxy, no_proxy) and no time limits.
-// libcurl is loaded on the first request, not before.
+// connection reuse, certificate verification and the proxy environment
+// variables (proxy.h). libcurl is loaded on the first request, not before.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "http/message.h"
+#include "httpclient/proxy.h"
 
 namespace morva::httpclient {
 
@@ -15,8 +16,12 @@ class Pool;
 
 struct TransportOptions {
   // When set, every connection goes to this Unix socket; the URL still
-  // gives the path and the "Host" header.
+  // gives the path and the "Host" header. Such connections are never
+  // proxied.
   std::string unixSocketPath;
+  // The proxy variables; unset, they are read from the environment when
+  // the transport is made.
+  std::optional<ProxyEnvironment> proxies;
 };
 
 class CurlTransport final : public http::Transport, public http::RequestCanceler {

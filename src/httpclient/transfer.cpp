@@ -141,6 +141,11 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   if (!options.unixSocketPath.empty()) {
     api_.easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, options.unixSocketPath.c_str());
   }
+  // Both are always given, so that libcurl does not read the proxy
+  // variables itself: "" is a direct connection, and no host is excepted
+  // from a proxy chosen here.
+  api_.easy_setopt(e, CURLOPT_PROXY, options.proxy.c_str());
+  api_.easy_setopt(e, CURLOPT_NOPROXY, "");
   if (req.body && req.contentLength != 0) upload_ = std::move(req.body);
   SetMethod(req);
   return SetHeaders(req);

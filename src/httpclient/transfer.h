@@ -51,6 +51,7 @@ class Pool {
 
 struct TransferOptions {
   std::string unixSocketPath;
+  std::string proxy;  // empty: a direct connection
 };
 
 class Transfer {

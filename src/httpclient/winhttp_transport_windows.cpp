@@ -1,7 +1,8 @@
 // On Windows the platform's HTTP transport is the system's WinHTTP, in its
 // asynchronous mode (so that a request can be cancelled at any step):
-// HTTP/1.1 and HTTPS with the system's certificate store
-// and proxy settings, connections kept alive by the session, no time limits.
+// HTTP/1.1 and HTTPS with the system's certificate store, the proxy
+// variables (proxy.h) or else the system's proxy settings, connections
+// kept alive by the session.
 #include <windows.h>
 #include <winhttp.h>
 
@@ -10,6 +11,7 @@
 
 #include "base/io.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/proxy.h"
 #include "httpclient/response_body.h"
 #include "platform/wide_string_windows.h"
 
@@ -274,6 +276,29 @@ Result<http::ResponsePtr> readHead(Exchange& ex) {
   return resp;
 }
 
+// "host:port" of a proxy URL; WinHTTP takes the proxy's credentials
+// separately.
+std::string proxyServer(const std::string& proxy) {
+  std::string_view rest = proxy;
+  rest.remove_prefix(rest.find("://") + 3);
+  rest = rest.substr(0, rest.find('/'));
+  size_t at = rest.rfind('@');
+  return std::string(at == std::string_view::npos ? rest : rest.substr(at + 1));
+}
+
+// The proxy variables decide when they name a proxy for the request's
+// scheme; otherwise the system's settings stand. Loopback hosts are always
+// reached directly.
+void chooseProxy(HINTERNET h, const http::Url& url) {
+  static const ProxyEnvironment env = ProxyEnvironment::FromEnvironment();
+  std::string proxy = ProxyFor(env, url);
+  if (proxy.empty() && env.ForScheme(url.scheme).empty() && !IsLoopbackHost(url.host)) return;
+  WINHTTP_PROXY_INFO info{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
+  std::wstring server = platform::Widen(proxy.empty() ? "" : proxyServer(proxy));
+  if (!proxy.empty()) info = {WINHTTP_ACCESS_TYPE_NAMED_PROXY, server.data(), nullptr};
+  WinHttpSetOption(h, WINHTTP_OPTION_PROXY, &info, sizeof info);
+}
+
 Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
   const http::Url& url = req.url;
   bool secure = url.scheme == "https";
@@ -300,6 +325,7 @@ Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
   // Redirects are the client's business, above the transport chain.
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+  chooseProxy(h, url);
   f.request = h;
   return {};
 }

@@ -312,10 +312,67 @@ TEST(CurlTransportFraming, ABodyEndingWithTheConnection) {
   }
 }
 
+int DeadPort() {
+  RawServer gone("");
+  return gone.port();
+}
+
+// Sets environment variables for one scope.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars) : vars_(vars) {
+    for (const auto& [name, value] : vars_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : vars_) unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> vars_;
+};
+
+TEST(CurlTransportProxy, TheProxyChosenHereIsTheOnlyOneUsed) {
+  RawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
+  TestServer direct;
+  direct.server.Get("/x", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("direct", "text/plain");
+  });
+  const std::string viaProxy = "127.0.0.1:" + std::to_string(proxy.port());
+  const std::string dead = "http://127.0.0.1:" + std::to_string(DeadPort());
+  {
+    // Were libcurl to read these itself, the loopback request would go to
+    // the dead port and the far one would bypass the proxy.
+    ScopedEnv env({{"http_proxy", dead}, {"all_proxy", dead}, {"no_proxy", "far.example"}});
+    TransportOptions options;
+    options.proxies = ProxyEnvironment{viaProxy, "", ""};
+    CurlTransport transport(options);
+    http::Request far = Get("http://far.example/v1/vexas?a=1");
+    EXPECT_EQ(*Fetch(transport, far), "proxied");
+    ASSERT_EQ(proxy.heads().size(), 1u);
+    EXPECT_EQ(proxy.heads()[0].rfind(
+                  "GET http://far.example/v1/vexas?a=1 HTTP/1.1\r\nHost: far.example\r\n", 0),
+              0u)
+        << proxy.heads()[0];
+    http::Request loopback = Get(direct.Url("/x"));
+    EXPECT_EQ(*Fetch(transport, loopback), "direct");
+  }
+  {
+    // Without options the transport takes the variables when it is made.
+    ScopedEnv env({{"http_proxy", viaProxy}});
+    CurlTransport transport;
+    http::Request far = Get("http://far.example/");
+    EXPECT_EQ(*Fetch(transport, far), "proxied");
+    http::Request loopback = Get(direct.Url("/x"));
+    EXPECT_EQ(*Fetch(transport, loopback), "direct");
+  }
+}
+
 TEST(CurlTransportUnixSocket, ConnectsToTheSocketAndSendsTheUrlsPath) {
   std::string path = ::testing::TempDir() + "/transport-test.sock";
   RawServer srv("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", path);
-  CurlTransport transport(TransportOptions{path});
+  TransportOptions options;
+  options.unixSocketPath = path;
+  CurlTransport transport(options);
   http::Request req = Get("http://docker/v1.20/version");
   auto got = Fetch(transport, req);
   ASSERT_FALSE(got.err) << got.err.Text();
