@@ -23,7 +23,8 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   auto conn = pool_->Take(**api);
   if (conn.err) return conn.err;
   auto t = std::make_unique<Transfer>(**api, pool_, *conn);
-  TransferOptions transfer{options_.unixSocketPath, ""};
+  TransferOptions transfer{options_.unixSocketPath, "", options_.connectTimeout,
+                           options_.stallTimeout};
   if (transfer.unixSocketPath.empty()) transfer.proxy = ProxyFor(*options_.proxies, req.url);
   if (Error err = t->Begin(req, transfer)) return err;
 

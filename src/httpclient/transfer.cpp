@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/io.h"
+#include "chrono/duration.h"
 
 namespace morva::httpclient {
 namespace {
@@ -129,6 +130,9 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   api_.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   api_.easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   api_.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  // Name resolution, TCP and the TLS handshake together.
+  api_.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  stallTimeout_ = options.stallTimeout;
   api_.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   api_.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
   api_.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -219,13 +223,16 @@ void Transfer::HeaderLine(std::string_view line) {
 }
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
-  static_cast<Transfer*>(self)->HeaderLine(std::string_view(data, size * n));
+  auto* t = static_cast<Transfer*>(self);
+  t->moved_ += size * n;
+  t->HeaderLine(std::string_view(data, size * n));
   return size * n;
 }
 
 size_t Transfer::OnWrite(char* data, size_t size, size_t n, void* self) {
   auto* t = static_cast<Transfer*>(self);
   size_t len = size * n;
+  t->moved_ += len;
   size_t direct = 0;
   if (t->direct_ != nullptr) {
     direct = std::min(len, t->directCap_ - t->directLen_);
@@ -244,12 +251,18 @@ size_t Transfer::OnRead(char* buf, size_t size, size_t n, void* self) {
       t->uploadErr_ = r.err;
       return CURL_READFUNC_ABORT;
     }
+    t->moved_ += r.value;
     if (r.value > 0 || r.err) return r.value;
   }
 }
 
+// A stall is counted only while the transfer is driven: time the reader
+// spends elsewhere is not the peer's silence.
 template <class Stop>
 void Transfer::RunUntil(Stop stop) {
+  using Clock = std::chrono::steady_clock;
+  uint64_t seen = moved_;
+  Clock::time_point quietSince = Clock::now();
   while (!done_ && !stop()) {
     if (cancelled_.load()) {
       Finish(Wrap(ErrRequestCanceled.Text()));
@@ -262,8 +275,20 @@ void Transfer::RunUntil(Stop stop) {
     }
     CollectDone();
     if (done_ || stop()) return;
+    Clock::time_point now = Clock::now();
+    if (moved_ != seen) {
+      seen = moved_;
+      quietSince = now;
+    }
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(stallTimeout_ - (now - quietSince));
+    if (left.count() <= 0) {
+      Finish(Wrap("nothing sent or received for " + DurationString(stallTimeout_)));
+      return;
+    }
     // Returns early when Cancel wakes the multi handle.
-    api_.multi_poll(conn_.multi, nullptr, 0, 1000, nullptr);
+    int wait = static_cast<int>(std::min<int64_t>(1000, left.count()));
+    api_.multi_poll(conn_.multi, nullptr, 0, wait, nullptr);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,8 @@ class Pool {
 struct TransferOptions {
   std::string unixSocketPath;
   std::string proxy;  // empty: a direct connection
+  std::chrono::milliseconds connectTimeout;
+  std::chrono::milliseconds stallTimeout;
 };
 
 class Transfer {
@@ -100,6 +103,8 @@ class Transfer {
   Error uploadErr_;
   bool added_ = false;
   std::atomic<bool> cancelled_{false};
+  std::chrono::milliseconds stallTimeout_{};
+  uint64_t moved_ = 0;  // bytes through the callbacks, to tell a stall
 
   int status_ = 0;
   http::Header header_;

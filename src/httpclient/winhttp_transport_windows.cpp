@@ -2,7 +2,8 @@
 // asynchronous mode (so that a request can be cancelled at any step):
 // HTTP/1.1 and HTTPS with the system's certificate store, the proxy
 // variables (proxy.h) or else the system's proxy settings, connections
-// kept alive by the session.
+// kept alive by the session, the limits on connecting and on stalled
+// exchanges of curl_transport.h.
 #include <windows.h>
 #include <winhttp.h>
 
@@ -117,7 +118,6 @@ Result<HINTERNET> session() {
     r.session = WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                             WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
     if (r.session == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
-    WinHttpSetTimeouts(r.session, 0, 0, 0, 0);
     WinHttpSetStatusCallback(r.session, onStatus,
                              WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                              0);
@@ -299,7 +299,19 @@ void chooseProxy(HINTERNET h, const http::Url& url) {
   WinHttpSetOption(h, WINHTTP_OPTION_PROXY, &info, sizeof info);
 }
 
-Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
+// Resolving and connecting get the connect limit; each send and each
+// receive, the head's included, the stall limit, so that a long answer
+// that keeps arriving is never cut (WinHTTP's own receive limit is 30 s).
+void setLimits(HINTERNET h, const TransportOptions& options) {
+  int connect = static_cast<int>(options.connectTimeout.count());
+  int stall = static_cast<int>(options.stallTimeout.count());
+  WinHttpSetTimeouts(h, connect, connect, stall, stall);
+  DWORD head = static_cast<DWORD>(stall);
+  WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+}
+
+Error openRequest(Flight& f, const http::Request& req, HINTERNET s,
+                  const TransportOptions& options) {
   const http::Url& url = req.url;
   bool secure = url.scheme == "https";
   std::string host = url.host;
@@ -326,6 +338,7 @@ Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
   chooseProxy(h, url);
+  setLimits(h, options);
   f.request = h;
   return {};
 }
@@ -352,7 +365,7 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   auto* flight = new Flight();
   track(&req, flight);
   auto ex = std::make_unique<Exchange>(req, flight);
-  if (Error err = openRequest(*flight, req, *s))
+  if (Error err = openRequest(*flight, req, *s, options_))
     return ex->Fail(err.Text().c_str(), GetLastError());
   if (Error err = sendHead(*ex, req, *body)) return err;
   auto resp = readHead(*ex);

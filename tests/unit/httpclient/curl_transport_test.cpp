@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "base/io.h"
 #include "http/bytes_reader.h"
+#include "support/scripted_server.h"
 #include "unit/httpclient/test_server.h"
 
 namespace morva::httpclient {
@@ -16,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using morva::testing::HeaderOf;
 using morva::testing::RawServer;
+using morva::testing::ScriptedServer;
 using morva::testing::TestServer;
 
 Result<std::string> ReadAll(http::Body& body) {
@@ -365,6 +368,97 @@ TEST(CurlTransportProxy, TheProxyChosenHereIsTheOnlyOneUsed) {
     http::Request loopback = Get(direct.Url("/x"));
     EXPECT_EQ(*Fetch(transport, loopback), "direct");
   }
+}
+
+TEST(CurlTransportLimits, ThirtySecondsToConnectFiveMinutesOfSilence) {
+  EXPECT_EQ(kConnectTimeout, 30s);
+  EXPECT_EQ(kStallTimeout, 5min);
+  TransportOptions defaults;
+  EXPECT_EQ(defaults.connectTimeout, kConnectTimeout);
+  EXPECT_EQ(defaults.stallTimeout, kStallTimeout);
+}
+
+// Exchanges with a peer that goes quiet, under a stall limit of 300 ms:
+// what counts is silence, not how long the whole exchange takes.
+TEST(CurlTransportLimits, AStalledExchangeFailsAndASlowOneDoesNot) {
+  using Conn = ScriptedServer::Conn;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(Conn&)> script;
+    bool headArrives;
+    std::string body;  // what arrives before the end or the stall
+    bool stalls;
+    std::chrono::milliseconds readerAway{0};  // between the head and the body
+  } cases[] = {
+      {"no answer", [](Conn& c) { c.ReadHead(), c.Hold(); }, false, "", true},
+      {"the body stops", [&](Conn& c) { c.ReadHead(), c.Write(head + "abc"), c.Hold(); }, true,
+       "abc", true},
+      {"a drip slower than the limit in all",
+       [&](Conn& c) {
+         c.ReadHead();
+         c.Write(head);
+         for (char ch : std::string("abcdef")) c.Pause(100ms), c.Write(std::string(1, ch));
+       },
+       true, "abcdef", false},
+      {"a reader away longer than the limit",
+       [&](Conn& c) { c.ReadHead(), c.Write(head + "abc"), c.Pause(100ms), c.Write("def"); }, true,
+       "abcdef", false, 600ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer srv(c.script);
+    TransportOptions options;
+    options.stallTimeout = 300ms;
+    CurlTransport transport(options);
+    http::Request req = Get(srv.Url("/v1/vexas"));
+    const std::string stalled =
+        "Get \"" + srv.Url("/v1/vexas") + "\": nothing sent or received for 300ms";
+    auto start = std::chrono::steady_clock::now();
+    auto resp = transport.RoundTrip(req);
+    if (!c.headArrives) {
+      EXPECT_EQ(resp.err.Text(), stalled);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+      continue;
+    }
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    std::this_thread::sleep_for(c.readerAway);
+    auto body = ReadAll(*(*resp)->body);
+    EXPECT_EQ(body.value, c.body);
+    EXPECT_EQ(body.err.Text(), c.stalls ? stalled : "");
+  }
+}
+
+TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
+  // A listener whose queue is full and that never accepts lets a further
+  // connection hang in its handshake.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ASSERT_EQ(listen(fd, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 4; ++i) {
+    int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    queued.push_back(c);
+  }
+  TransportOptions options;
+  options.connectTimeout = 300ms;
+  CurlTransport transport(options);
+  http::Request req = Get("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/");
+  auto start = std::chrono::steady_clock::now();
+  auto resp = transport.RoundTrip(req);
+  auto took = std::chrono::steady_clock::now() - start;
+  for (int c : queued) close(c);
+  close(fd);
+  ASSERT_TRUE(resp.err);
+  EXPECT_NE(resp.err.Text().find("Timeout was reached"), std::string::npos) << resp.err.Text();
+  EXPECT_GE(took, 250ms);
+  EXPECT_LT(took, 3s);
 }
 
 TEST(CurlTransportUnixSocket, ConnectsToTheSocketAndSendsTheUrlsPath) {

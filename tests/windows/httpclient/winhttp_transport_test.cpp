@@ -175,6 +175,21 @@ TEST(WinHttpTransport, CancelAbandonsARequestInFlight) {
       << resp.err.Text();
 }
 
+TEST(WinHttpTransport, ASilentPeerFailsAfterTheStallLimit) {
+  ScriptedServer server("", true);
+  TransportOptions options;
+  options.stallTimeout = std::chrono::milliseconds(300);
+  CurlTransport transport(options);
+  http::Request req = request("GET", server.url("/silent"));
+  ULONGLONG start = GetTickCount64();
+  auto resp = transport.RoundTrip(req);
+  ASSERT_TRUE(resp.err);
+  EXPECT_GE(GetTickCount64() - start, 250u);
+  EXPECT_LT(GetTickCount64() - start, 5000u) << resp.err.Text();
+  EXPECT_EQ(resp.err.Text().rfind("Get \"" + server.url("/silent") + "\": ", 0), 0u)
+      << resp.err.Text();
+}
+
 TEST(WinHttpTransport, ErrorsNameTheRequest) {
   CurlTransport transport;
   // Port 1 on loopback: nothing listens there.
