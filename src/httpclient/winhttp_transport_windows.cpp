@@ -164,6 +164,7 @@ class Exchange {
   }
   HINTERNET handle() const { return flight_->request; }
   Flight& flight() { return *flight_; }
+  void Cancel() { flight_->Cancel(); }
 
   Result<size_t> Read(char* buf, size_t n) {
     if (ended_) return Result<size_t>(0, ErrEOF);
