@@ -6,6 +6,7 @@
 
 #include "base/io.h"
 #include "chrono/duration.h"
+#include "httpclient/dial_error.h"
 
 namespace morva::httpclient {
 namespace {
@@ -142,8 +143,9 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   api_.easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   api_.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
   api_.easy_setopt(e, CURLOPT_WRITEDATA, this);
-  if (!options.unixSocketPath.empty()) {
-    api_.easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, options.unixSocketPath.c_str());
+  unixSocketPath_ = options.unixSocketPath;
+  if (!unixSocketPath_.empty()) {
+    api_.easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, unixSocketPath_.c_str());
   }
   // Both are always given, so that libcurl does not read the proxy
   // variables itself: "" is a direct connection, and no host is excepted
@@ -303,6 +305,9 @@ void Transfer::CollectDone() {
       Finish(Wrap(uploadErr_.Text()));
     } else if (rc == CURLE_PARTIAL_FILE && headDone_) {
       Finish(ErrUnexpectedEOF);
+    } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_OPERATION_TIMEDOUT) {
+      // The only time limit given to libcurl is the one on connecting.
+      Finish(DialFailure(rc));
     } else {
       Finish(Wrap(errbuf_[0] != '\0' ? errbuf_ : api_.easy_strerror(rc)));
     }
@@ -318,6 +323,21 @@ void Transfer::Finish(Error err) {
   }
   done_ = true;
   err_ = std::move(err);
+}
+
+Error Transfer::DialFailure(CURLcode rc) const {
+  long code = 0;
+  api_.easy_getinfo(conn_.easy, CURLINFO_OS_ERRNO, &code);
+  platform::ConnectFailure failure = rc == CURLE_OPERATION_TIMEDOUT
+                                         ? platform::ConnectFailure::kTimedOut
+                                         : platform::ConnectFailureOf(static_cast<int>(code));
+  std::string why = errbuf_[0] != '\0' ? errbuf_ : api_.easy_strerror(rc);
+  // libcurl words a socket file as a host on port 80.
+  if (!unixSocketPath_.empty() && code != 0) {
+    why = "dial unix " + unixSocketPath_ +
+          ": connect: " + platform::ConnectErrorText(static_cast<int>(code));
+  }
+  return MakeError<DialError>(op_ + ": " + why, failure);
 }
 
 Error Transfer::Wrap(const std::string& why) const {

@@ -91,6 +91,8 @@ class Transfer {
   void CollectDone();
   void Finish(Error err);
   Error Wrap(const std::string& why) const;
+  // A failure to connect, as a DialError with the system's reason.
+  Error DialFailure(CURLcode rc) const;
   size_t TakeBuffered(char* buf, size_t n);
 
   const CurlLibrary& api_;
@@ -98,6 +100,7 @@ class Transfer {
   Conn conn_;
   const http::Request* key_ = nullptr;
   std::string op_;  // "Get \"http://...\"" for error texts
+  std::string unixSocketPath_;
   curl_slist* headers_ = nullptr;
   std::unique_ptr<http::Body> upload_;
   Error uploadErr_;

@@ -1,6 +1,7 @@
 #include "httpclient/curl_transport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 
 #include "base/io.h"
 #include "http/bytes_reader.h"
+#include "httpclient/dial_error.h"
 #include "support/scripted_server.h"
 #include "unit/httpclient/test_server.h"
 
@@ -459,6 +461,49 @@ TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
   EXPECT_NE(resp.err.Text().find("Timeout was reached"), std::string::npos) << resp.err.Text();
   EXPECT_GE(took, 250ms);
   EXPECT_LT(took, 3s);
+}
+
+TEST(CurlTransportErrors, AConnectionNotMadeSaysWhatTheSystemSaid) {
+  using platform::ConnectFailure;
+  const std::string dir = ::testing::TempDir() + "/dial-test-" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0755);
+  // Bound, then left: a socket file nobody listens on.
+  const std::string stale = dir + "/stale.sock";
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, stale.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+  struct Case {
+    std::string socket, text;
+    ConnectFailure failure;
+  } cases[] = {
+      {dir + "/missing.sock",
+       "dial unix " + dir + "/missing.sock: connect: no such file or directory",
+       ConnectFailure::kNoSuchEndpoint},
+      {stale, "dial unix " + stale + ": connect: connection refused", ConnectFailure::kRefused},
+  };
+  for (const Case& c : cases) {
+    TransportOptions options;
+    options.unixSocketPath = c.socket;
+    CurlTransport transport(options);
+    http::Request req = Get("http://docker/v1.20/version");
+    auto resp = transport.RoundTrip(req);
+    EXPECT_EQ(resp.err.Text(), "Get \"http://docker/v1.20/version\": " + c.text);
+    const auto* dial = resp.err.As<DialError>();
+    ASSERT_NE(dial, nullptr) << c.socket;
+    EXPECT_EQ(dial->failure(), c.failure) << c.socket;
+  }
+  unlink(stale.c_str());
+  rmdir(dir.c_str());
+
+  // Over TCP the words are libcurl's, the reason the same.
+  CurlTransport transport;
+  http::Request refused = Get("http://127.0.0.1:" + std::to_string(DeadPort()) + "/");
+  auto resp = transport.RoundTrip(refused);
+  ASSERT_NE(resp.err.As<DialError>(), nullptr) << resp.err.Text();
+  EXPECT_EQ(resp.err.As<DialError>()->failure(), ConnectFailure::kRefused);
 }
 
 TEST(CurlTransportUnixSocket, ConnectsToTheSocketAndSendsTheUrlsPath) {
