@@ -2,13 +2,14 @@
 // asynchronous mode (so that a request can be cancelled at any step):
 // HTTP/1.1 and HTTPS with the system's certificate store, the proxy
 // variables (proxy.h) or else the system's proxy settings, connections
-// kept alive by the session, the limits on connecting and on stalled
+// kept alive by the sessions, the limits on connecting and on stalled
 // exchanges of curl_transport.h.
 #include <windows.h>
 #include <winhttp.h>
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "base/io.h"
 #include "httpclient/curl_transport.h"
@@ -97,12 +98,22 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
   SetEvent(f->done);
 }
 
-// The session (and with it the connection cache) is the process's one,
-// shared by every transport; so are the flights, found again by their
-// request for cancelling.
+// How a request reaches its host: a proxy access type of WinHTTP, with the
+// proxy's "host:port" for a named one.
+struct Route {
+  DWORD access = WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+  std::string proxy;
+  bool operator<(const Route& o) const {
+    return std::tie(access, proxy) < std::tie(o.access, o.proxy);
+  }
+};
+
+// The sessions (and with them the connection caches) are the process's,
+// one per route, shared by every transport; so are the flights, found
+// again by their request for cancelling.
 struct Registry {
   std::mutex mu;
-  HINTERNET session = nullptr;
+  std::map<Route, HINTERNET> sessions;
   std::multimap<const http::Request*, Flight*> flights;
 };
 
@@ -111,18 +122,21 @@ Registry& registry() {
   return *r;
 }
 
-Result<HINTERNET> session() {
+// The proxy is chosen when the session is opened: WinHTTP does not follow
+// a proxy set on a request everywhere.
+Result<HINTERNET> session(const Route& route) {
   Registry& r = registry();
   std::lock_guard lock(r.mu);
-  if (r.session == nullptr) {
-    r.session = WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                            WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-    if (r.session == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
-    WinHttpSetStatusCallback(r.session, onStatus,
-                             WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
-                             0);
+  HINTERNET& s = r.sessions[route];
+  if (s == nullptr) {
+    std::wstring proxy = platform::Widen(route.proxy);
+    s = WinHttpOpen(L"", route.access, route.proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
+                    WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+    if (s == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
+    WinHttpSetStatusCallback(
+        s, onStatus, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES, 0);
   }
-  return r.session;
+  return s;
 }
 
 void track(const http::Request* key, Flight* f) {
@@ -290,14 +304,11 @@ std::string proxyServer(const std::string& proxy) {
 // The proxy variables decide when they name a proxy for the request's
 // scheme; otherwise the system's settings stand. Loopback hosts are always
 // reached directly.
-void chooseProxy(HINTERNET h, const http::Url& url) {
-  static const ProxyEnvironment env = ProxyEnvironment::FromEnvironment();
+Route routeFor(const ProxyEnvironment& env, const http::Url& url) {
   std::string proxy = ProxyFor(env, url);
-  if (proxy.empty() && env.ForScheme(url.scheme).empty() && !IsLoopbackHost(url.host)) return;
-  WINHTTP_PROXY_INFO info{WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr};
-  std::wstring server = platform::Widen(proxy.empty() ? "" : proxyServer(proxy));
-  if (!proxy.empty()) info = {WINHTTP_ACCESS_TYPE_NAMED_PROXY, server.data(), nullptr};
-  WinHttpSetOption(h, WINHTTP_OPTION_PROXY, &info, sizeof info);
+  if (!proxy.empty()) return {WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxyServer(proxy)};
+  if (env.ForScheme(url.scheme).empty() && !IsLoopbackHost(url.host)) return {};
+  return {WINHTTP_ACCESS_TYPE_NO_PROXY, ""};
 }
 
 // Resolving and connecting get the connect limit; each send and each
@@ -338,7 +349,6 @@ Error openRequest(Flight& f, const http::Request& req, HINTERNET s,
   // Redirects are the client's business, above the transport chain.
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
-  chooseProxy(h, url);
   setLimits(h, options);
   f.request = h;
   return {};
@@ -346,7 +356,9 @@ Error openRequest(Flight& f, const http::Request& req, HINTERNET s,
 
 }  // namespace
 
-CurlTransport::CurlTransport(TransportOptions options) : options_(std::move(options)) {}
+CurlTransport::CurlTransport(TransportOptions options) : options_(std::move(options)) {
+  if (!options_.proxies) options_.proxies = ProxyEnvironment::FromEnvironment();
+}
 
 CurlTransport::~CurlTransport() = default;
 
@@ -360,7 +372,7 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   }
   Result<std::string> body = drainBody(req);
   if (body.err) return body.err;
-  auto s = session();
+  auto s = session(routeFor(*options_.proxies, req.url));
   if (s.err) return s.err;
 
   auto* flight = new Flight();
@@ -385,7 +397,7 @@ void CurlTransport::CancelRequest(const http::Request& req) {
 }
 
 void CurlTransport::CloseIdleConnections() {
-  // The session keeps WinHTTP's connections and closes them with itself.
+  // The sessions keep WinHTTP's connections and close them with themselves.
 }
 
 std::shared_ptr<CurlTransport> DefaultTransport() {
