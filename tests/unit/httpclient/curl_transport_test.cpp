@@ -434,14 +434,12 @@ TEST(CurlTransportLimits, AStalledExchangeFailsAndASlowOneDoesNot) {
 TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
   // A listener whose queue is full and that never accepts lets a further
   // connection hang in its handshake.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  int fd = morva::testing::ListenOnLoopback(0, &port);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ASSERT_EQ(listen(fd, 0), 0);
+  a.sin_port = htons(static_cast<uint16_t>(port));
   std::vector<int> queued;
   for (int i = 0; i < 4; ++i) {
     int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -451,7 +449,7 @@ TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
   TransportOptions options;
   options.connectTimeout = 300ms;
   CurlTransport transport(options);
-  http::Request req = Get("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/");
+  http::Request req = Get("http://127.0.0.1:" + std::to_string(port) + "/");
   auto start = std::chrono::steady_clock::now();
   auto resp = transport.RoundTrip(req);
   auto took = std::chrono::steady_clock::now() - start;
