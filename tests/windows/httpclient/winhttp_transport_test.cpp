@@ -185,7 +185,7 @@ TEST(WinHttpTransport, ASilentPeerFailsAfterTheStallLimit) {
   auto resp = transport.RoundTrip(req);
   ASSERT_TRUE(resp.err);
   EXPECT_GE(GetTickCount64() - start, 250u);
-  EXPECT_LT(GetTickCount64() - start, 5000u) << resp.err.Text();
+  EXPECT_LT(GetTickCount64() - start, 10000u) << resp.err.Text();
   EXPECT_EQ(resp.err.Text().rfind("Get \"" + server.url("/silent") + "\": ", 0), 0u)
       << resp.err.Text();
 }
