@@ -1,6 +1,8 @@
 #include "commands/client.h"
 
 #include "auth/transport.h"
+#include "base/gofmt.h"
+#include "chrono/duration.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
 #include "crypto/library.h"
@@ -8,6 +10,7 @@
 #include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/library.h"
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/stdlog.h"
 
@@ -88,7 +91,24 @@ class controllerClient final : public apiClient {
   api::Client c_;
 };
 
+// MORVACTL_TIMEOUT counts from here, the start of the process.
+const Clock::time_point processStart = Clock::now();
+
 }  // namespace
+
+Result<std::optional<Clock::time_point>> commandDeadline() {
+  using Deadline = std::optional<Clock::time_point>;
+  std::string text = platform::Getenv("MORVACTL_TIMEOUT");
+  if (text.empty()) return Deadline();
+  Result<std::chrono::nanoseconds> limit = ParseDuration(text);
+  if (limit.err) return NewError("MORVACTL_TIMEOUT: " + limit.err.Text());
+  if (limit->count() < 0) return NewError("MORVACTL_TIMEOUT: negative duration " + Quote(text));
+  // Past the clock's range is as good as none.
+  auto room =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::time_point::max() - processStart);
+  if (limit->count() == 0 || *limit >= room) return Deadline();
+  return Deadline(processStart + std::chrono::duration_cast<Clock::duration>(*limit));
+}
 
 const env envLocal{"http://127.0.0.1:3214", "127.0.0.1:3214", ""};
 const env envProd{MORVA_PROD_URL, MORVA_PROD_HOST, ""};
@@ -131,6 +151,10 @@ Result<ReqClient> obtainReqClient() {
   if (Error err = loadControllerLibraries()) return err;
   xlog::LoggerPtr xl = xlog::Logger::NewDummy();
   ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
+  Result<std::optional<Clock::time_point>> deadline = commandDeadline();
+  if (deadline.err) return deadline.err;
+  // The context ends when the last holder drops it; nothing else cancels it.
+  if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
   auto [controller, host, indexd] = getVexaEnv();
   // The program name is fixed: the stored keys do not follow a renamed binary.
   Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");

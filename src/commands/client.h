@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,7 +47,7 @@ std::tuple<std::string, std::string, std::string> getVexaEnv();
 // request id of xl.
 struct ReqClient {
   xlog::LoggerPtr xl;
-  ContextPtr ctx;  // carries xl; never done
+  ContextPtr ctx;  // carries xl; done only at the deadline of MORVACTL_TIMEOUT
   std::shared_ptr<apiClient> client;
 };
 
@@ -56,9 +57,16 @@ struct ReqClient {
 // as a user who is not logged in or a login that succeeded.
 Error loadControllerLibraries();
 
+// The deadline that MORVACTL_TIMEOUT (a duration text such as "90s" or
+// "2m") sets for the whole command, counted from the start of the process;
+// none when it is unset, empty or 0. A text that is no duration, or a
+// negative one, is an error naming the variable.
+Result<std::optional<Clock::time_point>> commandDeadline();
+
 // A fresh logger, context and client for the chosen endpoint and the stored
 // keys, once the libraries are loaded; not logged in gives the -4 error that
-// asks the user to log in.
+// asks the user to log in. The context carries the deadline of
+// commandDeadline.
 Result<ReqClient> obtainReqClient();
 // The controller client for config, prefix "/v1", signing every request.
 std::shared_ptr<apiClient> newApiClient(const Config& config);

@@ -57,19 +57,6 @@ bool hasTag(std::string_view name) {
   return slash == std::string_view::npos || colon > slash;
 }
 
-std::string fraction(uint64_t value, int digits) {
-  uint64_t unit = 1;
-  for (int i = 0; i < digits; ++i) unit *= 10;
-  std::string text = std::to_string(value / unit);
-  if (uint64_t frac = value % unit) {
-    std::string f = std::to_string(frac);
-    f.insert(0, digits - f.size(), '0');
-    f.erase(f.find_last_not_of('0') + 1);
-    text += "." + f;
-  }
-  return text;
-}
-
 }  // namespace
 
 cleanupStack::~cleanupStack() {
@@ -203,21 +190,6 @@ Error renderDockerProgress(http::Body& stream) {
 
 Result<std::string> dockerPrivilegeFunc() {
   return std::string();
-}
-
-std::string durationString(std::chrono::nanoseconds d) {
-  int64_t ns = d.count();
-  if (ns == 0) return "0s";
-  if (ns < 0) return "-" + durationString(-d);
-  auto u = static_cast<uint64_t>(ns);
-  if (u < 1000) return std::to_string(u) + "ns";
-  if (u < 1000000) return fraction(u, 3) + "µs";
-  if (u < 1000000000) return fraction(u, 6) + "ms";
-  constexpr uint64_t kMinute = 60ull * 1000000000, kHour = 60 * kMinute;
-  std::string text;
-  if (u >= kHour) text += std::to_string(u / kHour) + "h";
-  if (u >= kMinute) text += std::to_string(u % kHour / kMinute) + "m";
-  return text + fraction(u % kMinute, 9) + "s";
 }
 
 }  // namespace morva::commands

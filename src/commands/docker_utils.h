@@ -97,7 +97,4 @@ Error renderDockerProgress(http::Body& stream);
 // The re-authentication callback: an empty credential, no error.
 Result<std::string> dockerPrivilegeFunc();
 
-// A duration as "1m5s", "42.125s", "850ms", "1.5µs" or "0s".
-std::string durationString(std::chrono::nanoseconds d);
-
 }  // namespace morva::commands

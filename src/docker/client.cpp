@@ -4,6 +4,7 @@
 #include "docker/default_transport.h"
 #include "docker/request.h"
 #include "http/url.h"
+#include "httpclient/dial_error.h"
 
 namespace morva::docker {
 namespace {
@@ -34,6 +35,26 @@ Result<std::unique_ptr<http::Body>> answerBody(Result<http::ResponsePtr> res) {
   return MakeError<ErrorResponse>(resp.statusCode, std::move(message));
 }
 
+// A connection the daemon's endpoint refused, in the Docker CLI's words,
+// which name the endpoint as given. Other errors, those of the context
+// among them, stay as they are.
+Error endpointError(const std::string& host, Error err) {
+  const auto* dial = err.As<httpclient::DialError>();
+  if (dial == nullptr) return err;
+  switch (dial->failure()) {
+    case platform::ConnectFailure::kPermissionDenied:
+      return NewError("permission denied while trying to connect to the Docker daemon socket at " +
+                      host + ": " + err.Text());
+    case platform::ConnectFailure::kRefused:
+    case platform::ConnectFailure::kNoSuchEndpoint:
+    case platform::ConnectFailure::kTimedOut:
+      return NewError("Cannot connect to the Docker daemon at " + host +
+                      ". Is the docker daemon running?");
+    default:
+      return err;
+  }
+}
+
 }  // namespace
 
 bool IsErrNotFound(const Error& err) {
@@ -50,9 +71,10 @@ std::pair<std::string, std::string> SplitReference(std::string_view ref) {
   return {std::string(ref.substr(0, colon)), std::string(ref.substr(colon + 1))};
 }
 
-Client::Client(Endpoint endpoint, std::string version, std::shared_ptr<http::Transport> transport,
-               http::Header headers)
-    : endpoint_(std::move(endpoint)),
+Client::Client(std::string host, Endpoint endpoint, std::string version,
+               std::shared_ptr<http::Transport> transport, http::Header headers)
+    : host_(std::move(host)),
+      endpoint_(std::move(endpoint)),
       version_(std::move(version)),
       transport_(std::move(transport)),
       headers_(std::move(headers)) {}
@@ -70,8 +92,8 @@ Result<std::shared_ptr<Client>> Client::New(std::string_view host, std::string v
   if (!version.empty() && version.front() != 'v') version.insert(0, "v");
   http::Header header;
   for (const auto& [key, value] : headers) header.Set(key, value);
-  return std::shared_ptr<Client>(
-      new Client(std::move(endpoint.value), std::move(version), std::move(transport), header));
+  return std::shared_ptr<Client>(new Client(std::string(host), std::move(endpoint.value),
+                                            std::move(version), std::move(transport), header));
 }
 
 Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method,
@@ -88,7 +110,9 @@ Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method
   for (const auto& [key, values] : extra.entries()) {
     for (const auto& value : values) req->header.Add(key, value);
   }
-  return SendWithContext(ctx, transport_, std::move(req));
+  Result<http::ResponsePtr> res = SendWithContext(ctx, transport_, std::move(req));
+  if (res.err) return endpointError(host_, res.err);
+  return res;
 }
 
 Result<std::string> Client::call(const ContextPtr& ctx, std::string method, std::string_view path,

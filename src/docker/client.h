@@ -37,7 +37,11 @@ class Client {
   // A client of the daemon at host ("unix:///var/run/docker.sock",
   // "tcp://127.0.0.1:2375") speaking API version (for example "v1.20") in
   // every path. A null transport means the platform's default for the
-  // endpoint. headers are sent with every request.
+  // endpoint. headers are sent with every request. An endpoint that cannot
+  // be reached fails every operation with "Cannot connect to the Docker
+  // daemon at <host>. Is the docker daemon running?", one that the system
+  // does not allow with "permission denied while trying to connect to the
+  // Docker daemon socket at <host>: <the transport's error>".
   static Result<std::shared_ptr<Client>> New(std::string_view host, std::string version,
                                              std::shared_ptr<http::Transport> transport,
                                              const std::map<std::string, std::string>& headers);
@@ -64,8 +68,8 @@ class Client {
  private:
   using Query = std::vector<std::pair<std::string, std::string>>;
 
-  Client(Endpoint endpoint, std::string version, std::shared_ptr<http::Transport> transport,
-         http::Header headers);
+  Client(std::string host, Endpoint endpoint, std::string version,
+         std::shared_ptr<http::Transport> transport, http::Header headers);
   Result<http::ResponsePtr> send(const ContextPtr& ctx, std::string method, std::string_view path,
                                  const Query& query, const http::Header& extra);
   // Sends and fails on an error status; the body of a success is returned.
@@ -75,6 +79,7 @@ class Client {
                                                const Query& query,
                                                const ImageTransferOptions& options);
 
+  std::string host_;  // as given, for error texts
   Endpoint endpoint_;
   std::string version_;
   std::shared_ptr<http::Transport> transport_;

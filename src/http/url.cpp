@@ -170,6 +170,21 @@ std::string Url::String() const {
   return out;
 }
 
+std::pair<std::string, std::string> SplitHostPort(std::string_view hostport) {
+  std::string_view host = hostport, port;
+  size_t colon = hostport.rfind(':');
+  size_t bracket = hostport.rfind(']');
+  bool bracketed =
+      !hostport.empty() && hostport.front() == '[' && bracket != std::string_view::npos;
+  if (colon != std::string_view::npos &&
+      (bracketed ? colon > bracket : colon == hostport.find(':'))) {
+    host = hostport.substr(0, colon);
+    port = hostport.substr(colon + 1);
+  }
+  if (bracketed && host.size() >= 2 && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return {std::string(host), std::string(port)};
+}
+
 std::string QueryEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 
@@ -22,6 +23,10 @@ struct Url {
   // The whole URL text.
   std::string String() const;
 };
+
+// Splits an authority's "host:port", "[v6]:port", "host" or "[v6]" into
+// the host, without brackets, and the port, empty when none is named.
+std::pair<std::string, std::string> SplitHostPort(std::string_view hostport);
 
 // Escapes text for a form value or query component: blank as "+", every
 // byte but letters, digits and "-_.~" as "%XX" (upper-case hex).

@@ -3,8 +3,11 @@
 #include "unit/docker/fake_daemon.h"
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -105,15 +108,72 @@ TEST_F(ScriptedDaemon, GivesUpOnASilentDaemonAfterFiveSeconds) {
   EXPECT_LT(took, std::chrono::seconds(30));
 }
 
-TEST_F(ScriptedDaemon, ReportsAnUnreachableDaemonInTheClientsWords) {
-  RunResult r = Run({"push", "app:v1"}, "unix://" + zarn_.dir() + "/nobody.sock");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("/v1.20/version"));
-  EXPECT_THAT(r.err, Not(HasSubstr("Cannot connect to the Docker daemon. Is")));
+// A socket file that nobody listens on any more: bound, then left.
+std::string StaleSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  close(fd);
+  return path;
+}
 
-  r = Run({"push", "app:v1"}, "/var/run/docker.sock");
+TEST_F(ScriptedDaemon, AnUnreachableDaemonIsNamedByItsEndpoint) {
+  const std::string missing = "unix://" + zarn_.dir() + "/nobody.sock";
+  const std::string stale = "unix://" + StaleSocket(zarn_.dir() + "/stale.sock");
+  for (const std::string& host : {missing, stale}) {
+    for (const char* command : {"push", "pull"}) {
+      if (std::string(command) == "pull") (void)zarn_.AddImage(testing::kAlice, "app", "v1");
+      RunResult r = Run({command, "app:v1"}, host);
+      EXPECT_EQ(r.status, 1) << command << " " << host;
+      EXPECT_EQ(
+          r.err.substr(std::min(r.err.size(), size_t{20})),
+          "Cannot connect to the Docker daemon at " + host + ". Is the docker daemon running?\n")
+          << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+
+  RunResult r = Run({"push", "app:v1"}, "/var/run/docker.sock");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("dockerclient.NewClient error: \""));
+}
+
+// Runs the current test again in a child process as the user nobody;
+// its exit status, or -1 when it cannot be started so.
+int RunAgainAsNobody() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string filter =
+      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  pid_t pid = fork();
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+    execl("/proc/self/exe", "docker_e2e_test", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(77);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 77 ? -1 : WEXITSTATUS(status);
+}
+
+TEST_F(ScriptedDaemon, ASocketThatIsNotOursToUseSaysSo) {
+  if (geteuid() == 0) {
+    // Root passes every socket's permissions.
+    int status = RunAgainAsNobody();
+    if (status < 0) GTEST_SKIP() << "run as root, and the test cannot run again as nobody";
+    EXPECT_EQ(status, 0) << "the run as nobody failed; its output is above";
+    return;
+  }
+  ASSERT_EQ(chmod(daemon_->path().c_str(), 0), 0);
+  RunResult r = Run({"push", "app:v1"}, host());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(std::min(r.err.size(), size_t{20})),
+            "permission denied while trying to connect to the Docker daemon socket at " + host() +
+                ": Get \"http://docker/v1.20/version\": dial unix " + daemon_->path() +
+                ": connect: permission denied\n");
+  EXPECT_TRUE(daemon_->Seen().empty());
 }
 
 TEST_F(ScriptedDaemon, AStreamReportingAnErrorFailsThePushAndStillRemovesTheName) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "docker/request.h"
+#include "httpclient/dial_error.h"
 #include "unit/docker/fake_transport.h"
 
 namespace morva::docker {
@@ -169,6 +170,39 @@ TEST(Client, ReportsDaemonErrorsWithTheirMessage) {
   Fixture f;
   f.transport->ThenRespond(200, R"({"Version":)");
   EXPECT_TRUE(f.client->ServerVersion(Context::Background()).err);
+}
+
+TEST(Client, AnEndpointThatCannotBeReachedIsNamed) {
+  using platform::ConnectFailure;
+  const std::string dial = R"(Get "http://docker/v1.20/version": dial unix /s: connect: why)";
+  const std::string down =
+      "Cannot connect to the Docker daemon at unix:///s. Is the docker daemon running?";
+  struct Case {
+    ConnectFailure failure;
+    std::string want;
+  } cases[] = {
+      {ConnectFailure::kRefused, down},
+      {ConnectFailure::kNoSuchEndpoint, down},
+      {ConnectFailure::kTimedOut, down},
+      {ConnectFailure::kPermissionDenied,
+       "permission denied while trying to connect to the Docker daemon socket at unix:///s: " +
+           dial},
+      {ConnectFailure::kOther, dial},
+  };
+  for (const auto& c : cases) {
+    Fixture f("unix:///s");
+    f.transport->Then([&](http::Request&, FakeTransport&) -> Result<http::ResponsePtr> {
+      return MakeError<httpclient::DialError>(dial, c.failure);
+    });
+    EXPECT_EQ(f.client->ServerVersion(Context::Background()).err.Text(), c.want);
+  }
+  // Only a connection that was not made: any other failure stays as it is.
+  Fixture f("unix:///s");
+  f.transport->Then([](http::Request&, FakeTransport&) -> Result<http::ResponsePtr> {
+    return NewError("Get \"http://docker/v1.20/version\": connection reset by peer");
+  });
+  EXPECT_EQ(f.client->ServerVersion(Context::Background()).err.Text(),
+            "Get \"http://docker/v1.20/version\": connection reset by peer");
 }
 
 TEST(Client, RetriesATransferOnceWithTheRenewedCredential) {

@@ -84,30 +84,6 @@ TEST(DockerAuth, IsCompactJsonInTheUrlSafeAlphabet) {
             R"("username":"__PLOMBRIX__"})");
 }
 
-TEST(DockerElapsed, ReadsLikeTheDurationsUsersKnow) {
-  using std::chrono::nanoseconds;
-  struct Case {
-    nanoseconds d;
-    const char* text;
-  } cases[] = {
-      {0ns, "0s"},
-      {1ns, "1ns"},
-      {999ns, "999ns"},
-      {1500ns, "1.5µs"},
-      {1000ns, "1µs"},
-      {850ms, "850ms"},
-      {1234567ns, "1.234567ms"},
-      {1s, "1s"},
-      {42125ms, "42.125s"},
-      {65s, "1m5s"},
-      {nanoseconds(61000000001), "1m1.000000001s"},
-      {2h + 3500ms, "2h0m3.5s"},
-      {3h, "3h0m0s"},
-      {-1500ms, "-1.5s"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(durationString(c.d), c.text) << c.d.count();
-}
-
 TEST(DockerCleanups, RunInReverseOrderOnce) {
   std::string order;
   {

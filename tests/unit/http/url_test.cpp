@@ -80,5 +80,25 @@ TEST(UrlTest, Escapers) {
   }
 }
 
+TEST(SplitHostPortTest, BracketsAndPorts) {
+  const struct {
+    std::string text, host, port;
+  } cases[] = {
+      {"h", "h", ""},
+      {"h:80", "h", "80"},
+      {"h:", "h", ""},
+      {"[::1]:80", "::1", "80"},
+      {"[::1]", "::1", ""},
+      {"::1", "::1", ""},
+      {"1.2.3.4:5", "1.2.3.4", "5"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    auto [host, port] = SplitHostPort(c.text);
+    EXPECT_EQ(host, c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace morva::http

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/loopback_listener.h"
+#include "support/scripted_server.h"
 
 namespace morva::testing {
 
@@ -60,7 +60,7 @@ class RawServer {
   explicit RawServer(std::string reply, std::string unixPath = "")
       : reply_(std::move(reply)), unixPath_(std::move(unixPath)) {
     if (unixPath_.empty()) {
-      fd_ = ListenOnLoopback(port_);
+      fd_ = ListenOnLoopback(8, &port_);
     } else {
       fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un a{};

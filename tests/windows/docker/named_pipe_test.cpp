@@ -156,9 +156,9 @@ TEST(NamedPipe, AFieldThatWouldEndItsLineEarlyIsNeverWritten) {
 
 TEST(NamedPipe, NoDaemonOnThePipe) {
   auto v = clientFor("npipe:////./pipe/morva-nobody-listens")->ServerVersion(Context::Background());
-  ASSERT_TRUE(v.err);
-  EXPECT_NE(v.err.Text().find("\\\\.\\pipe\\morva-nobody-listens"), std::string::npos)
-      << v.err.Text();
+  EXPECT_EQ(v.err.Text(),
+            "Cannot connect to the Docker daemon at npipe:////./pipe/morva-nobody-listens. Is the "
+            "docker daemon running?");
 }
 
 TEST(Endpoints, EachSchemeHasItsTransport) {

@@ -196,6 +196,21 @@ TEST(WinHttpTransport, RefusesAFieldThatWouldEndItsLineEarly) {
   EXPECT_EQ(got.rfind("GET /v1/regions HTTP/1.1\r\n", 0), 0u) << got;
 }
 
+TEST(WinHttpTransport, ASilentPeerFailsAfterTheStallLimit) {
+  ScriptedServer server("", true);
+  TransportOptions options;
+  options.stallTimeout = std::chrono::milliseconds(300);
+  CurlTransport transport(options);
+  http::Request req = request("GET", server.url("/silent"));
+  ULONGLONG start = GetTickCount64();
+  auto resp = transport.RoundTrip(req);
+  ASSERT_TRUE(resp.err);
+  EXPECT_GE(GetTickCount64() - start, 250u);
+  EXPECT_LT(GetTickCount64() - start, 10000u) << resp.err.Text();
+  EXPECT_EQ(resp.err.Text().rfind("Get \"" + server.url("/silent") + "\": ", 0), 0u)
+      << resp.err.Text();
+}
+
 TEST(WinHttpTransport, ErrorsNameTheRequest) {
   CurlTransport transport;
   // Port 1 on loopback: nothing listens there.
