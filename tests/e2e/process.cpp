@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,9 +89,13 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   signal(SIGPIPE, SIG_IGN);
   pump(spec, pid, in[1], out[0], err[0], r);
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) {
-    r.failure = std::string("waitpid: ") + std::strerror(errno);
-  } else if (WIFEXITED(status)) {
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) < 0) {
+    r.failure = std::string("wait4: ") + std::strerror(errno);
+    return r;
+  }
+  r.peakKiB = usage.ru_maxrss;
+  if (WIFEXITED(status)) {
     r.status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     r.status = 128 + WTERMSIG(status);

@@ -19,6 +19,7 @@ struct ProcessSpec {
 struct ProcessResult {
   std::string out, err;
   int status = -1;      // exit status, or 128 + signal number
+  long peakKiB = 0;     // the largest resident set the process reached
   std::string failure;  // why the process could not be run or waited for
 };
 
