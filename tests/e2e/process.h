@@ -14,6 +14,7 @@ struct ProcessSpec {
   std::string dir;                // working folder
   std::string stdinText;
   int timeoutSeconds = 60;
+  long memoryLimitKiB = 0;  // killed when its resident set grows past this; 0: no limit
 };
 
 struct ProcessResult {
