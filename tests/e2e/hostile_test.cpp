@@ -151,7 +151,7 @@ class HostileController : public ::testing::TestWithParam<Row> {
     ASSERT_FALSE(plain_.Start([](const std::string&) { return exact("[]"); }));
     ASSERT_FALSE(writeHosts(box_.work / "login.json", plain_));
     ProcessResult login = run({"--hosts_config", "login.json", "login", "-u", "AK", "-p", "SK"});
-    ASSERT_EQ(login.status, 0) << login.err;
+    ASSERT_EQ(login.status, 0) << login.failure << login.err;
     ASSERT_EQ(login.out, "login success\n");
     plain_.ClearReceived();
   }
