@@ -63,11 +63,7 @@ Vars systemVars(const Sandbox& box) {
 }
 
 std::vector<std::string> environment(const Case& c, const Vars& vars) {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
-                                  "HOME=" + Expand("${HOME}", vars)};
-  for (const char* name : {"TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  }
+  std::vector<std::string> env = BaseEnvironment(Expand("${HOME}", vars));
   for (const std::string& e : c.env) env.push_back(Expand(e, vars));
   return env;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 namespace morva::e2e {
 namespace {
@@ -43,6 +44,14 @@ std::vector<char*> cStrings(const std::vector<std::string>& texts) {
   _exit(127);
 }
 
+// The resident set of a running process, 0 when it cannot be read.
+long residentKiB(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 // Feeds standard input and drains both outputs until the child closes them.
 void pump(const ProcessSpec& spec, pid_t pid, int in, int out, int err, ProcessResult& r) {
   size_t written = 0;
@@ -55,7 +64,14 @@ void pump(const ProcessSpec& spec, pid_t pid, int in, int out, int err, ProcessR
       r.failure = "timed out";
       break;
     }
-    if (poll(fds, 3, 200) < 0 && errno != EINTR) break;
+    // Stopped early, a process that grows without bound cannot starve the
+    // machine; sampled often, it cannot grow far past the limit in between.
+    if (spec.memoryLimitKiB > 0 && residentKiB(pid) > spec.memoryLimitKiB) {
+      kill(pid, SIGKILL);
+      r.failure = "resident set past " + std::to_string(spec.memoryLimitKiB) + " KiB";
+      break;
+    }
+    if (poll(fds, 3, spec.memoryLimitKiB > 0 ? 10 : 200) < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buf[8192];
@@ -111,9 +127,13 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   if (spec.started) spec.started(pid);
   pump(spec, pid, in[1], out[0], err[0], r);
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) {
-    r.failure = std::string("waitpid: ") + std::strerror(errno);
-  } else if (WIFEXITED(status)) {
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) < 0) {
+    r.failure = std::string("wait4: ") + std::strerror(errno);
+    return r;
+  }
+  r.peakKiB = usage.ru_maxrss;
+  if (WIFEXITED(status)) {
     r.status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     r.status = 128 + WTERMSIG(status);

@@ -33,12 +33,14 @@ struct ProcessSpec {
   // Called with the program's process id once it runs, before its output
   // is read: a test may signal it from another thread.
   std::function<void(pid_t)> started{};
+  long memoryLimitKiB = 0;  // killed when its resident set grows past this; 0: no limit
 };
 
 struct ProcessResult {
   std::string out, err;
   int status = -1;          // exit status, or 128 + signal number
   bool coreDumped = false;  // ended by a signal, with a core file written
+  long peakKiB = 0;         // the largest resident set the process reached
   std::string failure;      // why the process could not be run or waited for
 };
 
