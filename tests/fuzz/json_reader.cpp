@@ -1,6 +1,7 @@
 // The JSON reader over any text: read whole, read in place with a store,
 // and read while the text arrives in pieces, the three must agree on the
 // error and on every value; what was read is written and read back alike.
+// The text is also written as one string, which must read back.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 #include "json/codec.h"
 #include "json/document.h"
 #include "json/reader.h"
+#include "json/utf8.h"
+#include "json/writer.h"
 #include "support.h"
 
 namespace morva::fuzz {
@@ -158,6 +161,37 @@ void ExpectRoundTrip(std::string_view text) {
   Expect(json::Marshal(again) == written, "writing is stable", written);
 }
 
+bool isUtf8(std::string_view text) {
+  for (const char* p = text.data(); p != text.data() + text.size();) {
+    const size_t n = json::Utf8Length(p, text.data() + text.size());
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
+}
+
+// Any bytes written as a JSON string read back as themselves where they
+// are UTF-8, and are written without the characters kept out of the text.
+void ExpectQuotedReadsBack(std::string_view bytes) {
+  json::Writer w;
+  w.String(bytes);
+  const std::string written = w.Take();
+  for (char c : {'<', '>', '&'}) {
+    Expect(written.find(c) == std::string::npos, "a written string escapes <, > and &", written);
+  }
+  for (char c : written) {
+    Expect(static_cast<unsigned char>(c) >= 0x20, "a written string holds no control byte",
+           written);
+  }
+  Expect(written.find("\xe2\x80\xa8") == std::string::npos &&
+             written.find("\xe2\x80\xa9") == std::string::npos,
+         "a written string escapes U+2028 and U+2029", written);
+  std::string back;
+  Error err = json::Unmarshal(written, back);
+  Expect(!err, "a written string reads", written + "\n" + Describe(err));
+  if (isUtf8(bytes)) Expect(back == bytes, "a written string reads as itself", written);
+}
+
 }  // namespace
 }  // namespace morva::fuzz
 
@@ -180,5 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExpectAgree(skipping, ReadArriving(text, skip, seed, room),
               "leaving containers unread in pieces");
   if (!whole.err) ExpectRoundTrip(text);
+  ExpectQuotedReadsBack(text);
   return 0;
 }
