@@ -113,17 +113,21 @@ Result<std::optional<Clock::time_point>> commandDeadline() {
 const env envLocal{"http://127.0.0.1:3214", "127.0.0.1:3214", ""};
 const env envProd{MORVA_PROD_URL, MORVA_PROD_HOST, ""};
 
+Result<env> decodeHostsConfig(std::string_view text) {
+  // The literal null decodes to the empty record, as {} does.
+  env e;
+  if (Error err = json::Unmarshal(text, e)) {
+    return NewError("Unmarshal hostsConfigFile error: " + err.Text());
+  }
+  return e;
+}
+
 Result<env> chooseVexaEnv(const RootOptions& options) {
   if (options.local) return envLocal;
   if (options.hostsConfigFile.empty()) return envProd;
   auto text = platform::ReadFile(options.hostsConfigFile);
   if (text.err) return NewError("Read hostsConfigFile error: " + text.err.Text());
-  // The literal null decodes to the empty record, as {} does.
-  env e;
-  if (Error err = json::Unmarshal(*text, e)) {
-    return NewError("Unmarshal hostsConfigFile error: " + err.Text());
-  }
-  return e;
+  return decodeHostsConfig(*text);
 }
 
 std::tuple<std::string, std::string, std::string> getVexaEnv() {

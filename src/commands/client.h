@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -34,6 +35,9 @@ extern const env envProd;   // the production controller, a setting of the build
 
 using Config = api::Config;
 
+// The endpoint record of a host configuration file's text; the error's
+// text is the line to log before stopping.
+Result<env> decodeHostsConfig(std::string_view text);
 // The endpoint the root flags choose: local first, then the host
 // configuration file, then production. When the file cannot be read or
 // decoded the error's text is the line to log before stopping.

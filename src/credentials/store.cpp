@@ -95,8 +95,12 @@ Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
 Result<DigestAuth> LoadDigestAuth(const std::string& name) {
   Result<std::string> text = LoadProperty(name, kDigestAuthProperty);
   if (text.err) return text.err;
+  return DecodeDigestAuth(*text);
+}
+
+Result<DigestAuth> DecodeDigestAuth(std::string_view plain) {
   digestAuthConf conf;
-  Error err = json::Read(*text, [&](json::Value& v) -> Error {
+  Error err = json::Read(plain, [&](json::Value& v) -> Error {
     // The record reader takes null as "nothing to change"; a stored
     // credential must be an object.
     if (v.IsNull()) return json::TypeError(v, "object", nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "credentials/error_info.h"
@@ -32,5 +33,8 @@ Error RemoveProperty(const std::string& name, const std::string& property);
 Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
                      const std::string& name);
 Result<DigestAuth> LoadDigestAuth(const std::string& name);
+// The keys of a decrypted credential file: a JSON object whose missing
+// members give empty keys.
+Result<DigestAuth> DecodeDigestAuth(std::string_view plain);
 
 }  // namespace morva::credentials

@@ -18,6 +18,19 @@ bool IsPathSafe(unsigned char c) {
          std::string_view("$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// Whether a path as written can be sent as it is: it holds only the bytes
+// a path keeps, a few more that RFC 3986 allows there, and escapes. A
+// path written with raw blanks or bytes above 0x7f is escaped afresh.
+bool IsSendablePath(std::string_view raw) {
+  for (unsigned char c : raw) {
+    if (c != '%' && !IsPathSafe(c) &&
+        std::string_view("!'()*").find(static_cast<char>(c)) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -157,7 +170,7 @@ Result<Url> Url::Parse(std::string_view text) {
 
 std::string Url::EscapedPath() const {
   // A path changed after parsing makes the written form stale.
-  if (!rawPath.empty()) {
+  if (!rawPath.empty() && IsSendablePath(rawPath)) {
     auto decoded = Unescape(rawPath, rawPath);
     if (!decoded.err && *decoded == path) return rawPath;
   }

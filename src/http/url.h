@@ -18,7 +18,8 @@ struct Url {
 
   // Parses an absolute URL ("http://127.0.0.1:3214/v1/vexas?a=1").
   static Result<Url> Parse(std::string_view text);
-  // The escaped path: rawPath when set, else path with unsafe bytes escaped.
+  // The escaped path: rawPath when set and fit to be sent as it is, else
+  // path with unsafe bytes escaped.
   std::string EscapedPath() const;
   // The whole URL text.
   std::string String() const;

@@ -42,7 +42,7 @@ Logger::Logger(Writer out, std::string prefix, int flag, int level)
       out_(out ? std::move(out) : Writer(&WriteStderr)),
       now_(&Time::Now) {}
 
-morva::Error Logger::Output(std::string_view reqId, Level level, const std::source_location& loc,
+morva::Error Logger::Output(std::string_view reqId, Level level, const SourceLocation& loc,
                             std::string_view text) {
   if (level < OutputLevel()) return {};
   if (level < 0 || level >= kLevelCount) return NewError("log: invalid level");
@@ -57,7 +57,7 @@ morva::Error Logger::Output(std::string_view reqId, Level level, const std::sour
 }
 
 void Logger::WriteHeader(std::string_view reqId, Level level, const Time& now,
-                         const std::source_location& loc) {
+                         const SourceLocation& loc) {
   if (!prefix_.empty()) buf_ += prefix_;
   if ((flag_ & (kDate | kTime | kMicroseconds)) != 0) {
     auto civil = chrono::CivilFromUnix(now.Unix() + now.zone().offsetSeconds);

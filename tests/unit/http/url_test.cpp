@@ -52,6 +52,22 @@ TEST(UrlTest, WritesTheUrlBack) {
   }
 }
 
+TEST(UrlTest, EscapesAfreshAWrittenPathThatCannotBeSentAsItIs) {
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {"http://h/\x9f%2Fb", "http://h/%9F/b"},
+      {"http://h/a b%41?q", "http://h/a%20bA?q"},
+      {"http://h/[x]%41", "http://h/%5Bx%5DA"},
+      {"http://h/!'()*%41", "http://h/!'()*%41"},
+  };
+  for (const auto& c : cases) {
+    auto u = Url::Parse(c.text);
+    ASSERT_FALSE(u.err) << c.text;
+    EXPECT_EQ(u->String(), c.written) << c.text;
+  }
+}
+
 TEST(UrlTest, EscapedPathFollowsAChangedPath) {
   Url u;
   u.scheme = "http";
