@@ -39,7 +39,9 @@ run() {
   local t=$1
   local work=build/fuzz/corpus/$t findings=build/fuzz/findings/$t
   mkdir -p "$work" "$findings"
-  cp -n tests/fuzz/corpus/"$t"/* "$work"/
+  for f in tests/fuzz/corpus/"$t"/*; do
+    [ -e "$work/${f##*/}" ] || cp "$f" "$work/"
+  done
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     build/fuzz/tests/fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$work" >"build/fuzz/logs/$t.log" 2>&1

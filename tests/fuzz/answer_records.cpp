@@ -3,6 +3,7 @@
 // a body of stated length. The ways must agree on the error and on the
 // record (compared by writing it), and a decoded record must read back
 // from its own JSON unchanged. Error answers are read in pieces as well.
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
