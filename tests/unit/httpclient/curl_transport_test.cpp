@@ -483,7 +483,12 @@ TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
   for (int c : queued) close(c);
   close(fd);
   ASSERT_TRUE(resp.err);
-  EXPECT_NE(resp.err.Text().find("Timeout was reached"), std::string::npos) << resp.err.Text();
+  // libcurl words it by where the limit struck: "Timeout was reached", or
+  // "Connection timeout after 300 ms" once the connect had begun.
+  const std::string& text = resp.err.Text();
+  EXPECT_TRUE(text.find("Timeout was reached") != std::string::npos ||
+              text.find("Connection timeout after") != std::string::npos)
+      << text;
   EXPECT_GE(took, 250ms);
   EXPECT_LT(took, 3s);
 }
