@@ -40,6 +40,22 @@ function(morva_unit_test name)
   target_link_libraries(${name}_test PRIVATE ${M_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}_test TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS unit)
+  morva_unit_test_binary(${name}_test)
+endfunction()
+
+# Names a program that the tests labelled unit run, so that the target
+# unit_tests builds it: a tree that runs only those tests builds nothing else.
+function(morva_unit_test_binary target)
+  set_property(GLOBAL APPEND PROPERTY MORVA_UNIT_TEST_BINARIES ${target})
+endfunction()
+
+# The target unit_tests, over every program named by morva_unit_test_binary.
+function(morva_unit_tests_target)
+  get_property(binaries GLOBAL PROPERTY MORVA_UNIT_TEST_BINARIES)
+  add_custom_target(unit_tests)
+  if(binaries)
+    add_dependencies(unit_tests ${binaries})
+  endif()
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt.

@@ -4,10 +4,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
+  clang-14 libclang-rt-14-dev
   libssl-dev libcurl4-openssl-dev libyaml-cpp-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tzdata ca-certificates hyperfine
+  tzdata ca-certificates hyperfine ccache
+  python3 unicode-data
 )
 
 missing=()

@@ -14,7 +14,8 @@ toolchain=$root/cmake/mingw-w64.cmake
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev googletest cmake ninja-build)
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev googletest cmake ninja-build
+  python3 unicode-data)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -60,12 +61,15 @@ fetch_source() {  # package
 }
 
 cross_build() {  # name, source folder, cmake options...
-  local name=$1 src=$2
+  local name=$1 src=$2 launcher=()
   shift 2
   [ -f "$deps/prefix/.built-$name" ] && return 0
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
   cmake -S "$src" -B "$deps/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps/prefix" -DBUILD_SHARED_LIBS=OFF \
-    "$@" >"$deps/build-$name.log" 2>&1 || { tail -30 "$deps/build-$name.log" >&2; return 1; }
+    "${launcher[@]}" "$@" >"$deps/build-$name.log" 2>&1 || { tail -30 "$deps/build-$name.log" >&2; return 1; }
   cmake --build "$deps/build/$name" --target install --parallel "$(nproc)" \
     >>"$deps/build-$name.log" 2>&1 || { tail -30 "$deps/build-$name.log" >&2; return 1; }
   touch "$deps/prefix/.built-$name"

@@ -1,42 +1,56 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both flavours and runs every test: unit and
-# end-to-end tests in the release build, unit tests again under the
-# address and undefined-behaviour sanitizers.
+# Sets up the machine, builds each tree once and runs every test: unit and
+# end-to-end tests in the release build, the unit tests again under the
+# address and undefined-behaviour sanitizers, the image tests against a
+# Docker daemon and registry of their own, and morvactl.exe with its tests
+# under Wine. Every stage prints its elapsed time; the last line is the
+# tally over all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/stage.sh
 
-bash scripts/setup.sh
-bash scripts/build.sh release
-bash scripts/build.sh sanitize
-
+# ccache keys its results by paths relative to the checkout, so that a new
+# clone in another folder finds what an earlier one compiled.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+started=$SECONDS
 jobs=$(nproc)
 status=0
-# Every stage's CTest output is kept here too, for the closing tally.
-tally=$(mktemp)
-stage() { "$@" 2>&1 | tee -a "$tally"; }
+# Every stage's output is kept here too, for the closing tally.
+STAGE_LOG=$(mktemp)
+export STAGE_LOG
 
-echo "== sanitizer build: unit tests"
-stage env -C build/sanitize ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+stage "setup: Debian packages" bash scripts/setup.sh
+stage "release build" bash scripts/build.sh release
+# The sanitizer tree runs the unit tests only, so it builds only them.
+stage "sanitizer build: unit tests" bash scripts/build.sh sanitize unit_tests
+
+stage "sanitizer build: running the unit tests" env -C build/sanitize \
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -L unit --output-on-failure -j "$jobs" || status=1
 echo "== Docker daemon and registry for the image tests"
+docker_started=$SECONDS
 if docker_env=$(bash scripts/docker_env.sh up); then
   eval "$docker_env"
   trap 'bash scripts/docker_env.sh down' EXIT
 else
   echo "no Docker daemon could be started: the image tests that need one are skipped"
 fi
-echo "== release build: unit and end-to-end tests"
-stage env -C build/release ctest --output-on-failure -j "$jobs" || status=1
-echo "== Windows build: morvactl.exe and its tests under Wine"
-stage bash scripts/test_windows.sh || status=1
+echo "== Docker daemon and registry for the image tests: $((SECONDS - docker_started)) s"
+# The cases under Wine belong to the Windows stage.
+stage "release build: unit and end-to-end tests" env -C build/release \
+  ctest -LE windows_e2e --output-on-failure -j "$jobs" || status=1
+timed "Windows build: morvactl.exe and its tests under Wine" bash scripts/test_windows.sh ||
+  status=1
 
 if [ -n "${docker_env:-}" ]; then
   bash scripts/docker_env.sh down >/dev/null 2>&1 || true
   trap - EXIT
 fi
+if command -v ccache >/dev/null; then ccache --show-stats 2>/dev/null | grep -iE 'hits|misses' || true; fi
+echo "== all stages: $((SECONDS - started)) s on $jobs cores"
 # One closing line over all stages, from CTest's own counts.
 awk '/tests passed, [0-9]+ tests? failed out of [0-9]+/ {
        failed += $(NF-5); total += $NF }
-     END { printf "all stages: %d passed, %d failed\n", total - failed, failed }' "$tally"
-rm -f "$tally"
+     END { printf "all stages: %d passed, %d failed\n", total - failed, failed }' "$STAGE_LOG"
+rm -f "$STAGE_LOG"
 exit $status

@@ -60,6 +60,12 @@ const std::map<std::string, Setter>& Setters() {
        }},
       {"utc-offset",
        [](Options& o, const std::string& v) { return ParseOffset(v, o.utcOffsetMinutes); }},
+      {"time-digits",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("time-digits", v, o.timeDigits)) return err;
+         return o.timeDigits < 0 || o.timeDigits > 64 ? NewError("flag --time-digits: 0 to 64")
+                                                      : Error();
+       }},
       {"seed-logs",
        [](Options& o, const std::string& v) { return ParseNumber("seed-logs", v, o.seedLogs); }},
       {"max-body",
@@ -117,6 +123,8 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --debug                serve the /debug endpoints (seeding logs and images)
   --start-time TIME      RFC 3339 start of a clock that steps one second per change
   --utc-offset +hh:mm    zone offset of the times in the answers (default Z)
+  --time-digits N        write those times with exactly N fraction digits (default: the
+                         shortest form, no fraction for whole seconds)
   --seed-logs N          generate N log records for vexa "bench", release v1, first region
   --max-body BYTES       largest request body accepted (default 16777216)
 )";

@@ -22,6 +22,7 @@ struct Options {
   bool debug = false;        // the /debug endpoints
   std::string startTime;     // RFC 3339; a stepping clock instead of the real one
   int utcOffsetMinutes = 0;  // zone of the times in the answers
+  int timeDigits = -1;       // fraction digits of those times; -1 for the shortest form
   uint64_t seedLogs = 0;     // generated records for vexa "bench" at start
   size_t maxBodyBytes = 16 << 20;
   bool help = false;

@@ -42,9 +42,10 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
     // Zero means the real clock, so the epoch itself starts one step later.
     start = t.value == 0 ? 1 : t.value;
   }
-  auto svc = std::unique_ptr<Service>(
-      new Service{opts, std::move(keys),
-                  Store(std::move(state.value), opts.stateFile, start, opts.utcOffsetMinutes)});
+  auto svc =
+      std::unique_ptr<Service>(new Service{opts, std::move(keys),
+                                           Store(std::move(state.value), opts.stateFile, start,
+                                                 opts.utcOffsetMinutes, opts.timeDigits)});
   if (opts.seedLogs > 0) {
     auto lock = svc->store.Lock();
     State& s = svc->store.state();

@@ -9,11 +9,13 @@
 
 namespace morva::zarnlocal {
 
-Store::Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes)
+Store::Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes,
+             int timeDigits)
     : state_(std::move(state)),
       path_(std::move(statePath)),
       stepping_(steppingStart != 0),
-      offset_(utcOffsetMinutes) {
+      offset_(utcOffsetMinutes),
+      timeDigits_(timeDigits) {
   if (stepping_ && state_.clock < steppingStart) state_.clock = steppingStart;
 }
 
@@ -30,7 +32,7 @@ std::string Store::NewId(std::string_view prefix) {
 }
 
 std::string Store::Time(Nanos t) const {
-  return FormatTime(t, offset_);
+  return FormatTime(t, offset_, timeDigits_);
 }
 
 morva::Error Store::Save() {

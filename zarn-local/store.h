@@ -15,7 +15,10 @@ class Store {
  public:
   // With a stepping clock (start > 0) time starts there and moves one
   // second per change, so that answers are the same on every run.
-  Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes);
+  // Times are written at utcOffsetMinutes, with timeDigits fraction digits
+  // (FormatTime).
+  Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes,
+        int timeDigits = -1);
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
   // The callers below hold the lock.
@@ -35,6 +38,7 @@ class Store {
   std::string path_;
   bool stepping_;
   int offset_;
+  int timeDigits_;
 };
 
 VexaRec* FindVexa(State& s, std::string_view name);

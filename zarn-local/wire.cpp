@@ -171,14 +171,18 @@ morva::Error ReadEnv(const Json& object, std::string_view name, EnvMap& out) {
   return {};
 }
 
-std::string FormatTime(Nanos t, int offsetMinutes) {
+std::string FormatTime(Nanos t, int offsetMinutes, int fractionDigits) {
   int64_t frac = FloorMod(t, 1'000'000'000);
   std::string fraction;
-  if (frac != 0) {
+  if (fractionDigits > 0 || (fractionDigits < 0 && frac != 0)) {
     char buf[16];
     std::snprintf(buf, sizeof buf, ".%09lld", static_cast<long long>(frac));
     fraction = buf;
-    while (fraction.back() == '0') fraction.pop_back();
+  }
+  if (fractionDigits < 0) {
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  } else if (fractionDigits > 0) {
+    fraction.resize(static_cast<size_t>(fractionDigits) + 1, '0');
   }
   return Format(t, offsetMinutes, fraction);
 }

@@ -32,9 +32,11 @@ morva::Error ReadStrings(const Json& object, std::string_view name,
                          std::optional<std::vector<std::string>>& out);
 morva::Error ReadEnv(const Json& object, std::string_view name, EnvMap& out);
 
-// RFC 3339 text of an instant at a fixed offset from UTC: fractional
-// seconds only when not zero, "Z" for offset 0, else +hh:mm.
-std::string FormatTime(Nanos t, int offsetMinutes);
+// RFC 3339 text of an instant at a fixed offset from UTC: "Z" for offset
+// 0, else +hh:mm. With fractionDigits below 0 the fraction of a second is
+// written only when not zero, trailing zeros dropped; otherwise it has
+// exactly that many digits (zeros below the nanosecond).
+std::string FormatTime(Nanos t, int offsetMinutes, int fractionDigits = -1);
 // The same with exactly three fractional digits, as log records carry it.
 std::string FormatTimeMillis(int64_t ms, int offsetMinutes);
 // Parses RFC 3339 text ("2017-06-01T08:00:00Z", "...T16:00:00.5+08:00").

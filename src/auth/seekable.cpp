@@ -88,7 +88,11 @@ Result<std::string> ReadAll(http::Request& req) {
 
 Result<http::SeekableCloser*> New(http::Request& req) {
   if (!req.body) return ErrNoBody;
-  if (auto* seekable = dynamic_cast<http::SeekableCloser*>(req.body.get())) return seekable;
+  // A body already in memory is held to the same limit as one that is read.
+  if (auto* seekable = dynamic_cast<http::SeekableCloser*>(req.body.get())) {
+    if (seekable->Bytes().size() > static_cast<size_t>(MaxBodyLength)) return ErrTooLargeBody;
+    return seekable;
+  }
   auto data = ReadAll(req);
   if (data.err) return data.err;
   auto body = std::make_unique<readCloser>(std::move(*data), std::move(req.body));

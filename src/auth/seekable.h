@@ -18,7 +18,8 @@ extern const Error ErrNoBody;        // "no body"
 extern const Error ErrTooLargeBody;  // "too large body"
 
 // The request's body as a seekable body. A body that already is one is
-// used as it is; any other is read (ReadAll) and replaced by a seekable
+// used as it is, unless it holds more than MaxBodyLength bytes
+// (ErrTooLargeBody); any other is read (ReadAll) and replaced by a seekable
 // body over the bytes read, whose Close closes the original. The result
 // belongs to the request.
 Result<http::SeekableCloser*> New(http::Request& req);

@@ -27,15 +27,16 @@ class Scanner {
   bool Peek(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
   bool AtEnd() const { return pos_ == text_.size(); }
 
-  // The digits after a decimal point, as nanoseconds.
+  // The digits after a decimal point, as nanoseconds. There may be any
+  // number of them; those below a nanosecond are read and dropped, not
+  // rounded, so a time never moves into the next second.
   bool Fraction(int32_t& nanos) {
-    int digits = 0;
+    size_t digits = 0;
     nanos = 0;
-    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-      if (++digits > 9) return false;
-      nanos = nanos * 10 + (text_[pos_++] - '0');
+    for (; pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; ++pos_, ++digits) {
+      if (digits < 9) nanos = nanos * 10 + (text_[pos_] - '0');
     }
-    for (int i = digits; i < 9; ++i) nanos *= 10;
+    for (size_t i = digits; i < 9; ++i) nanos *= 10;
     return digits > 0;
   }
 

@@ -52,7 +52,8 @@ class Time {
   std::string String() const;
   // RFC 3339 with trailing fraction zeros dropped and "Z" for UTC.
   std::string FormatRFC3339() const;
-  // Accepts an optional fraction of up to nine digits and "Z" or +hh:mm.
+  // Accepts an optional fraction of any length (kept to the nanosecond,
+  // further digits dropped) and "Z" or +hh:mm.
   // "Z" gives the zone "UTC"; an offset equal to the local zone's offset at
   // that instant gives the local zone (with its abbreviation); any other
   // offset gives a zone without abbreviation.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/unicode.h"
 #include "cli/command.h"
 
 namespace morva::cli {
@@ -10,25 +11,15 @@ namespace {
 
 constexpr size_t kMaxSuggestDistance = 2;
 
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string toLower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
-
 bool suggestedFor(const Command& cmd, const std::string& typedLower) {
   return std::any_of(cmd.suggestFor.begin(), cmd.suggestFor.end(),
-                     [&](const std::string& word) { return toLower(word) == typedLower; });
+                     [&](const std::string& word) { return ToLower(word) == typedLower; });
 }
 
 }  // namespace
 
 size_t EditDistance(std::string_view a, std::string_view b) {
-  std::string s = toLower(a), t = toLower(b);
+  std::string s = ToLower(a), t = ToLower(b);
   // One row of the dynamic-programming table at a time.
   std::vector<size_t> row(t.size() + 1);
   std::iota(row.begin(), row.end(), size_t{0});
@@ -46,12 +37,12 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> Suggestions(const Command& parent, std::string_view typed) {
-  std::string typedLower = toLower(typed);
+  std::string typedLower = ToLower(typed);
   std::vector<std::string> names;
   for (const Command* cmd : parent.ListedCommands()) {
     std::string name = cmd->Name();
     bool close = EditDistance(typed, name) <= kMaxSuggestDistance;
-    bool prefix = toLower(name).starts_with(typedLower);
+    bool prefix = ToLower(name).starts_with(typedLower);
     if (close || prefix || suggestedFor(*cmd, typedLower)) names.push_back(name);
   }
   return names;

@@ -9,8 +9,8 @@ namespace morva::cli {
 
 class Command;
 
-// Edit distance (insertions, deletions, substitutions) between a and b,
-// ignoring ASCII letter case.
+// Edit distance (insertions, deletions, substitutions of bytes) between a
+// and b, ignoring letter case: both are compared in Unicode lower case.
 size_t EditDistance(std::string_view a, std::string_view b);
 
 // The listed subcommands of parent that typed may have meant, each once, in

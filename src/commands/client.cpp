@@ -1,10 +1,16 @@
 #include "commands/client.h"
 
 #include "auth/transport.h"
+#include "base/gofmt.h"
+#include "chrono/duration.h"
+#include "credentials/key_text.h"
 #include "credentials/store.h"
+#include "crypto/library.h"
 #include "errors/cli_error.h"
 #include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/library.h"
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/stdlog.h"
 
@@ -85,22 +91,43 @@ class controllerClient final : public apiClient {
   api::Client c_;
 };
 
+// MORVACTL_TIMEOUT counts from here, the start of the process.
+const Clock::time_point processStart = Clock::now();
+
 }  // namespace
+
+Result<std::optional<Clock::time_point>> commandDeadline() {
+  using Deadline = std::optional<Clock::time_point>;
+  std::string text = platform::Getenv("MORVACTL_TIMEOUT");
+  if (text.empty()) return Deadline();
+  Result<std::chrono::nanoseconds> limit = ParseDuration(text);
+  if (limit.err) return NewError("MORVACTL_TIMEOUT: " + limit.err.Text());
+  if (limit->count() < 0) return NewError("MORVACTL_TIMEOUT: negative duration " + Quote(text));
+  // Past the clock's range is as good as none.
+  auto room =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::time_point::max() - processStart);
+  if (limit->count() == 0 || *limit >= room) return Deadline();
+  return Deadline(processStart + std::chrono::duration_cast<Clock::duration>(*limit));
+}
 
 const env envLocal{"http://127.0.0.1:3214", "127.0.0.1:3214", ""};
 const env envProd{MORVA_PROD_URL, MORVA_PROD_HOST, ""};
+
+Result<env> decodeHostsConfig(std::string_view text) {
+  // The literal null decodes to the empty record, as {} does.
+  env e;
+  if (Error err = json::Unmarshal(text, e)) {
+    return NewError("Unmarshal hostsConfigFile error: " + err.Text());
+  }
+  return e;
+}
 
 Result<env> chooseVexaEnv(const RootOptions& options) {
   if (options.local) return envLocal;
   if (options.hostsConfigFile.empty()) return envProd;
   auto text = platform::ReadFile(options.hostsConfigFile);
   if (text.err) return NewError("Read hostsConfigFile error: " + text.err.Text());
-  // The literal null decodes to the empty record, as {} does.
-  env e;
-  if (Error err = json::Unmarshal(*text, e)) {
-    return NewError("Unmarshal hostsConfigFile error: " + err.Text());
-  }
-  return e;
+  return decodeHostsConfig(*text);
 }
 
 std::tuple<std::string, std::string, std::string> getVexaEnv() {
@@ -117,12 +144,27 @@ std::shared_ptr<apiClient> newApiClient(const Config& config) {
   return std::make_shared<controllerClient>(api::Client(config, rpc::Client(http), mac, "/v1"));
 }
 
+Error loadControllerLibraries() {
+  // libcrypto first: libcurl depends on it, and its own name is the better
+  // message when it is the one missing.
+  if (Error err = crypto::LoadCryptoLibrary()) return err;
+  return httpclient::LoadHttpLibrary();
+}
+
 Result<ReqClient> obtainReqClient() {
+  if (Error err = loadControllerLibraries()) return err;
   xlog::LoggerPtr xl = xlog::Logger::NewDummy();
   ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
+  Result<std::optional<Clock::time_point>> deadline = commandDeadline();
+  if (deadline.err) return deadline.err;
+  // The context ends when the last holder drops it; nothing else cancels it.
+  if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
   auto [controller, host, indexd] = getVexaEnv();
   // The program name is fixed: the stored keys do not follow a renamed binary.
   Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");
+  if (keys.err.As<credentials::KeyTextError>()) {
+    return NewError(keys.err.Text() + ", run `" + cmdName() + " login` again");
+  }
   if (keys.err) {
     return errors::newVexaCliError(errors::ErrCodeNotLoggedIn,
                                    "Please login with access key/secret key first.");

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -33,6 +35,9 @@ extern const env envProd;   // the production controller, a setting of the build
 
 using Config = api::Config;
 
+// The endpoint record of a host configuration file's text; the error's
+// text is the line to log before stopping.
+Result<env> decodeHostsConfig(std::string_view text);
 // The endpoint the root flags choose: local first, then the host
 // configuration file, then production. When the file cannot be read or
 // decoded the error's text is the line to log before stopping.
@@ -46,12 +51,26 @@ std::tuple<std::string, std::string, std::string> getVexaEnv();
 // request id of xl.
 struct ReqClient {
   xlog::LoggerPtr xl;
-  ContextPtr ctx;  // carries xl; never done
+  ContextPtr ctx;  // carries xl; done only at the deadline of MORVACTL_TIMEOUT
   std::shared_ptr<apiClient> client;
 };
 
+// The shared libraries a controller command needs (libcrypto for the
+// credential file and the signature, the HTTP library), loaded before any
+// credential is read or saved: a missing one is reported as itself, never
+// as a user who is not logged in or a login that succeeded.
+Error loadControllerLibraries();
+
+// The deadline that MORVACTL_TIMEOUT (a duration text such as "90s" or
+// "2m") sets for the whole command, counted from the start of the process;
+// none when it is unset, empty or 0. A text that is no duration, or a
+// negative one, is an error naming the variable.
+Result<std::optional<Clock::time_point>> commandDeadline();
+
 // A fresh logger, context and client for the chosen endpoint and the stored
-// keys; not logged in gives the -4 error that asks the user to log in.
+// keys, once the libraries are loaded; not logged in gives the -4 error that
+// asks the user to log in. The context carries the deadline of
+// commandDeadline.
 Result<ReqClient> obtainReqClient();
 // The controller client for config, prefix "/v1", signing every request.
 std::shared_ptr<apiClient> newApiClient(const Config& config);

@@ -48,17 +48,13 @@ std::string registryAuth(std::string_view token, std::string_view serverAddress,
   return crypto::Base64Encode(crypto::kURLEncoding, w.str());
 }
 
-std::string fraction(uint64_t value, int digits) {
-  uint64_t unit = 1;
-  for (int i = 0; i < digits; ++i) unit *= 10;
-  std::string text = std::to_string(value / unit);
-  if (uint64_t frac = value % unit) {
-    std::string f = std::to_string(frac);
-    f.insert(0, digits - f.size(), '0');
-    f.erase(f.find_last_not_of('0') + 1);
-    text += "." + f;
-  }
-  return text;
+// A tag is a ":" after the last "/": the port of a registry host
+// ("localhost:5000/app") is none.
+bool hasTag(std::string_view name) {
+  size_t colon = name.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  size_t slash = name.rfind('/');
+  return slash == std::string_view::npos || colon > slash;
 }
 
 }  // namespace
@@ -138,7 +134,7 @@ Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_vie
                      std::string_view imageFullName) {
   bool isID = isDockerImageID(imageName);
   std::string lookup(imageName);
-  if (lookup.find(':') == std::string::npos) lookup += ":latest";
+  if (!hasTag(lookup)) lookup += ":latest";
   Result<std::vector<docker::ImageSummary>> images;
   {
     auto [listCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
@@ -160,6 +156,15 @@ Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_vie
     source = images->front().ID;
   }
   return cli.ImageTag(ctx, source, imageFullName);
+}
+
+Result<docker::ImageInspect> inspectDockerImage(const ContextPtr& ctx, docker::Client& cli,
+                                                std::string_view name) {
+  auto [inspectCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
+  auto inspected = cli.ImageInspect(inspectCtx, name);
+  release();
+  if (!inspected.ok()) return connectionError(inspected.err);
+  return inspected;
 }
 
 std::string genDockerAuth(std::string_view token, std::string_view serverAddress) {
@@ -185,21 +190,6 @@ Error renderDockerProgress(http::Body& stream) {
 
 Result<std::string> dockerPrivilegeFunc() {
   return std::string();
-}
-
-std::string durationString(std::chrono::nanoseconds d) {
-  int64_t ns = d.count();
-  if (ns == 0) return "0s";
-  if (ns < 0) return "-" + durationString(-d);
-  auto u = static_cast<uint64_t>(ns);
-  if (u < 1000) return std::to_string(u) + "ns";
-  if (u < 1000000) return fraction(u, 3) + "µs";
-  if (u < 1000000000) return fraction(u, 6) + "ms";
-  constexpr uint64_t kMinute = 60ull * 1000000000, kHour = 60 * kMinute;
-  std::string text;
-  if (u >= kHour) text += std::to_string(u / kHour) + "h";
-  if (u >= kMinute) text += std::to_string(u % kHour / kMinute) + "m";
-  return text + fraction(u % kMinute, 9) + "s";
 }
 
 }  // namespace morva::commands

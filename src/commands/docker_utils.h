@@ -76,6 +76,11 @@ bool isDockerImageID(std::string_view name);
 Error tagDockerImage(const ContextPtr& ctx, docker::Client& cli, std::string_view imageName,
                      std::string_view imageFullName);
 
+// The daemon's inspection of the image name names, under the 5-second
+// limit of the daemon's queries.
+Result<docker::ImageInspect> inspectDockerImage(const ContextPtr& ctx, docker::Client& cli,
+                                                std::string_view name);
+
 // The registry credential of a push or pull, as the daemon reads it.
 std::string genDockerAuth(std::string_view token, std::string_view serverAddress);
 std::string genDockerAuthForPull(std::string_view token, std::string_view serverAddress);
@@ -91,8 +96,5 @@ Error renderDockerProgress(http::Body& stream);
 
 // The re-authentication callback: an empty credential, no error.
 Result<std::string> dockerPrivilegeFunc();
-
-// A duration as "1m5s", "42.125s", "850ms", "1.5µs" or "0s".
-std::string durationString(std::chrono::nanoseconds d);
 
 }  // namespace morva::commands

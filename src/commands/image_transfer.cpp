@@ -1,5 +1,6 @@
 #include "commands/image_transfer.h"
 
+#include "chrono/duration.h"
 #include "commands/client.h"
 #include "errors/cli_error.h"
 #include "errors/rpc_error.h"
@@ -29,7 +30,7 @@ Error imageTransferRun::Transfer(Result<std::unique_ptr<http::Body>> stream,
   std::shared_ptr<http::Body> body = std::move(stream.value);
   cleanups.Push([body] { body->Close(); });
   Error err = renderDockerProgress(*body);
-  elapsed_ = durationString(std::chrono::steady_clock::now() - start_);
+  elapsed_ = DurationString(std::chrono::steady_clock::now() - start_);
   if (err) return NewError(errorPrefix + err.Text() + "\n");
   return {};
 }

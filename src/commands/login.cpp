@@ -1,9 +1,9 @@
 #include "commands/login.h"
 
+#include "base/unicode.h"
 #include "commands/client.h"
 #include "commands/logger.h"
 #include "commands/root.h"
-#include "commands/text.h"
 #include "commands/wrap_error.h"
 #include "credentials/store.h"
 #include "errors/cli_error.h"
@@ -58,18 +58,18 @@ namespace {
 // Picks the keys from the flags, the arguments or the console, in that order.
 Error chooseKeys(const std::vector<std::string>& args) {
   if (!username.empty() && !password.empty()) {
-    username = trimSpace(username);
-    password = trimSpace(password);
+    username = TrimSpace(username);
+    password = TrimSpace(password);
   } else if (!username.empty()) {
     Result<std::string> sk = pwdFromCommandline();
     if (sk.err) return sk.err;
-    username = trimSpace(username);
-    password = trimSpace(*sk);
+    username = TrimSpace(username);
+    password = TrimSpace(*sk);
   } else if (!password.empty()) {
     Result<std::string> ak = usrFromCommandline();
     if (ak.err) return ak.err;
-    username = trimSpace(*ak);
-    password = trimSpace(password);
+    username = TrimSpace(*ak);
+    password = TrimSpace(password);
   } else if (args.size() == 2) {
     username = args[0];
     password = args[1];
@@ -78,8 +78,8 @@ Error chooseKeys(const std::vector<std::string>& args) {
     if (ak.err) return ak.err;
     Result<std::string> sk = pwdFromCommandline();
     if (sk.err) return sk.err;
-    username = trimSpace(*ak);
-    password = trimSpace(*sk);
+    username = TrimSpace(*ak);
+    password = TrimSpace(*sk);
   }
   return {};
 }
@@ -88,6 +88,8 @@ Error chooseKeys(const std::vector<std::string>& args) {
 
 Error runLoginCmd(const std::vector<std::string>& args) {
   xlog::log::SetOutputLevel(1);
+  // Before the keys are asked for: they could be neither stored nor checked.
+  if (Error err = loadControllerLibraries()) return err;
   if (args.size() != 2 && username.empty() && password.empty()) {
     logger.Print("Login with your access key and secret key to proceed with vexa.");
     logger.Print(std::string("If you don't have the required credentials, navigate to ") +

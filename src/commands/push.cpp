@@ -2,6 +2,7 @@
 
 #include "commands/image_transfer.h"
 #include "commands/logger.h"
+#include "commands/registry_name.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 
@@ -21,9 +22,12 @@ Error pushImageRun(cli::Command&, const std::vector<std::string>& args) {
   const std::string& imageFullName = run.token.ImageName;
   auto cli = checkDockerDaemon(run.ctx, run.cleanups);
   if (cli.err) return cli.err;
+  auto previousID = namedDockerImage(run.ctx, *cli.value, imageFullName);
+  if (previousID.err) return previousID.err;
   if (Error err = tagDockerImage(run.ctx, *cli.value, run.imageName, imageFullName)) return err;
-  run.cleanups.Push([ctx = run.ctx, cli = cli.value, imageFullName] {
-    removeTaggedDockerImage(ctx, *cli, imageFullName);
+  auto restore = planRegistryNameRestore(run.ctx, *cli.value, imageFullName, previousID.value);
+  run.cleanups.Push([ctx = run.ctx, cli = cli.value, imageFullName, restore] {
+    restoreRegistryName(ctx, *cli, imageFullName, restore);
   });
 
   run.StartClock();

@@ -1,9 +1,9 @@
 #include "commands/register.h"
 
+#include "base/unicode.h"
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/logger.h"
-#include "commands/text.h"
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
@@ -23,7 +23,7 @@ Error registerRun(cli::Command&, const std::vector<std::string>& args) {
   if (rc.err) return rc.err;
   const std::string& name = args[0];
   logger.Printf("Registering vexa %s...", name.c_str());
-  registerArg.mode = toUpper(registerArg.mode);
+  registerArg.mode = ToUpper(registerArg.mode);
   api::VexaArgs vexa{.Name = name, .Mode = registerArg.mode, .Desc = registerArg.desc};
   if (Error err = rc->client->CreateVexa(rc->ctx, vexa)) return callError(err, rc->xl);
   logger.Println("Vexa name:\t", name);

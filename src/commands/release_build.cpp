@@ -56,7 +56,10 @@ Error initRun(const std::string& dir) {
   logger.Printf("write default spec to %s", path->c_str());
   logger.Println();
   logger.Print(std::string("-----content-----") + std::string(defaultSpec) + "----------");
-  return platform::WriteFileAtomic(kSpecFile, defaultSpec, 0600);
+  // Written in place, not swapped: a link is followed to the file it names,
+  // an existing file keeps its permissions, and the folder need not be
+  // writable.
+  return platform::WriteFile(kSpecFile, defaultSpec, 0600);
 }
 
 Error buildRun(const std::string& dir) {

@@ -2,6 +2,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "base/gofmt.h"
+
 namespace morva::commands {
 
 // Comments in Chinese, as the platform's users read them.
@@ -40,8 +42,20 @@ void readText(const YAML::Node& node, std::string& out) {
   if (!node.IsNull()) out = node.as<std::string>();
 }
 
-void readUint(const YAML::Node& node, uint32_t& out) {
-  if (!node.IsNull()) out = node.as<uint32_t>();
+// A quoted scalar ("80" or '80'), a block scalar and one tagged ! or !!str
+// are texts, whatever they read like; only plain scalars can be numbers.
+bool isText(const YAML::Node& node) {
+  return node.IsScalar() && (node.Tag() == "!" || node.Tag() == "tag:yaml.org,2002:str");
+}
+
+void readUint(const YAML::Node& node, std::string_view member, uint32_t& out) {
+  if (node.IsNull()) return;
+  if (isText(node)) {
+    throw YAML::Exception(node.Mark(), "bad conversion: " + std::string(member) +
+                                           " must be an unsigned number, not the text " +
+                                           Quote(node.Scalar()));
+  }
+  out = node.as<uint32_t>();
 }
 
 void expectMap(const YAML::Node& node) {
@@ -54,7 +68,7 @@ void readHealthCheck(const YAML::Node& node, api::HealthCheck& out) {
   for (const auto& kv : node) {
     const std::string key = kv.first.Scalar();
     if (key == "path") readText(kv.second, out.Path);
-    if (key == "timeout") readUint(kv.second, out.Timeout);
+    if (key == "timeout") readUint(kv.second, "health_check.timeout", out.Timeout);
   }
 }
 
@@ -99,7 +113,7 @@ void readField(const std::string& key, const YAML::Node& value, buildArgs& out) 
   if (key == "desc") return readText(value, out.Desc);
   if (key == "image") return readText(value, out.Image);
   if (key == "flavor") return readText(value, out.Flavor);
-  if (key == "port") return readUint(value, out.Port);
+  if (key == "port") return readUint(value, "port", out.Port);
   if (key == "mount_path") return readText(value, out.MountPath);
   if (key == "health_check") return readHealthCheck(value, out.HealthCk);
   if (key == "log_file_paths") return readPaths(value, out.LogFilePaths);

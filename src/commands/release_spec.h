@@ -35,7 +35,8 @@ struct buildArgs {
 // Reads a description file. Unknown keys are ignored and keys without a
 // value leave their member empty; a value of the wrong kind (a mapping
 // where text belongs, a port that is not an unsigned number) fails with
-// the YAML reader's message.
+// the YAML reader's message. A quoted number ("80") is a text, so it fails
+// for a number member, with a message that names the member.
 Result<buildArgs> decodeBuildArgs(std::string_view text);
 
 }  // namespace morva::commands

@@ -131,7 +131,11 @@ int Main(int argc, char** argv) {
   }
   const std::vector<std::string>& all = processArgs();
   std::vector<std::string> args(all.empty() ? all.end() : all.begin() + 1, all.end());
-  if (Error err = RootCmd.Execute(args)) {
+  Error err = RootCmd.Execute(args);
+  // Work done is no success when its output did not all arrive: a table
+  // cut short by a full disk must not pass for the whole answer.
+  if (!err) err = platform::ConsoleWriteError();
+  if (err) {
     platform::StdLog(err.Text());
     return 1;
   }

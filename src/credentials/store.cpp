@@ -1,9 +1,11 @@
 #include "credentials/store.h"
 
 #include "credentials/encrypt.h"
+#include "credentials/key_text.h"
 #include "json/codec.h"
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 
 namespace morva::credentials {
 namespace {
@@ -56,6 +58,7 @@ Result<std::string> GetAppDataDir(const std::string& name) {
 }
 
 Error SaveProperty(const std::string& name, const std::string& property, const std::string& value) {
+  platform::KeepOutOfCoreFiles();
   Result<std::string> encrypted = encrypt(value);
   if (encrypted.err) return Info(encrypted.err, {"encrypt error"});
   Result<std::string> dir = GetAppDataDir(name);
@@ -70,6 +73,7 @@ Result<std::string> LoadProperty(const std::string& name, const std::string& pro
   if (dir.err) return Info(dir.err, {"LoadProperty failed"});
   Result<std::string> data = platform::ReadFile(PropertyPath(*dir, property));
   if (data.err) return Info(data.err, {"Read config data failed"});
+  platform::KeepOutOfCoreFiles();
   Result<std::string> plain = decrypt(*data);
   if (plain.err) return Info(plain.err, {"decrypt error"});
   return plain;
@@ -83,6 +87,7 @@ Error RemoveProperty(const std::string& name, const std::string& property) {
 
 Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
                      const std::string& name) {
+  if (Error err = CheckKeyText(accessKey, secretKey, KeyTextError::When::Saving)) return err;
   std::string text = json::Marshal(digestAuthConf{accessKey, secretKey});
   return SaveProperty(name, kDigestAuthProperty, text);
 }
@@ -90,13 +95,19 @@ Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
 Result<DigestAuth> LoadDigestAuth(const std::string& name) {
   Result<std::string> text = LoadProperty(name, kDigestAuthProperty);
   if (text.err) return text.err;
+  return DecodeDigestAuth(*text);
+}
+
+Result<DigestAuth> DecodeDigestAuth(std::string_view plain) {
   digestAuthConf conf;
-  Error err = json::Read(*text, [&](json::Value& v) -> Error {
+  Error err = json::Read(plain, [&](json::Value& v) -> Error {
     // The record reader takes null as "nothing to change"; a stored
     // credential must be an object.
     if (v.IsNull()) return json::TypeError(v, "object", nullptr);
     return json::Codec<digestAuthConf>::Decode(v, conf, nullptr);
   });
+  if (err) return err;
+  err = CheckKeyText(conf.AccessKey, conf.SecretKey, KeyTextError::When::Loading);
   if (err) return err;
   return DigestAuth{conf.AccessKey, conf.SecretKey};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "credentials/error_info.h"
@@ -21,13 +22,19 @@ struct DigestAuth {
 Result<std::string> GetAppDataDir(const std::string& name);
 Error SetHiddenFile(const std::string& path);
 
-// The file is <folder>/.<property>, replaced whole with mode 0600.
+// The file is <folder>/.<property>, replaced whole with mode 0600. Before a
+// value is encrypted or decrypted, the process is kept out of core files.
 Error SaveProperty(const std::string& name, const std::string& property, const std::string& value);
 Result<std::string> LoadProperty(const std::string& name, const std::string& property);
 Error RemoveProperty(const std::string& name, const std::string& property);
 
+// Keys holding a control character are neither saved nor loaded: the
+// error is a KeyTextError (credentials/key_text.h).
 Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
                      const std::string& name);
 Result<DigestAuth> LoadDigestAuth(const std::string& name);
+// The keys of a decrypted credential file: a JSON object whose missing
+// members give empty keys.
+Result<DigestAuth> DecodeDigestAuth(std::string_view plain);
 
 }  // namespace morva::credentials

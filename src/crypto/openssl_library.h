@@ -35,7 +35,8 @@ struct OpenSslLibrary {
 };
 
 // The process-wide table, loaded once; later calls return the same table
-// or the same error.
+// or the same error, which names the library, the package that brings it
+// and the loader's reason.
 Result<const OpenSslLibrary*> LoadOpenSsl();
 
 }  // namespace morva::crypto

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "crypto/library.h"
 #include "crypto/openssl_library.h"
 #include "platform/dynamic_library.h"
 
@@ -11,16 +12,24 @@ namespace morva::crypto {
 namespace {
 
 constexpr const char* kLibraryName = "libcrypto.so.3";
+constexpr const char* kPackage = "libssl3";
+
+Error loadFailure(const Error& why) {
+  return NewError(std::string("cannot load ") + kLibraryName + " (install the package " + kPackage +
+                  "): " + why.Text());
+}
 
 template <class Fn>
 void Bind(const platform::DynamicLibrary& lib, Fn*& slot, const char* name, Error& err) {
   slot = reinterpret_cast<Fn*>(lib.Symbol(name));
-  if (slot == nullptr && !err) err = NewError(std::string(kLibraryName) + " lacks " + name);
+  if (slot == nullptr && !err) {
+    err = loadFailure(NewError(std::string(kLibraryName) + " lacks " + name));
+  }
 }
 
 Result<const OpenSslLibrary*> Load() {
   auto lib = platform::DynamicLibrary::Open(kLibraryName);
-  if (lib.err) return lib.err;
+  if (lib.err) return loadFailure(lib.err);
   static OpenSslLibrary table;
   Error err;
   int (*init)(uint64_t, const OPENSSL_INIT_SETTINGS*) = nullptr;
@@ -53,6 +62,10 @@ Result<const OpenSslLibrary*> LoadOpenSsl() {
   static Result<const OpenSslLibrary*> loaded;
   std::call_once(once, [] { loaded = Load(); });
   return loaded;
+}
+
+Error LoadCryptoLibrary() {
+  return LoadOpenSsl().err;
 }
 
 }  // namespace morva::crypto

@@ -4,6 +4,7 @@
 #include "docker/default_transport.h"
 #include "docker/request.h"
 #include "http/url.h"
+#include "httpclient/dial_error.h"
 
 namespace morva::docker {
 namespace {
@@ -31,10 +32,35 @@ Result<std::unique_ptr<http::Body>> answerBody(Result<http::ResponsePtr> res) {
   resp.body->Close();
   std::string message = body.ok() ? DecodeErrorMessage(body.value) : std::string();
   if (message.empty()) message = "status " + std::to_string(resp.statusCode);
-  return NewError("Error response from daemon: " + message);
+  return MakeError<ErrorResponse>(resp.statusCode, std::move(message));
+}
+
+// A connection the daemon's endpoint refused, in the Docker CLI's words,
+// which name the endpoint as given. Other errors, those of the context
+// among them, stay as they are.
+Error endpointError(const std::string& host, Error err) {
+  const auto* dial = err.As<httpclient::DialError>();
+  if (dial == nullptr) return err;
+  switch (dial->failure()) {
+    case platform::ConnectFailure::kPermissionDenied:
+      return NewError("permission denied while trying to connect to the Docker daemon socket at " +
+                      host + ": " + err.Text());
+    case platform::ConnectFailure::kRefused:
+    case platform::ConnectFailure::kNoSuchEndpoint:
+    case platform::ConnectFailure::kTimedOut:
+      return NewError("Cannot connect to the Docker daemon at " + host +
+                      ". Is the docker daemon running?");
+    default:
+      return err;
+  }
 }
 
 }  // namespace
+
+bool IsErrNotFound(const Error& err) {
+  auto* answer = err.As<ErrorResponse>();
+  return answer && answer->StatusCode == 404;
+}
 
 std::pair<std::string, std::string> SplitReference(std::string_view ref) {
   if (ref.find('@') != std::string_view::npos) return {std::string(ref), ""};
@@ -45,9 +71,10 @@ std::pair<std::string, std::string> SplitReference(std::string_view ref) {
   return {std::string(ref.substr(0, colon)), std::string(ref.substr(colon + 1))};
 }
 
-Client::Client(Endpoint endpoint, std::string version, std::shared_ptr<http::Transport> transport,
-               http::Header headers)
-    : endpoint_(std::move(endpoint)),
+Client::Client(std::string host, Endpoint endpoint, std::string version,
+               std::shared_ptr<http::Transport> transport, http::Header headers)
+    : host_(std::move(host)),
+      endpoint_(std::move(endpoint)),
       version_(std::move(version)),
       transport_(std::move(transport)),
       headers_(std::move(headers)) {}
@@ -65,8 +92,8 @@ Result<std::shared_ptr<Client>> Client::New(std::string_view host, std::string v
   if (!version.empty() && version.front() != 'v') version.insert(0, "v");
   http::Header header;
   for (const auto& [key, value] : headers) header.Set(key, value);
-  return std::shared_ptr<Client>(
-      new Client(std::move(endpoint.value), std::move(version), std::move(transport), header));
+  return std::shared_ptr<Client>(new Client(std::string(host), std::move(endpoint.value),
+                                            std::move(version), std::move(transport), header));
 }
 
 Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method,
@@ -83,7 +110,9 @@ Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method
   for (const auto& [key, values] : extra.entries()) {
     for (const auto& value : values) req->header.Add(key, value);
   }
-  return SendWithContext(ctx, transport_, std::move(req));
+  Result<http::ResponsePtr> res = SendWithContext(ctx, transport_, std::move(req));
+  if (res.err) return endpointError(host_, res.err);
+  return res;
 }
 
 Result<std::string> Client::call(const ContextPtr& ctx, std::string method, std::string_view path,
@@ -110,6 +139,12 @@ Result<std::vector<ImageSummary>> Client::ImageList(const ContextPtr& ctx,
   auto body = call(ctx, "GET", "/images/json", query);
   if (!body.ok()) return body.err;
   return DecodeImageList(body.value);
+}
+
+Result<ImageInspect> Client::ImageInspect(const ContextPtr& ctx, std::string_view ref) {
+  auto body = call(ctx, "GET", "/images/" + std::string(ref) + "/json", {});
+  if (!body.ok()) return body.err;
+  return DecodeImageInspect(body.value);
 }
 
 Error Client::ImageTag(const ContextPtr& ctx, std::string_view source, std::string_view target) {

@@ -31,6 +31,10 @@ Result<std::vector<ImageSummary>> DecodeImageList(std::string_view body) {
   return decode<std::vector<ImageSummary>>("the image list", body);
 }
 
+Result<ImageInspect> DecodeImageInspect(std::string_view body) {
+  return decode<ImageInspect>("the image inspection", body);
+}
+
 Result<std::vector<ImageDeleteItem>> DecodeImageDelete(std::string_view body) {
   return decode<std::vector<ImageDeleteItem>>("the removal answer", body);
 }

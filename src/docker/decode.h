@@ -11,6 +11,7 @@ namespace morva::docker {
 
 Result<ServerVersion> DecodeServerVersion(std::string_view body);
 Result<std::vector<ImageSummary>> DecodeImageList(std::string_view body);
+Result<docker::ImageInspect> DecodeImageInspect(std::string_view body);
 Result<std::vector<ImageDeleteItem>> DecodeImageDelete(std::string_view body);
 Result<JSONMessage> DecodeJSONMessage(std::string_view text);
 // The text of an error answer: its "message" member when the body is a JSON

@@ -5,8 +5,9 @@ namespace morva::docker {
 
 Result<std::shared_ptr<http::Transport>> NewDefaultTransport(const Endpoint& endpoint) {
   if (endpoint.proto == "unix") {
-    return std::shared_ptr<http::Transport>(
-        std::make_shared<httpclient::CurlTransport>(httpclient::TransportOptions{endpoint.addr}));
+    httpclient::TransportOptions options;
+    options.unixSocketPath = endpoint.addr;
+    return std::shared_ptr<http::Transport>(std::make_shared<httpclient::CurlTransport>(options));
   }
   if (endpoint.proto == "tcp") {
     return std::shared_ptr<http::Transport>(httpclient::DefaultTransport());

@@ -6,49 +6,96 @@
 
 #include "base/io.h"
 #include "docker/decode.h"
+#include "platform/console.h"
 
 namespace morva::docker {
 namespace {
 
-std::string messageText(const JSONMessage& msg) {
+// The width from which a layer's line keeps the daemon's progress bar.
+constexpr size_t kBarColumns = 110;
+
+std::string messageText(const JSONMessage& msg, std::string_view progress) {
   std::string text;
   if (!msg.ID.empty()) text += msg.ID + ": ";
   if (!msg.From.empty()) text += "(from " + msg.From + ") ";
   text += msg.Status;
-  if (!msg.Progress.empty()) text += " " + msg.Progress;
+  if (!progress.empty()) text += " " + std::string(progress);
   return text;
 }
 
-// The drawing state of terminal mode: which line each layer id owns.
-// Every drawn line ends with a newline, so the cursor rests at the start
-// of the line below the last one.
+bool continuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// One column per character.
+size_t columns(std::string_view text) {
+  return std::count_if(text.begin(), text.end(), [](char c) { return !continuationByte(c); });
+}
+
+// The first n characters of text.
+std::string_view cutToColumns(std::string_view text, size_t n) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (continuationByte(text[i])) continue;
+    if (n-- == 0) return text.substr(0, i);
+  }
+  return text;
+}
+
+// The daemon's progress text ("[=====>    ]  4.2MB/31MB") without its bar.
+std::string_view withoutBar(std::string_view progress) {
+  if (progress.empty() || progress.front() != '[') return progress;
+  size_t end = progress.find("] ");
+  return end == std::string_view::npos ? progress : progress.substr(end + 2);
+}
+
+// The drawing state of terminal mode: which screen row each layer id
+// owns. Every drawn line ends with a newline, so the cursor rests at the
+// start of the row below the last one. On a terminal of known width a
+// layer's line is kept to one row, so that it is redrawn in place: the
+// bar goes first, then the end of the line; other lines are drawn whole
+// and counted by the rows they wrap into.
 class Screen {
  public:
-  Screen(const WriteFunc& write, bool isTerminal) : write_(write), isTerminal_(isTerminal) {}
+  Screen(const WriteFunc& write, bool isTerminal, size_t width)
+      : write_(write), isTerminal_(isTerminal), width_(isTerminal ? width : 0) {}
 
   void Draw(const JSONMessage& msg) {
     if (msg.ID.empty() && msg.Status.empty() && msg.Progress.empty() && msg.From.empty()) return;
-    std::string text = messageText(msg);
-    if (!isTerminal_ || msg.ID.empty()) return newLine(text);
-    auto it = lineOf_.find(msg.ID);
-    if (it == lineOf_.end()) {
-      lineOf_.emplace(msg.ID, lines_);
+    if (!isTerminal_ || msg.ID.empty()) return newLine(messageText(msg, msg.Progress));
+    std::string text = layerLine(msg);
+    auto it = rowOf_.find(msg.ID);
+    if (it == rowOf_.end()) {
+      rowOf_.emplace(msg.ID, rows_);
       return newLine(text);
     }
-    std::string up = std::to_string(lines_ - it->second);
+    std::string up = std::to_string(rows_ - it->second);
     write_("\x1b[" + up + "A\r\x1b[2K" + text + "\r\x1b[" + up + "B");
   }
 
  private:
+  std::string layerLine(const JSONMessage& msg) const {
+    std::string text = messageText(msg, msg.Progress);
+    if (width_ == 0) return text;
+    // The last column is left free: terminals differ in when writing
+    // there wraps.
+    size_t room = width_ - 1;
+    if (width_ < kBarColumns || columns(text) > room) {
+      text = messageText(msg, withoutBar(msg.Progress));
+    }
+    return std::string(cutToColumns(text, room));
+  }
+
   void newLine(const std::string& text) {
     write_(text + "\n");
-    ++lines_;
+    size_t cols = columns(text);
+    rows_ += width_ == 0 || cols <= width_ ? 1 : (cols + width_ - 1) / width_;
   }
 
   const WriteFunc& write_;
   bool isTerminal_;
-  std::map<std::string, size_t> lineOf_;
-  size_t lines_ = 0;
+  size_t width_;  // 0 when not known
+  std::map<std::string, size_t> rowOf_;
+  size_t rows_ = 0;
 };
 
 bool blank(std::string_view text) {
@@ -67,9 +114,15 @@ Error MessageError(const JSONMessage& msg) {
   return NewError(msg.ErrorMessage);
 }
 
-Error DisplayJSONMessagesStream(http::Body& in, const WriteFunc& write, int /*terminalFd*/,
+Error DisplayJSONMessagesStream(http::Body& in, const WriteFunc& write, int terminalFd,
                                 bool isTerminal, const AuxFunc& aux) {
-  Screen screen(write, isTerminal);
+  int width = isTerminal ? platform::TerminalWidth(terminalFd) : 0;
+  return DrawJSONMessages(in, write, isTerminal, width, aux);
+}
+
+Error DrawJSONMessages(http::Body& in, const WriteFunc& write, bool isTerminal, int width,
+                       const AuxFunc& aux) {
+  Screen screen(write, isTerminal, width > 0 ? static_cast<size_t>(width) : 0);
   // Handles one message; true when it ends the stream with an error.
   Error failure;
   auto handle = [&](std::string_view line) {

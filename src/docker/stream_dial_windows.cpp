@@ -8,6 +8,8 @@
 #include <atomic>
 
 #include "docker/stream_transport_windows.h"
+#include "httpclient/dial_error.h"
+#include "platform/connect_error.h"
 #include "platform/wide_string_windows.h"
 
 namespace morva::docker {
@@ -15,6 +17,12 @@ namespace {
 
 Error socketError(const std::string& what) {
   return NewError(what + ": " + platform::SystemErrorText(static_cast<DWORD>(WSAGetLastError())));
+}
+
+// A connection the system did not make, with its reason for the client.
+Error dialError(const std::string& what, int code) {
+  return MakeError<httpclient::DialError>(what + ": " + platform::ConnectErrorText(code),
+                                          platform::ConnectFailureOf(code));
 }
 
 class UnixSocket final : public Stream {
@@ -126,7 +134,7 @@ Result<std::shared_ptr<Stream>> DialUnixSocket(const std::string& path) {
   SOCKET s = socket(AF_UNIX, SOCK_STREAM, 0);
   if (s == INVALID_SOCKET) return socketError("dial unix " + path);
   if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    Error err = socketError("dial unix " + path);
+    Error err = dialError("dial unix " + path + ": connect", WSAGetLastError());
     closesocket(s);
     return err;
   }
@@ -151,7 +159,7 @@ Result<std::shared_ptr<Stream>> DialNamedPipe(const std::string& name) {
     // Every instance of the pipe is busy serving another client: wait for
     // one to come free, as the daemon's own clients do.
     if (code == ERROR_PIPE_BUSY && attempt < 3 && WaitNamedPipeW(path.c_str(), 2000)) continue;
-    return NewError("open " + PipePath(name) + ": " + platform::SystemErrorText(code));
+    return dialError("open " + PipePath(name), static_cast<int>(code));
   }
 }
 

@@ -191,6 +191,7 @@ Result<http::ResponsePtr> readHead(Conn& conn, const std::string& method) {
 Result<http::ResponsePtr> StreamTransport::RoundTrip(http::Request& req) {
   Result<std::string> body = drain(req);
   if (body.err) return body.err;
+  if (Error err = http::CheckFields(req.header)) return err;
   auto stream = dial_();
   if (stream.err) return stream.err;
   {

@@ -36,6 +36,16 @@ struct ImageSummary {
   }
 };
 
+// What the tool reads of an image's inspection.
+struct ImageInspect {
+  std::string ID;
+  std::vector<std::string> RepoTags;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("Id", &ImageInspect::ID),
+                        json::Field("RepoTags", &ImageInspect::RepoTags));
+  }
+};
+
 // Asked for a fresh credential when the daemon answers 401; the request is
 // then made once more with what it returns.
 using RequestPrivilegeFunc = std::function<Result<std::string>()>;

@@ -1,5 +1,7 @@
 #include "http/header.h"
 
+#include "base/gofmt.h"
+
 namespace morva::http {
 namespace {
 
@@ -7,6 +9,14 @@ bool IsTokenByte(unsigned char c) {
   static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          kSpecials.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool IsToken(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    if (!IsTokenByte(c)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -33,7 +43,9 @@ void Header::Add(std::string_view key, std::string value) {
   entries_[CanonicalKey(key)].push_back(std::move(value));
 }
 
-void Header::Del(std::string_view key) { entries_.erase(CanonicalKey(key)); }
+void Header::Del(std::string_view key) {
+  entries_.erase(CanonicalKey(key));
+}
 
 std::string Header::Get(std::string_view key) const {
   const auto& values = Values(key);
@@ -48,6 +60,18 @@ const std::vector<std::string>& Header::Values(std::string_view key) const {
 
 bool Header::Has(std::string_view key) const {
   return entries_.find(CanonicalKey(key)) != entries_.end();
+}
+
+Error CheckFields(const Header& header) {
+  for (const auto& [name, values] : header.entries()) {
+    if (!IsToken(name)) return NewError("invalid header field name " + Quote(name));
+    for (const std::string& value : values) {
+      if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        return NewError("invalid header field value for " + Quote(name));
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace morva::http

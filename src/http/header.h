@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace morva::http {
 
 class Header {
@@ -31,5 +33,11 @@ class Header {
  private:
   Map entries_;
 };
+
+// Why the fields cannot go out as they are, or none: a name that is not a
+// token, or a value holding CR, LF or NUL. Such a value would end its field
+// early and let the rest pass for fields of the sender's choosing, so a
+// transport refuses the request before it writes anything.
+Error CheckFields(const Header& header);
 
 }  // namespace morva::http

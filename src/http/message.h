@@ -21,6 +21,13 @@ class Body {
   virtual Error Close() = 0;
 };
 
+// A body that another thread than its reader may abandon: a blocked or
+// later Read fails. Abort is safe from any thread, also racing Close.
+class AbortableBody : public Body {
+ public:
+  virtual void Abort() = 0;
+};
+
 // Content length meaning "not stated".
 inline constexpr int64_t kUnknownLength = -1;
 

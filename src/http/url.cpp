@@ -18,6 +18,19 @@ bool IsPathSafe(unsigned char c) {
          std::string_view("$&+,/:;=@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// Whether a path as written can be sent as it is: it holds only the bytes
+// a path keeps, a few more that RFC 3986 allows there, and escapes. A
+// path written with raw blanks or bytes above 0x7f is escaped afresh.
+bool IsSendablePath(std::string_view raw) {
+  for (unsigned char c : raw) {
+    if (c != '%' && !IsPathSafe(c) &&
+        std::string_view("!'()*").find(static_cast<char>(c)) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -157,7 +170,7 @@ Result<Url> Url::Parse(std::string_view text) {
 
 std::string Url::EscapedPath() const {
   // A path changed after parsing makes the written form stale.
-  if (!rawPath.empty()) {
+  if (!rawPath.empty() && IsSendablePath(rawPath)) {
     auto decoded = Unescape(rawPath, rawPath);
     if (!decoded.err && *decoded == path) return rawPath;
   }
@@ -168,6 +181,21 @@ std::string Url::String() const {
   std::string out = scheme + "://" + host + EscapedPath();
   if (!rawQuery.empty()) out += "?" + rawQuery;
   return out;
+}
+
+std::pair<std::string, std::string> SplitHostPort(std::string_view hostport) {
+  std::string_view host = hostport, port;
+  size_t colon = hostport.rfind(':');
+  size_t bracket = hostport.rfind(']');
+  bool bracketed =
+      !hostport.empty() && hostport.front() == '[' && bracket != std::string_view::npos;
+  if (colon != std::string_view::npos &&
+      (bracketed ? colon > bracket : colon == hostport.find(':'))) {
+    host = hostport.substr(0, colon);
+    port = hostport.substr(colon + 1);
+  }
+  if (bracketed && host.size() >= 2 && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return {std::string(host), std::string(port)};
 }
 
 std::string QueryEscape(std::string_view text) {

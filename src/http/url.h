@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.h"
 
@@ -17,11 +18,16 @@ struct Url {
 
   // Parses an absolute URL ("http://127.0.0.1:3214/v1/vexas?a=1").
   static Result<Url> Parse(std::string_view text);
-  // The escaped path: rawPath when set, else path with unsafe bytes escaped.
+  // The escaped path: rawPath when set and fit to be sent as it is, else
+  // path with unsafe bytes escaped.
   std::string EscapedPath() const;
   // The whole URL text.
   std::string String() const;
 };
+
+// Splits an authority's "host:port", "[v6]:port", "host" or "[v6]" into
+// the host, without brackets, and the port, empty when none is named.
+std::pair<std::string, std::string> SplitHostPort(std::string_view hostport);
 
 // Escapes text for a form value or query component: blank as "+", every
 // byte but letters, digits and "-_.~" as "%XX" (upper-case hex).

@@ -1,5 +1,7 @@
 #include "httpclient/client.h"
 
+#include <cctype>
+
 #include "httpclient/curl_transport.h"
 #include "httpclient/response_body.h"
 
@@ -22,6 +24,24 @@ Result<http::Url> Resolve(const http::Url& base, const std::string& location) {
   dir = dir.substr(0, dir.rfind('/') + 1);
   if (dir.empty()) dir = "/";
   return http::Url::Parse(origin + dir + location);
+}
+
+// Host and port, the port spelt out, as connections are told apart.
+std::string Origin(const http::Url& url) {
+  std::string host = url.host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t colon = host.rfind(':');
+  bool hasPort = colon != std::string::npos && host.find(']', colon) == std::string::npos;
+  if (!hasPort) host += url.scheme == "https" ? ":443" : ":80";
+  return host;
+}
+
+// What one host was given to prove who is asking goes to no other host. A
+// signing transport further down the chain signs each hop for its own host.
+void DropCredentials(http::Header& header) {
+  for (const char* name : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
+    header.Del(name);
+  }
 }
 
 void Discard(http::Response& resp) {
@@ -52,6 +72,10 @@ Result<http::ResponsePtr> Client::Do(http::Request& req) const {
     auto next = Resolve(req.url, location);
     Discard(r);
     if (next.err) return NewError(op + ": " + next.err.Text());
+    if (req.url.scheme == "https" && next->scheme == "http") {
+      return NewError(op + ": refusing the redirect from https to " + next->String());
+    }
+    if (Origin(req.url) != Origin(*next)) DropCredentials(req.header);
     req.url = std::move(*next);
     if (!keepsMethod) {
       if (req.method != "GET" && req.method != "HEAD") {

@@ -21,7 +21,9 @@ class Client {
   // Sends req and follows up to 10 redirects. req is updated in place to
   // each redirected request, so a canceler finds it at the same address.
   // A 307 or 308 answer to a request with a body is returned as it is,
-  // since the body cannot be sent twice. There is no time limit.
+  // since the body cannot be sent twice. A redirect from https to http is
+  // refused, and one to another host or port does not carry the
+  // credentials headers along. There is no overall time limit.
   Result<http::ResponsePtr> Do(http::Request& req) const;
 
  private:

@@ -4,16 +4,19 @@
 #include <memory>
 #include <mutex>
 
+#include "httpclient/library.h"
 #include "platform/dynamic_library.h"
 
 namespace morva::httpclient {
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kLibraryName = "libcurl-4.dll";
-#else
 constexpr const char* kLibraryName = "libcurl.so.4";
-#endif
+constexpr const char* kPackage = "libcurl4";
+
+Error loadFailure(const Error& why) {
+  return NewError(std::string("cannot load ") + kLibraryName + " (install the package " + kPackage +
+                  "): " + why.Text());
+}
 
 // Looks up every symbol into table; the first one missing fails the load.
 class Binder {
@@ -23,7 +26,9 @@ class Binder {
   template <class Fn>
   void Bind(Fn*& slot, const char* name) {
     slot = reinterpret_cast<Fn*>(lib_.Symbol(name));
-    if (slot == nullptr && !err_) err_ = NewError(std::string(kLibraryName) + " lacks " + name);
+    if (slot == nullptr && !err_) {
+      err_ = loadFailure(NewError(std::string(kLibraryName) + " lacks " + name));
+    }
   }
   const Error& err() const { return err_; }
 
@@ -53,7 +58,7 @@ void OpenDependencies() {
 Result<const CurlLibrary*> Load() {
   OpenDependencies();
   auto lib = platform::DynamicLibrary::Open(kLibraryName);
-  if (lib.err) return lib.err;
+  if (lib.err) return loadFailure(lib.err);
   static CurlLibrary table;
   Binder b(**lib);
   CURLcode (*global_init)(long) = nullptr;
@@ -90,6 +95,10 @@ Result<const CurlLibrary*> LoadCurl() {
   static Result<const CurlLibrary*> loaded;
   std::call_once(once, [] { loaded = Load(); });
   return loaded;
+}
+
+Error LoadHttpLibrary() {
+  return LoadCurl().err;
 }
 
 }  // namespace morva::httpclient

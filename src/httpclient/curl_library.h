@@ -35,7 +35,8 @@ struct CurlLibrary {
 };
 
 // The process-wide table, loaded and initialised once; later calls return
-// the same table or the same error.
+// the same table or the same error, which names the library, the package
+// that brings it and the loader's reason.
 Result<const CurlLibrary*> LoadCurl();
 
 }  // namespace morva::httpclient

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "http/message.h"
@@ -17,9 +18,9 @@ std::string OperationText(const http::Request& req);
 int64_t ResponseContentLength(const http::Response& resp, const std::string& method);
 
 // A response body reading from the exchange it owns; closing ends the
-// exchange.
+// exchange, aborting cancels it. Read and Close belong to one thread.
 template <class Exchange>
-class ExchangeBody final : public http::Body {
+class ExchangeBody final : public http::AbortableBody {
  public:
   explicit ExchangeBody(std::unique_ptr<Exchange> e) : e_(std::move(e)) {}
   Result<size_t> Read(char* buf, size_t n) override {
@@ -27,11 +28,17 @@ class ExchangeBody final : public http::Body {
     return e_->Read(buf, n);
   }
   Error Close() override {
+    std::lock_guard<std::mutex> lock(mu_);
     e_.reset();
     return {};
   }
+  void Abort() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (e_) e_->Cancel();
+  }
 
  private:
+  std::mutex mu_;  // between Abort and Close
   std::unique_ptr<Exchange> e_;
 };
 

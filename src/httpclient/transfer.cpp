@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "base/io.h"
+#include "chrono/duration.h"
+#include "httpclient/dial_error.h"
 
 namespace morva::httpclient {
 namespace {
@@ -134,6 +136,9 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   api_.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   api_.easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   api_.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  // Name resolution, TCP and the TLS handshake together.
+  api_.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  stallTimeout_ = options.stallTimeout;
   api_.easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   api_.easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
   api_.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -143,9 +148,15 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   api_.easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   api_.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
   api_.easy_setopt(e, CURLOPT_WRITEDATA, this);
-  if (!options.unixSocketPath.empty()) {
-    api_.easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, options.unixSocketPath.c_str());
+  unixSocketPath_ = options.unixSocketPath;
+  if (!unixSocketPath_.empty()) {
+    api_.easy_setopt(e, CURLOPT_UNIX_SOCKET_PATH, unixSocketPath_.c_str());
   }
+  // Both are always given, so that libcurl does not read the proxy
+  // variables itself: "" is a direct connection, and no host is excepted
+  // from a proxy chosen here.
+  api_.easy_setopt(e, CURLOPT_PROXY, options.proxy.c_str());
+  api_.easy_setopt(e, CURLOPT_NOPROXY, "");
   if (req.body && req.contentLength != 0) upload_ = std::move(req.body);
   SetMethod(req);
   return SetHeaders(req);
@@ -175,6 +186,7 @@ void Transfer::SetMethod(const http::Request& req) {
 
 Error Transfer::SetHeaders(const http::Request& req) {
   const http::Header& h = req.header;
+  if (Error err = http::CheckFields(h)) return Wrap(err.Text());
   std::vector<std::string> lines;
   for (const auto& [name, values] : h.entries()) {
     if (name == "Content-Length" || name == "Transfer-Encoding") continue;
@@ -219,7 +231,9 @@ void Transfer::HeaderLine(std::string_view line) {
 }
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
-  static_cast<Transfer*>(self)->HeaderLine(std::string_view(data, size * n));
+  auto* t = static_cast<Transfer*>(self);
+  t->moved_ += size * n;
+  t->HeaderLine(std::string_view(data, size * n));
   return size * n;
 }
 
@@ -236,6 +250,7 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t n, void* self) {
     t->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  t->moved_ += len;
   size_t direct = 0;
   if (t->direct_ != nullptr) {
     direct = std::min(len, t->directCap_ - t->directLen_);
@@ -254,12 +269,18 @@ size_t Transfer::OnRead(char* buf, size_t size, size_t n, void* self) {
       t->uploadErr_ = r.err;
       return CURL_READFUNC_ABORT;
     }
+    t->moved_ += r.value;
     if (r.value > 0 || r.err) return r.value;
   }
 }
 
+// A stall is counted only while the transfer is driven: time the reader
+// spends elsewhere is not the peer's silence.
 template <class Stop>
 void Transfer::RunUntil(Stop stop) {
+  using Clock = std::chrono::steady_clock;
+  uint64_t seen = moved_;
+  Clock::time_point quietSince = Clock::now();
   while (!done_ && !stop()) {
     if (cancelled_.load()) {
       Finish(Wrap(ErrRequestCanceled.Text()));
@@ -272,8 +293,20 @@ void Transfer::RunUntil(Stop stop) {
     }
     CollectDone();
     if (done_ || stop()) return;
+    Clock::time_point now = Clock::now();
+    if (moved_ != seen) {
+      seen = moved_;
+      quietSince = now;
+    }
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(stallTimeout_ - (now - quietSince));
+    if (left.count() <= 0) {
+      Finish(Wrap("nothing sent or received for " + DurationString(stallTimeout_)));
+      return;
+    }
     // Returns early when Cancel wakes the multi handle.
-    api_.multi_poll(conn_.multi, nullptr, 0, 1000, nullptr);
+    int wait = static_cast<int>(std::min<int64_t>(1000, left.count()));
+    api_.multi_poll(conn_.multi, nullptr, 0, wait, nullptr);
   }
 }
 
@@ -288,6 +321,9 @@ void Transfer::CollectDone() {
       Finish(Wrap(uploadErr_.Text()));
     } else if (rc == CURLE_PARTIAL_FILE && headDone_) {
       Finish(ErrUnexpectedEOF);
+    } else if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_OPERATION_TIMEDOUT) {
+      // The only time limit given to libcurl is the one on connecting.
+      Finish(DialFailure(rc));
     } else {
       Finish(Wrap(errbuf_[0] != '\0' ? errbuf_ : api_.easy_strerror(rc)));
     }
@@ -303,6 +339,21 @@ void Transfer::Finish(Error err) {
   }
   done_ = true;
   err_ = std::move(err);
+}
+
+Error Transfer::DialFailure(CURLcode rc) const {
+  long code = 0;
+  api_.easy_getinfo(conn_.easy, CURLINFO_OS_ERRNO, &code);
+  platform::ConnectFailure failure = rc == CURLE_OPERATION_TIMEDOUT
+                                         ? platform::ConnectFailure::kTimedOut
+                                         : platform::ConnectFailureOf(static_cast<int>(code));
+  std::string why = errbuf_[0] != '\0' ? errbuf_ : api_.easy_strerror(rc);
+  // libcurl words a socket file as a host on port 80.
+  if (!unixSocketPath_.empty() && code != 0) {
+    why = "dial unix " + unixSocketPath_ +
+          ": connect: " + platform::ConnectErrorText(static_cast<int>(code));
+  }
+  return MakeError<DialError>(op_ + ": " + why, failure);
 }
 
 Error Transfer::Wrap(const std::string& why) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,9 @@ class Pool {
 
 struct TransferOptions {
   std::string unixSocketPath;
+  std::string proxy;  // empty: a direct connection
+  std::chrono::milliseconds connectTimeout;
+  std::chrono::milliseconds stallTimeout;
 };
 
 class Transfer {
@@ -87,6 +91,8 @@ class Transfer {
   void CollectDone();
   void Finish(Error err);
   Error Wrap(const std::string& why) const;
+  // A failure to connect, as a DialError with the system's reason.
+  Error DialFailure(CURLcode rc) const;
   size_t TakeBuffered(char* buf, size_t n);
 
   const CurlLibrary& api_;
@@ -94,11 +100,14 @@ class Transfer {
   Conn conn_;
   const http::Request* key_ = nullptr;
   std::string op_;  // "Get \"http://...\"" for error texts
+  std::string unixSocketPath_;
   curl_slist* headers_ = nullptr;
   std::unique_ptr<http::Body> upload_;
   Error uploadErr_;
   bool added_ = false;
   std::atomic<bool> cancelled_{false};
+  std::chrono::milliseconds stallTimeout_{};
+  uint64_t moved_ = 0;  // bytes through the callbacks, to tell a stall
 
   int status_ = 0;
   http::Header header_;

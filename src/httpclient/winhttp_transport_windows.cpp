@@ -1,15 +1,19 @@
 // On Windows the platform's HTTP transport is the system's WinHTTP, in its
 // asynchronous mode (so that a request can be cancelled at any step):
-// HTTP/1.1 and HTTPS with the system's certificate store
-// and proxy settings, connections kept alive by the session, no time limits.
+// HTTP/1.1 and HTTPS with the system's certificate store, the proxy
+// variables (proxy.h) or else the system's proxy settings, connections
+// kept alive by the sessions, the limits on connecting and on stalled
+// exchanges of curl_transport.h.
 #include <windows.h>
 #include <winhttp.h>
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "base/io.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/proxy.h"
 #include "httpclient/response_body.h"
 #include "platform/wide_string_windows.h"
 
@@ -94,12 +98,22 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
   SetEvent(f->done);
 }
 
-// The session (and with it the connection cache) is the process's one,
-// shared by every transport; so are the flights, found again by their
-// request for cancelling.
+// How a request reaches its host: a proxy access type of WinHTTP, with the
+// proxy's "host:port" for a named one.
+struct Route {
+  DWORD access = WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
+  std::string proxy;
+  bool operator<(const Route& o) const {
+    return std::tie(access, proxy) < std::tie(o.access, o.proxy);
+  }
+};
+
+// The sessions (and with them the connection caches) are the process's,
+// one per route, shared by every transport; so are the flights, found
+// again by their request for cancelling.
 struct Registry {
   std::mutex mu;
-  HINTERNET session = nullptr;
+  std::map<Route, HINTERNET> sessions;
   std::multimap<const http::Request*, Flight*> flights;
 };
 
@@ -108,19 +122,21 @@ Registry& registry() {
   return *r;
 }
 
-Result<HINTERNET> session() {
+// The proxy is chosen when the session is opened: WinHTTP does not follow
+// a proxy set on a request everywhere.
+Result<HINTERNET> session(const Route& route) {
   Registry& r = registry();
   std::lock_guard lock(r.mu);
-  if (r.session == nullptr) {
-    r.session = WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                            WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-    if (r.session == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
-    WinHttpSetTimeouts(r.session, 0, 0, 0, 0);
-    WinHttpSetStatusCallback(r.session, onStatus,
-                             WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
-                             0);
+  HINTERNET& s = r.sessions[route];
+  if (s == nullptr) {
+    std::wstring proxy = platform::Widen(route.proxy);
+    s = WinHttpOpen(L"", route.access, route.proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
+                    WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+    if (s == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
+    WinHttpSetStatusCallback(
+        s, onStatus, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES, 0);
   }
-  return r.session;
+  return s;
 }
 
 void track(const http::Request* key, Flight* f) {
@@ -162,6 +178,7 @@ class Exchange {
   }
   HINTERNET handle() const { return flight_->request; }
   Flight& flight() { return *flight_; }
+  void Cancel() { flight_->Cancel(); }
 
   Result<size_t> Read(char* buf, size_t n) {
     if (ended_) return Result<size_t>(0, ErrEOF);
@@ -274,7 +291,39 @@ Result<http::ResponsePtr> readHead(Exchange& ex) {
   return resp;
 }
 
-Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
+// "host:port" of a proxy URL; WinHTTP takes the proxy's credentials
+// separately.
+std::string proxyServer(const std::string& proxy) {
+  std::string_view rest = proxy;
+  rest.remove_prefix(rest.find("://") + 3);
+  rest = rest.substr(0, rest.find('/'));
+  size_t at = rest.rfind('@');
+  return std::string(at == std::string_view::npos ? rest : rest.substr(at + 1));
+}
+
+// The proxy variables decide when they name a proxy for the request's
+// scheme; otherwise the system's settings stand. Loopback hosts are always
+// reached directly.
+Route routeFor(const ProxyEnvironment& env, const http::Url& url) {
+  std::string proxy = ProxyFor(env, url);
+  if (!proxy.empty()) return {WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxyServer(proxy)};
+  if (env.ForScheme(url.scheme).empty() && !IsLoopbackHost(url.host)) return {};
+  return {WINHTTP_ACCESS_TYPE_NO_PROXY, ""};
+}
+
+// Resolving and connecting get the connect limit; each send and each
+// receive, the head's included, the stall limit, so that a long answer
+// that keeps arriving is never cut (WinHTTP's own receive limit is 30 s).
+void setLimits(HINTERNET h, const TransportOptions& options) {
+  int connect = static_cast<int>(options.connectTimeout.count());
+  int stall = static_cast<int>(options.stallTimeout.count());
+  WinHttpSetTimeouts(h, connect, connect, stall, stall);
+  DWORD head = static_cast<DWORD>(stall);
+  WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+}
+
+Error openRequest(Flight& f, const http::Request& req, HINTERNET s,
+                  const TransportOptions& options) {
   const http::Url& url = req.url;
   bool secure = url.scheme == "https";
   std::string host = url.host;
@@ -300,13 +349,16 @@ Error openRequest(Flight& f, const http::Request& req, HINTERNET s) {
   // Redirects are the client's business, above the transport chain.
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+  setLimits(h, options);
   f.request = h;
   return {};
 }
 
 }  // namespace
 
-CurlTransport::CurlTransport(TransportOptions options) : options_(std::move(options)) {}
+CurlTransport::CurlTransport(TransportOptions options) : options_(std::move(options)) {
+  if (!options_.proxies) options_.proxies = ProxyEnvironment::FromEnvironment();
+}
 
 CurlTransport::~CurlTransport() = default;
 
@@ -320,13 +372,16 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   }
   Result<std::string> body = drainBody(req);
   if (body.err) return body.err;
-  auto s = session();
+  if (Error err = http::CheckFields(req.header)) {
+    return NewError(OperationText(req) + ": " + err.Text());
+  }
+  auto s = session(routeFor(*options_.proxies, req.url));
   if (s.err) return s.err;
 
   auto* flight = new Flight();
   track(&req, flight);
   auto ex = std::make_unique<Exchange>(req, flight);
-  if (Error err = openRequest(*flight, req, *s))
+  if (Error err = openRequest(*flight, req, *s, options_))
     return ex->Fail(err.Text().c_str(), GetLastError());
   if (Error err = sendHead(*ex, req, *body)) return err;
   auto resp = readHead(*ex);
@@ -345,7 +400,7 @@ void CurlTransport::CancelRequest(const http::Request& req) {
 }
 
 void CurlTransport::CloseIdleConnections() {
-  // The session keeps WinHTTP's connections and closes them with itself.
+  // The sessions keep WinHTTP's connections and close them with themselves.
 }
 
 std::shared_ptr<CurlTransport> DefaultTransport() {

@@ -11,6 +11,10 @@
 namespace morva::json {
 
 struct Any {
+  // User-provided rather than defaulted: clang 14 would otherwise find the
+  // type not default-constructible, judging it while the defaulted ==
+  // below is checked and the member initialisers are not yet read.
+  Any() {}  // NOLINT(modernize-use-equals-default)
   Kind kind = Kind::kNull;
   bool boolean = false;
   double number = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace morva::json {
 namespace {
@@ -40,6 +43,45 @@ bool ParseInteger(std::string_view text, bool& negative, uint64_t& magnitude) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
   return ec == std::errc() && end == text.data() + text.size();
 }
+
+// The members of an object being decoded, where a repeated key replaces
+// the value of the first. Few members are looked through; past that they
+// are looked up by key, so that an object of many members is decoded in
+// time that grows with its size, not with its square.
+class MemberIndex {
+ public:
+  explicit MemberIndex(std::vector<std::pair<std::string, Any>>& members) : members_(members) {}
+
+  void Set(std::string_view key, Any value) {
+    if (Any* same = Find(key)) {
+      *same = std::move(value);
+      return;
+    }
+    members_.emplace_back(std::string(key), std::move(value));
+    if (!byKey_.empty()) {
+      byKey_.emplace(members_.back().first, members_.size() - 1);
+    } else if (members_.size() > kLookedThrough) {
+      for (size_t i = 0; i < members_.size(); ++i) byKey_.emplace(members_[i].first, i);
+    }
+  }
+
+ private:
+  static constexpr size_t kLookedThrough = 16;
+
+  Any* Find(std::string_view key) {
+    if (byKey_.empty()) {
+      for (auto& m : members_) {
+        if (m.first == key) return &m.second;
+      }
+      return nullptr;
+    }
+    auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : &members_[it->second].second;
+  }
+
+  std::vector<std::pair<std::string, Any>>& members_;
+  std::map<std::string, size_t, std::less<>> byKey_;  // positions in members_
+};
 
 }  // namespace
 
@@ -179,19 +221,15 @@ Error Codec<Any>::Decode(Value& v, Any& out, const Path* path) {
     case Kind::kArray:
       return v.ForEachElement(
           [&](Value& e) -> Error { return Decode(e, out.elements.emplace_back(), path); });
-    case Kind::kObject:
+    case Kind::kObject: {
+      MemberIndex members(out.members);
       return v.ForEachMember([&](std::string_view key, Value& e) -> Error {
         Any value;
         if (Error err = Decode(e, value, path)) return err;
-        for (auto& m : out.members) {
-          if (m.first == key) {
-            m.second = std::move(value);
-            return {};
-          }
-        }
-        out.members.emplace_back(std::string(key), std::move(value));
+        members.Set(key, std::move(value));
         return {};
       });
+    }
   }
   return {};
 }

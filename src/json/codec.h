@@ -415,7 +415,7 @@ struct Codec<T> {
   static Error DecodeMemberAt(size_t i, Value& v, T& out, const Path* path,
                               std::index_sequence<I...>) {
     Error err;
-    ((i == I && (err = DecodeMember<I>(v, out, path), true)) || ...);
+    (void)((i == I && (err = DecodeMember<I>(v, out, path), true)) || ...);
     return err;
   }
   template <size_t... I>

@@ -51,8 +51,6 @@ constexpr std::array<AsciiEscape, 128> MakeAsciiEscapes() {
 
 constexpr std::array<AsciiEscape, 128> kAsciiEscapes = MakeAsciiEscapes();
 
-constexpr uint64_t kOnes = 0x0101010101010101u;
-
 uint64_t Load8(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
@@ -138,6 +136,8 @@ MORVA_ALWAYS_INLINE const char* CopyRun(const char* p, const char* end, const ch
 }
 
 #else
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
 
 constexpr bool EndsRun(unsigned char c) {
   return c >= 0x80 || kAsciiEscapes[c].size != 0;

@@ -1,5 +1,7 @@
 #include "json/unescape.h"
 
+#include "base/unicode.h"
+
 namespace morva::json {
 namespace {
 
@@ -22,24 +24,6 @@ long Hex4(std::string_view text, size_t i) {
   return v;
 }
 
-void AppendUtf8(std::string& out, unsigned long cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Decodes the \u escape at text[i] (i at the 'u'); advances i past it.
 bool UnicodeEscape(std::string_view text, size_t& i, std::string& out) {
   long cp = Hex4(text, i + 1);
@@ -48,12 +32,12 @@ bool UnicodeEscape(std::string_view text, size_t& i, std::string& out) {
   if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u') {
     long low = Hex4(text, i + 2);
     if (low >= 0xDC00 && low < 0xE000) {
-      AppendUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+      AppendRune(out, static_cast<char32_t>(0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00)));
       i += 6;
       return true;
     }
   }
-  AppendUtf8(out, cp >= 0xD800 && cp < 0xE000 ? 0xFFFD : static_cast<unsigned long>(cp));
+  AppendRune(out, static_cast<char32_t>(cp));  // a lone surrogate becomes U+FFFD
   return true;
 }
 

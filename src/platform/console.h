@@ -3,13 +3,25 @@
 
 #include <string_view>
 
+#include "base/error.h"
+
 namespace morva::platform {
 
-// Write every byte of text, retrying short and interrupted writes. A
-// failing stream (closed pipe, full disk) loses the text: there is no
-// place left to report that.
-void WriteStdout(std::string_view text);
-void WriteStderr(std::string_view text);
+// Write every byte of text, retrying short and interrupted writes. The
+// first failure ends the stream: later text for it is dropped unwritten.
+// The result is the failure of this write, or the one that ended the
+// stream before, as "write error: <the system's reason>".
+Error WriteStdout(std::string_view text);
+Error WriteStderr(std::string_view text);
+
+// The first failed write to either stream, or none. A closed pipe is no
+// failure here: its reader stopped reading (as `| head` does), so the
+// output simply ends, as it does when the pipe's signal ends the process.
+Error ConsoleWriteError();
+
+// The number of columns of the terminal (the console) open on the file
+// descriptor fd; 0 when fd is no terminal or its size cannot be read.
+int TerminalWidth(int fd);
 
 // True when the program was started from the graphical shell (a double
 // click) rather than from a console window. Never true on systems where

@@ -1,16 +1,29 @@
+#include <io.h>
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/console_stream.h"
 #include "platform/wide_string_windows.h"
 
 namespace morva::platform {
+namespace console {
 namespace {
 
+WriteFailure lastFailure() {
+  DWORD code = GetLastError();
+  // A pipe whose reader has gone: ERROR_BROKEN_PIPE, or ERROR_NO_DATA while
+  // it is being closed.
+  return WriteFailure{SystemErrorText(code), code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA};
+}
+
+}  // namespace
+
 // A console shows UTF-16 text whatever its code page; a pipe or a file
-// gets the UTF-8 bytes unchanged.
-void writeAll(DWORD which, std::string_view text) {
-  HANDLE h = GetStdHandle(which);
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+// gets the UTF-8 bytes unchanged. A process started without the stream
+// (no handle at all) has chosen to drop what goes there.
+std::optional<WriteFailure> WriteAll(Stream stream, std::string_view text) {
+  HANDLE h = GetStdHandle(stream == Stream::Stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return std::nullopt;
   DWORD mode = 0;
   if (GetConsoleMode(h, &mode)) {
     std::wstring wide = Widen(text);
@@ -18,26 +31,40 @@ void writeAll(DWORD which, std::string_view text) {
     while (!rest.empty()) {
       DWORD n = 0;
       DWORD chunk = static_cast<DWORD>(rest.size() > 16384 ? 16384 : rest.size());
-      if (!WriteConsoleW(h, rest.data(), chunk, &n, nullptr) || n == 0) return;
+      if (!WriteConsoleW(h, rest.data(), chunk, &n, nullptr)) return lastFailure();
+      if (n == 0) return WriteFailure{"the console took no text"};
       rest.remove_prefix(n);
     }
-    return;
+    return std::nullopt;
   }
   while (!text.empty()) {
     DWORD n = 0;
     DWORD chunk = static_cast<DWORD>(text.size() > (1u << 30) ? (1u << 30) : text.size());
-    if (!::WriteFile(h, text.data(), chunk, &n, nullptr) || n == 0) return;
+    if (!::WriteFile(h, text.data(), chunk, &n, nullptr)) return lastFailure();
+    if (n == 0) return WriteFailure{"the file took no bytes"};
     text.remove_prefix(n);
   }
+  return std::nullopt;
 }
 
-}  // namespace
+}  // namespace console
 
-void WriteStdout(std::string_view text) {
-  writeAll(STD_OUTPUT_HANDLE, text);
-}
-void WriteStderr(std::string_view text) {
-  writeAll(STD_ERROR_HANDLE, text);
+// The width lines wrap at is the screen buffer's, which only an output
+// handle can tell: for the console's input the active screen buffer of the
+// same console is asked.
+int TerminalWidth(int fd) {
+  auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(h, &info)) return info.dwSize.X;
+  DWORD mode = 0;
+  if (!GetConsoleMode(h, &mode)) return 0;
+  HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return 0;
+  int width = GetConsoleScreenBufferInfo(out, &info) ? info.dwSize.X : 0;
+  CloseHandle(out);
+  return width;
 }
 
 // A console window opened by a double click has this process alone

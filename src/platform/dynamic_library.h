@@ -12,7 +12,9 @@ namespace morva::platform {
 class DynamicLibrary {
  public:
   // Loads the library by file name ("libcurl.so.4"), searched the system's
-  // usual way. The error names the library and the loader's reason.
+  // usual way. The error is the loader's reason, led by the file it failed
+  // on ("libcurl.so.4: cannot open shared object file: ..."), which may be
+  // a dependency of the library asked for.
   static Result<std::unique_ptr<DynamicLibrary>> Open(const std::string& name);
 
   ~DynamicLibrary();

@@ -10,7 +10,7 @@ Result<std::unique_ptr<DynamicLibrary>> DynamicLibrary::Open(const std::string& 
   void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    return NewError("cannot load " + name + ": " + (why ? why : "unknown error"));
+    return NewError(why ? why : name + ": unknown error");
   }
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }

@@ -10,7 +10,7 @@ Result<std::unique_ptr<DynamicLibrary>> DynamicLibrary::Open(const std::string& 
   // a DLL dropped beside a project cannot be loaded by mistake.
   HMODULE handle = LoadLibraryExW(Widen(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (handle == nullptr) {
-    return NewError("cannot load " + name + ": " + SystemErrorText(GetLastError()));
+    return NewError(name + ": " + SystemErrorText(GetLastError()));
   }
   return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle));
 }

@@ -41,7 +41,9 @@ Error MkdirAll(const std::string& path, unsigned mode);
 
 Result<std::string> ReadFile(const std::string& path);
 
-// Creates or truncates path and writes data to it. A new file gets mode.
+// Creates or truncates path and writes data to it: a symbolic link is
+// followed, an existing file stays the same file with its permissions and
+// attributes, and a new file gets mode (less the process's umask).
 Error WriteFile(const std::string& path, std::string_view data, unsigned mode);
 
 // Replaces path with a file holding data and exactly the permission bits

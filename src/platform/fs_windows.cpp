@@ -126,10 +126,13 @@ Result<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
+// Opened, or made, and then cut to nothing: CREATE_ALWAYS would refuse an
+// existing hidden file and reset the attributes of others.
 Error WriteFile(const std::string& path, std::string_view data, unsigned) {
   FileHandle f(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f.valid()) return pathErr("open", path, GetLastError());
+  if (!SetEndOfFile(f.get())) return pathErr("open", path, GetLastError());
   Error err = writeAll(f.get(), data, path);
   if (!f.Close() && !err) err = pathErr("close", path, GetLastError());
   return err;

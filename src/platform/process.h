@@ -1,4 +1,5 @@
-// Facts about the running process: its id and its call stack.
+// Facts about the running process: its id and its call stack; keeping its
+// memory out of core files.
 #pragma once
 
 #include <cstddef>
@@ -11,5 +12,11 @@ uint32_t ProcessId();
 // A best-effort dump of the calling thread's stack, one frame a line, cut
 // at maxBytes.
 std::string CurrentThreadStack(size_t maxBytes);
+
+// From now on no core file is written of the process (and a debugger of
+// the same user cannot attach), so secrets held in memory stay there.
+// Called before keys are decrypted. Best effort: a system that refuses
+// leaves the process as it was.
+void KeepOutOfCoreFiles();
 
 }  // namespace morva::platform

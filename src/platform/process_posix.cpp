@@ -1,4 +1,5 @@
 #include <execinfo.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,6 +28,12 @@ std::string CurrentThreadStack(size_t maxBytes) {
   std::free(names);
   if (out.size() > maxBytes) out.resize(maxBytes);
   return out;
+}
+
+void KeepOutOfCoreFiles() {
+  // Whatever fs.suid_dumpable says: that setting applies only to programs
+  // that change their credentials.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 }  // namespace morva::platform

@@ -25,4 +25,8 @@ std::string CurrentThreadStack(size_t maxBytes) {
   return out;
 }
 
+// A crash dump is made only when the user has set one up (Windows Error
+// Reporting's local dumps, a debugger), as that user's own choice.
+void KeepOutOfCoreFiles() {}
+
 }  // namespace morva::platform

@@ -7,6 +7,7 @@
 
 #include "chrono/time.h"
 #include "http/bytes_reader.h"
+#include "http/context_body.h"
 #include "httpclient/curl_transport.h"
 #include "xlog/xlog.h"
 
@@ -79,6 +80,9 @@ Result<http::ResponsePtr> Client::Do(ContextPtr ctx, http::Request& req) const {
   Result<http::ResponsePtr> resp =
       found ? SendCancellable(ctx, *logger, *canceler, req) : http_->Do(req);
   if (resp.err) return resp;
+  // The context also holds while the answer is read: a deadline ends a
+  // body that stops arriving as it ends the wait for the head.
+  if (found) resp.value->body = http::BindToContext(ctx, std::move(resp.value->body));
   const auto& logs = resp.value->header.Values("X-Log");
   if (!logs.empty()) logger->Xput(logs);
   return resp;

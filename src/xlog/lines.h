@@ -6,10 +6,10 @@
 
 #include <array>
 #include <concepts>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "base/source_location.h"
 #include "xlog/format.h"
 
 namespace morva::xlog {
@@ -22,10 +22,10 @@ struct FormatLoc {
   template <class S>
   requires std::convertible_to<const S&, std::string_view> FormatLoc(
       const S& f,  // NOLINT: implicit by design
-      std::source_location l = std::source_location::current())
+      SourceLocation l = SourceLocation::current())
       : format(f), loc(l) {}
   std::string_view format;
-  std::source_location loc;
+  SourceLocation loc;
 };
 
 // The first value of a print-style call together with the place it was
@@ -33,10 +33,10 @@ struct FormatLoc {
 struct ValueLoc {
   template <class T>
   ValueLoc(const T& v,  // NOLINT: implicit by design
-           std::source_location l = std::source_location::current())
+           SourceLocation l = SourceLocation::current())
       : value(v), loc(l) {}
   Arg value;
-  std::source_location loc;
+  SourceLocation loc;
 };
 
 namespace detail {
@@ -69,7 +69,7 @@ std::string Formatted(std::string_view f, const A&... values) {
 
 }  // namespace detail
 
-// Self provides Error WriteLine(Level, const std::source_location&,
+// Self provides Error WriteLine(Level, const SourceLocation&,
 // std::string_view) and int LineLevel() const (the output level).
 template <class Self>
 class LineOps {
@@ -158,18 +158,18 @@ class LineOps {
 
  private:
   bool Wants(Level level) const { return level >= self().LineLevel(); }
-  void Write(Level level, const std::source_location& loc, const std::string& text) {
+  void Write(Level level, const SourceLocation& loc, const std::string& text) {
     (void)self().WriteLine(level, loc, text);
   }
-  [[noreturn]] void FatalLine(const std::source_location& loc, const std::string& text) {
+  [[noreturn]] void FatalLine(const SourceLocation& loc, const std::string& text) {
     Write(kFatal, loc, text);
     detail::ExitFatal();
   }
-  [[noreturn]] void PanicLine(const std::source_location& loc, const std::string& text) {
+  [[noreturn]] void PanicLine(const SourceLocation& loc, const std::string& text) {
     Write(kPanic, loc, text);
     detail::AbortPanic();
   }
-  void SingleStackAt(const std::source_location& loc, std::string text) {
+  void SingleStackAt(const SourceLocation& loc, std::string text) {
     if (!Wants(kError)) return;
     text += '\n';
     text += detail::StackDump();

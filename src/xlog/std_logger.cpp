@@ -1,8 +1,7 @@
 #include "xlog/std_logger.h"
 
-#include <cstdio>
-
 #include "chrono/civil.h"
+#include "platform/console.h"
 
 namespace morva::xlog::log {
 namespace {
@@ -25,11 +24,9 @@ std::string_view SourceFile(std::string_view path, int flag) {
   return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
+// A failure also fails the command at its end (platform::ConsoleWriteError).
 morva::Error WriteStderr(std::string_view line) {
-  if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size()) {
-    return NewError("write error on standard error");
-  }
-  return {};
+  return platform::WriteStderr(line);
 }
 
 }  // namespace
@@ -45,7 +42,7 @@ Logger::Logger(Writer out, std::string prefix, int flag, int level)
       out_(out ? std::move(out) : Writer(&WriteStderr)),
       now_(&Time::Now) {}
 
-morva::Error Logger::Output(std::string_view reqId, Level level, const std::source_location& loc,
+morva::Error Logger::Output(std::string_view reqId, Level level, const SourceLocation& loc,
                             std::string_view text) {
   if (level < OutputLevel()) return {};
   if (level < 0 || level >= kLevelCount) return NewError("log: invalid level");
@@ -60,7 +57,7 @@ morva::Error Logger::Output(std::string_view reqId, Level level, const std::sour
 }
 
 void Logger::WriteHeader(std::string_view reqId, Level level, const Time& now,
-                         const std::source_location& loc) {
+                         const SourceLocation& loc) {
   if (!prefix_.empty()) buf_ += prefix_;
   if ((flag_ & (kDate | kTime | kMicroseconds)) != 0) {
     auto civil = chrono::CivilFromUnix(now.Unix() + now.zone().offsetSeconds);

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
+#include "base/source_location.h"
 #include "chrono/time.h"
 #include "xlog/lines.h"
 
@@ -43,7 +43,7 @@ class Logger : public LineOps<Logger> {
   // Writes one line: the header, then text and a newline unless text is
   // empty or already ends in one. Lines below the output level are dropped
   // without error. Returns the destination's error.
-  morva::Error Output(std::string_view reqId, Level level, const std::source_location& loc,
+  morva::Error Output(std::string_view reqId, Level level, const SourceLocation& loc,
                       std::string_view text);
 
   int Flags() const;
@@ -60,14 +60,13 @@ class Logger : public LineOps<Logger> {
   void SetClock(Clock now);
 
   // For LineOps.
-  morva::Error WriteLine(Level level, const std::source_location& loc, std::string_view text) {
+  morva::Error WriteLine(Level level, const SourceLocation& loc, std::string_view text) {
     return Output({}, level, loc, text);
   }
   int LineLevel() const { return OutputLevel(); }
 
  private:
-  void WriteHeader(std::string_view reqId, Level level, const Time& now,
-                   const std::source_location& loc);
+  void WriteHeader(std::string_view reqId, Level level, const Time& now, const SourceLocation& loc);
 
   mutable std::mutex mu_;
   std::string prefix_;

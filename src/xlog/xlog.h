@@ -76,7 +76,7 @@ class Logger : public LineOps<Logger> {
   void Xtrack(std::string_view name, TimePoint start, const morva::Error* err);
 
   // For LineOps.
-  morva::Error WriteLine(Level level, const std::source_location& loc, std::string_view text) {
+  morva::Error WriteLine(Level level, const SourceLocation& loc, std::string_view text) {
     return log::Std().Output(reqId_, level, loc, text);
   }
   int LineLevel() const { return log::Std().OutputLevel(); }

@@ -31,6 +31,8 @@ bool readOptions(const std::string& body, Case& c, std::string* why) {
       c.controller = false;
     } else if (line.starts_with("env: ") && line.find('=') != std::string::npos) {
       c.env.push_back(line.substr(5));
+    } else if (line.starts_with("controller-flags: ")) {
+      for (std::string& flag : SplitArgs(line.substr(18))) c.controllerFlags.push_back(flag);
     } else {
       *why = "unknown option: " + line;
       return false;
@@ -99,6 +101,10 @@ std::optional<Case> ReadCase(const CaseFile& file, std::string* why) {
       if (!readOptions(s.body, c, why)) return std::nullopt;
     } else if (s.kind == "file" && c.steps.empty()) {
       c.files.emplace_back(s.argument, s.body);
+    } else if (s.kind == "symlink" && c.steps.empty()) {
+      std::string target = s.body;
+      if (!target.empty() && target.back() == '\n') target.pop_back();
+      c.symlinks.emplace_back(s.argument, target);
     } else if (s.kind == "run" || s.kind == "run-path") {
       if (!c.steps.empty()) c.steps.back().endAt = i;
       Step step;

@@ -5,7 +5,10 @@
 //   controller: yes          run against a local controller (${PORT},
 //                            ${HOSTS}, ${AK}, ${SK}; see controller.h)
 //   env: NAME=value          added to the commands' environment
+//   controller-flags: ...    extra flags of the local controller (zarn-local)
 //   === file <path>        a file written into the working folder
+//   === symlink <path>     a symbolic link in the working folder; its body
+//                            is the target (one line, relative to the link)
 //   === run <args>         one command, invoked under the name "morvactl"
 //   === run-path <args>    one command, invoked by its full path (${BIN})
 //   === stdin              what the command reads
@@ -56,7 +59,9 @@ struct Step {
 struct Case {
   bool controller = false;
   std::vector<std::string> env;
-  std::vector<std::pair<std::string, std::string>> files;  // path, content
+  std::vector<std::string> controllerFlags;
+  std::vector<std::pair<std::string, std::string>> files;     // path, content
+  std::vector<std::pair<std::string, std::string>> symlinks;  // path, target
   std::vector<Step> steps;
 };
 

@@ -7,7 +7,11 @@ namespace {
 
 class ZarnLocal final : public CaseController {
  public:
-  Error Start() { return zarn_.Start().err; }
+  Error Start(const std::vector<std::string>& flags) {
+    testing::LocalControllerOptions options;
+    options.extraArgs = flags;
+    return zarn_.Start(options).err;
+  }
 
   Vars Placeholders() const override {
     return {{"PORT", std::to_string(zarn_.port())},
@@ -32,9 +36,10 @@ class ZarnLocal final : public CaseController {
 
 }  // namespace
 
-std::unique_ptr<CaseController> StartCaseController(std::string* why) {
+std::unique_ptr<CaseController> StartCaseController(const std::vector<std::string>& flags,
+                                                    std::string* why) {
   auto controller = std::make_unique<ZarnLocal>();
-  if (Error err = controller->Start()) {
+  if (Error err = controller->Start(flags)) {
     *why = err.Text();
     return nullptr;
   }

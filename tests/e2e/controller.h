@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "matcher.h"
 
@@ -21,8 +22,9 @@ class CaseController {
   virtual std::string TakeReceived() = 0;
 };
 
-// Starts a controller for one case. Null when that fails; the error is
-// in why.
-std::unique_ptr<CaseController> StartCaseController(std::string* why);
+// Starts a controller for one case, with extra flags of its program. Null
+// when that fails; the error is in why.
+std::unique_ptr<CaseController> StartCaseController(const std::vector<std::string>& flags,
+                                                    std::string* why);
 
 }  // namespace morva::e2e

@@ -15,6 +15,7 @@
 #include "controller.h"
 #include "matcher.h"
 #include "process.h"
+#include "sandbox.h"
 #ifdef MORVA_E2E_WINE
 #include "wine_dialect.h"
 #endif
@@ -39,24 +40,6 @@ bool updating() {
   return v && std::string(v) == "1";
 }
 
-// A fresh HOME and working folder for one case, removed afterwards.
-struct Sandbox {
-  fs::path root, home, work;
-  Sandbox() {
-    std::string tmpl = (fs::temp_directory_path() / "morva-e2e-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    root = tmpl;
-    home = root / "home";
-    work = root / "work";
-    fs::create_directories(home);
-    fs::create_directories(work);
-  }
-  ~Sandbox() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-};
-
 // The placeholders of the case's folders and of the system's texts, as the
 // binary under test writes them.
 Vars systemVars(const Sandbox& box) {
@@ -80,11 +63,7 @@ Vars systemVars(const Sandbox& box) {
 }
 
 std::vector<std::string> environment(const Case& c, const Vars& vars) {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
-                                  "HOME=" + Expand("${HOME}", vars)};
-  for (const char* name : {"TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  }
+  std::vector<std::string> env = BaseEnvironment(Expand("${HOME}", vars));
   for (const std::string& e : c.env) env.push_back(Expand(e, vars));
   return env;
 }
@@ -162,7 +141,7 @@ TEST_P(GoldenTest, Run) {
   vars_ = systemVars(box);
   std::unique_ptr<CaseController> controller;
   if (c->controller) {
-    controller = StartCaseController(&why);
+    controller = StartCaseController(c->controllerFlags, &why);
     ASSERT_TRUE(controller) << "starting the local controller: " << why;
     for (const auto& v : controller->Placeholders()) vars_.push_back(v);
   }
@@ -170,6 +149,11 @@ TEST_P(GoldenTest, Run) {
     fs::path target = box.work / name;
     fs::create_directories(target.parent_path());
     std::ofstream(target, std::ios::binary) << Expand(content, vars_);
+  }
+  for (const auto& [name, target] : c->symlinks) {
+    fs::path link = box.work / name;
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
   }
 
   for (size_t i = 0; i < c->steps.size(); ++i) {

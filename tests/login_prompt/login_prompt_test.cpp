@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
 #include "support/local_controller.h"
+#include "support/pty_session.h"
 
 namespace morva::testing {
 namespace {

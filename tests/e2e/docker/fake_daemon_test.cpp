@@ -3,13 +3,20 @@
 #include "unit/docker/fake_daemon.h"
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "e2e/docker/fixture.h"
+#include "http/url.h"
+#include "support/pty_session.h"
+#include "support/terminal_screen.h"
 
 namespace morva::e2e {
 namespace {
@@ -40,12 +47,22 @@ class ScriptedDaemon : public ImageCommandTest {
     });
   }
   // A daemon that finds and tags app:v1, then answers the transfer with
-  // the given stream, cut off when complete is false.
+  // the given stream, cut off when complete is false. The registry name
+  // names nothing until the tag gives it to app:v1.
   void ScriptTransfer(const std::string& path, const std::string& stream, bool complete) {
+    std::string full = FullName(kRegistry, "app:v1");
     Answer("GET", "/v1.20/version", 200, R"({"Version":"20.10.24"})");
+    std::string tagged = R"({"Id":"sha256:5f70bf18a086","RepoTags":["app:v1",")" + full + R"("]})";
+    auto inspected = std::make_shared<std::atomic<int>>(0);
+    daemon_->Route("GET", "/v1.20/images/" + full + "/json",
+                   [inspected, tagged](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
+                     c.Write(++*inspected == 1
+                                 ? FakeDaemon::Answer(404, R"({"message":"No such image"})")
+                                 : FakeDaemon::Answer(200, tagged));
+                   });
     Answer("GET", "/v1.20/images/json", 200, R"([{"Id":"sha256:5f70bf18a086"}])");
     Answer("POST", "/v1.20/images/sha256:5f70bf18a086/tag", 201, "");
-    Answer("DELETE", "/v1.20/images/" + FullName(kRegistry, "app:v1"), 200, "[]");
+    Answer("DELETE", "/v1.20/images/" + full, 200, "[]");
     daemon_->Route("POST", path,
                    [stream, complete](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
                      c.Write(FakeDaemon::kStreamHead);
@@ -91,15 +108,72 @@ TEST_F(ScriptedDaemon, GivesUpOnASilentDaemonAfterFiveSeconds) {
   EXPECT_LT(took, std::chrono::seconds(30));
 }
 
-TEST_F(ScriptedDaemon, ReportsAnUnreachableDaemonInTheClientsWords) {
-  RunResult r = Run({"push", "app:v1"}, "unix://" + zarn_.dir() + "/nobody.sock");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("/v1.20/version"));
-  EXPECT_THAT(r.err, Not(HasSubstr("Cannot connect to the Docker daemon. Is")));
+// A socket file that nobody listens on any more: bound, then left.
+std::string StaleSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  close(fd);
+  return path;
+}
 
-  r = Run({"push", "app:v1"}, "/var/run/docker.sock");
+TEST_F(ScriptedDaemon, AnUnreachableDaemonIsNamedByItsEndpoint) {
+  const std::string missing = "unix://" + zarn_.dir() + "/nobody.sock";
+  const std::string stale = "unix://" + StaleSocket(zarn_.dir() + "/stale.sock");
+  for (const std::string& host : {missing, stale}) {
+    for (const char* command : {"push", "pull"}) {
+      if (std::string(command) == "pull") (void)zarn_.AddImage(testing::kAlice, "app", "v1");
+      RunResult r = Run({command, "app:v1"}, host);
+      EXPECT_EQ(r.status, 1) << command << " " << host;
+      EXPECT_EQ(
+          r.err.substr(std::min(r.err.size(), size_t{20})),
+          "Cannot connect to the Docker daemon at " + host + ". Is the docker daemon running?\n")
+          << r.err;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+
+  RunResult r = Run({"push", "app:v1"}, "/var/run/docker.sock");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("dockerclient.NewClient error: \""));
+}
+
+// Runs the current test again in a child process as the user nobody;
+// its exit status, or -1 when it cannot be started so.
+int RunAgainAsNobody() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string filter =
+      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  pid_t pid = fork();
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+    execl("/proc/self/exe", "docker_e2e_test", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(77);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 77 ? -1 : WEXITSTATUS(status);
+}
+
+TEST_F(ScriptedDaemon, ASocketThatIsNotOursToUseSaysSo) {
+  if (geteuid() == 0) {
+    // Root passes every socket's permissions.
+    int status = RunAgainAsNobody();
+    if (status < 0) GTEST_SKIP() << "run as root, and the test cannot run again as nobody";
+    EXPECT_EQ(status, 0) << "the run as nobody failed; its output is above";
+    return;
+  }
+  ASSERT_EQ(chmod(daemon_->path().c_str(), 0), 0);
+  RunResult r = Run({"push", "app:v1"}, host());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(std::min(r.err.size(), size_t{20})),
+            "permission denied while trying to connect to the Docker daemon socket at " + host() +
+                ": Get \"http://docker/v1.20/version\": dial unix " + daemon_->path() +
+                ": connect: permission denied\n");
+  EXPECT_TRUE(daemon_->Seen().empty());
 }
 
 TEST_F(ScriptedDaemon, AStreamReportingAnErrorFailsThePushAndStillRemovesTheName) {
@@ -113,12 +187,14 @@ TEST_F(ScriptedDaemon, AStreamReportingAnErrorFailsThePushAndStillRemovesTheName
   EXPECT_EQ(r.out, "5f70bf18a086: Preparing\n");
   EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) +
                                   "Image push error: Authentication is required\\.\n"));
-  auto seen = Seen();
-  ASSERT_EQ(seen.size(), 5u);
-  EXPECT_EQ(seen[1], "GET /v1.20/images/json?filter=myrepo%2Fapp%3Av1");
-  EXPECT_THAT(seen[2], HasSubstr("tag?repo="));
-  EXPECT_THAT(seen[3], HasSubstr("/push?tag=v1"));
-  EXPECT_EQ(seen[4], "DELETE /v1.20/images/" + full + "?noprune=1");
+  // What the registry name names is asked before the tag moves it.
+  EXPECT_THAT(Seen(), ::testing::ElementsAre(
+                          "GET /v1.20/version", "GET /v1.20/images/" + full + "/json",
+                          "GET /v1.20/images/json?filter=myrepo%2Fapp%3Av1",
+                          "POST /v1.20/images/sha256:5f70bf18a086/tag?repo=" +
+                              http::QueryEscape(full.substr(0, full.rfind(':'))) + "&tag=v1",
+                          "GET /v1.20/images/" + full + "/json", HasSubstr("/push?tag=v1"),
+                          "DELETE /v1.20/images/" + full + "?noprune=1"));
 }
 
 TEST_F(ScriptedDaemon, ABrokenStreamFailsTheTransfer) {
@@ -153,6 +229,62 @@ TEST_F(ScriptedDaemon, AFailedRemovalOnlyWarns) {
                                   "The tagged docker image deleted failed\\. You could delete the "
                                   "image by ` docker rmi " +
                                   full + " ` \n"));
+}
+
+// Progress lines of about 90 columns, the way the daemon writes them for
+// a wide terminal, on a terminal of 80: each layer keeps its one row.
+TEST_F(ScriptedDaemon, DrawsOneRowPerLayerOnANarrowTerminal) {
+  std::string full = FullName(kRegistry, "app:v1");
+  std::string repo = full.substr(0, full.rfind(':'));
+  auto pushing = [](const char* id, const char* bar, const char* figures) {
+    return std::string(R"({"status":"Pushing","progressDetail":{"current":1,"total":2},)") +
+           R"("progress":"[)" + bar + "] " + figures + R"(","id":")" + id + "\"}\n";
+  };
+  std::string stream = R"({"status":"The push refers to repository [)" + repo + "]\"}\n" +
+                       R"({"status":"Preparing","progressDetail":{},"id":"5f70bf18a086"})" + "\n" +
+                       R"({"status":"Preparing","progressDetail":{},"id":"9c27e219663c"})" + "\n" +
+                       pushing("5f70bf18a086", "======>                                           ",
+                               " 4.262MB/31.46MB") +
+                       pushing("9c27e219663c", "==>                                               ",
+                               " 1.114MB/31.46MB") +
+                       pushing("5f70bf18a086", "==================================>               ",
+                               " 21.96MB/31.46MB") +
+                       pushing("9c27e219663c", "=============================================>    ",
+                               " 28.84MB/31.46MB") +
+                       R"({"status":"Pushed","progressDetail":{},"id":"5f70bf18a086"})" + "\n" +
+                       R"({"status":"v1: digest: sha256:4b6e size: 528"})" + "\n";
+  ScriptTransfer("/v1.20/images/" + repo + "/push", stream, true);
+
+  std::vector<std::string> direct = Argv({"push", "app:v1"});
+  // Standard input stays the terminal, whose width is the one drawn for.
+  std::vector<std::string> piped = {"sh", "-c", "\"$0\" \"$@\" | cat", MORVA_E2E_BINARY};
+  piped.insert(piped.end(), direct.begin() + 1, direct.end());
+  struct Case {
+    const char* how;
+    std::string program;
+    std::vector<std::string> argv;
+  } cases[] = {
+      {"on the terminal", MORVA_E2E_BINARY, direct},
+      {"through a pipe", "/bin/sh", piped},
+  };
+  for (const auto& c : cases) {
+    testing::PtySession session;
+    ASSERT_TRUE(session.Start(c.program, c.argv, Environment(host()), 80)) << c.how;
+    EXPECT_EQ(session.Wait(30000), 0) << c.how << "\n" << session.screen();
+    testing::TerminalScreen screen(80);
+    screen.Write(session.screen());
+    auto lines = screen.Lines();
+    // The last line, the tool's own, wraps.
+    ASSERT_EQ(lines.size(), 6u) << c.how << "\n" << session.screen();
+    EXPECT_EQ(lines[0], "The push refers to repository [" + repo + "]") << c.how;
+    EXPECT_EQ(lines[1], "5f70bf18a086: Pushed") << c.how;
+    EXPECT_EQ(lines[2], "9c27e219663c: Pushing  28.84MB/31.46MB") << c.how;
+    EXPECT_EQ(lines[3], "v1: digest: sha256:4b6e size: 528") << c.how;
+    EXPECT_THAT(lines[4] + lines[5],
+                MatchesRegex("Push image succeed, total time elapsed .+, run `.*morvactl image` to "
+                             "view the image\\."))
+        << c.how;
+  }
 }
 
 TEST_F(ScriptedDaemon, ChecksTheCommandLineAfterTheLogin) {

@@ -10,6 +10,8 @@
 #include "docker/client.h"
 #include "e2e/docker/fixture.h"
 #include "support/http_probe.h"
+#include "support/pty_session.h"
+#include "support/terminal_screen.h"
 
 namespace morva::e2e {
 namespace {
@@ -65,6 +67,22 @@ class RealDocker : public ImageCommandTest {
     EXPECT_FALSE(answer.err) << answer.err.Text();
     return answer.value.body;
   }
+  std::string ID(const std::string& name) {
+    auto images = Local(name);
+    EXPECT_EQ(images.size(), 1u) << name;
+    return images.empty() ? "" : images[0].ID;
+  }
+  // Pushes arg, pulls nameTag back and checks that the registry got the
+  // image id.
+  void ExpectPushed(const std::string& arg, const std::string& nameTag, const std::string& id) {
+    std::string full = FullName(env_.registry, nameTag);
+    Forget(full);
+    RunResult push = Run({"push", arg}, env_.host);
+    ASSERT_EQ(push.status, 0) << arg << "\n" << push.out << push.err;
+    RunResult pull = Run({"pull", nameTag}, env_.host);
+    ASSERT_EQ(pull.status, 0) << nameTag << "\n" << pull.out << pull.err;
+    EXPECT_EQ(ID(full), id) << arg << " pushed another image";
+  }
   std::string Repository(const std::string& name) {
     std::string full = FullName(env_.registry, name);
     return full.substr(env_.registry.size() + 1);
@@ -114,6 +132,49 @@ TEST_F(RealDocker, PushesByNameByTagAndById) {
   EXPECT_EQ(Local(full)[0].ID, Local("e2e/bytag:v2")[0].ID);
 }
 
+TEST_F(RealDocker, ARegistryPortIsNoTag) {
+  std::string repo = "localhost:" + env_.registry.substr(env_.registry.find(':') + 1) + "/app";
+  for (const char* tag : {"latest", "a", "b"}) Import(repo + ":" + tag);
+  ExpectPushed(repo, "app:latest", ID(repo + ":latest"));
+  ExpectPushed(repo + ":a", "app:a", ID(repo + ":a"));
+}
+
+TEST_F(RealDocker, TheRegistryNameNamesAfterThePushWhatItNamedBefore) {
+  // Its only name is the registry name: pushed under that name, kept.
+  std::string solo = FullName(env_.registry, "solo:v1");
+  Import(solo);
+  std::string soloID = ID(solo);
+  RunResult r = Run({"push", solo}, env_.host);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ID(solo), soloID);
+
+  // It named another image: that image has it back.
+  std::string moved = FullName(env_.registry, "moved:v1");
+  Import(moved);
+  Import("e2e/moved:v1");
+  std::string otherID = ID(moved);
+  r = Run({"push", "e2e/moved:v1"}, env_.host);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ID(moved), otherID);
+  EXPECT_NE(ID("e2e/moved:v1"), otherID);
+  EXPECT_THAT(RegistryTags(Repository("moved")), HasSubstr("\"v1\""));
+
+  // A nameless image pushed by its id is not deleted by taking the
+  // registry name away again.
+  Import("e2e/nameless:v1");
+  std::string namelessID = ID("e2e/nameless:v1");
+  Import("e2e/nameless:v1");  // takes the name, the first image is left without
+  std::string id = namelessID.substr(std::string("sha256:").size(), 12);
+  std::string full = FullName(env_.registry, id + ":latest");
+  Forget(full);
+  Forget(namelessID);
+  r = Run({"push", id}, env_.host);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(ID(full), namelessID);
+}
+
 TEST_F(RealDocker, RefusesNamesThatFindNoImageOrSeveral) {
   Import("e2e-a/several:v1");
   Import("e2e-b/several:v1");
@@ -147,12 +208,31 @@ TEST_F(RealDocker, AnInterruptEndsThePushAndLeavesAWarning) {
   EXPECT_EQ(Local(full).size(), 1u) << "the name the warning tells of";
 }
 
+// The daemon's progress lines are about 90 columns wide.
+TEST_F(RealDocker, DrawsOneRowPerLayerOnANarrowTerminal) {
+  Import("e2e/narrow:v1", 30);
+  Forget(FullName(env_.registry, "narrow:v1"));
+  morva::testing::PtySession session;
+  ASSERT_TRUE(
+      session.Start(MORVA_E2E_BINARY, Argv({"push", "e2e/narrow:v1"}), Environment(env_.host), 80));
+  ASSERT_EQ(session.Wait(120000), 0) << session.screen();
+  ASSERT_THAT(session.screen(), HasSubstr("Pushing")) << "no progress was drawn";
+  morva::testing::TerminalScreen screen(80);
+  screen.Write(session.screen());
+  std::vector<std::string> layers;
+  for (const auto& line : screen.Lines()) {
+    if (line.find(": Push") != std::string::npos) layers.push_back(line);
+  }
+  EXPECT_THAT(layers, ::testing::ElementsAre(MatchesRegex("[0-9a-f]{12}: Pushed")))
+      << session.screen();
+}
+
 class RealDockerWrongToken : public RealDocker {
  protected:
   std::string TokenForController() override { return "not-the-registry-password"; }
 };
 
-TEST_F(RealDockerWrongToken, FailsWithTheDaemonsErrorAndStillRemovesTheName) {
+TEST_F(RealDockerWrongToken, FailsWithTheDaemonsErrorAndLeavesTheNamesAsTheyWere) {
   Import("e2e/refused:v1");
   std::string full = FullName(env_.registry, "refused:v1");
   Forget(full);
@@ -161,6 +241,15 @@ TEST_F(RealDockerWrongToken, FailsWithTheDaemonsErrorAndStillRemovesTheName) {
   EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) + "Image push error: .+\n"));
   EXPECT_TRUE(Local(full).empty());
   EXPECT_EQ(Local("e2e/refused:v1").size(), 1u);
+
+  // The image whose only name is the registry name keeps it.
+  std::string solo = FullName(env_.registry, "refusedsolo:v1");
+  Import(solo);
+  std::string soloID = ID(solo);
+  r = Run({"push", solo}, env_.host);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, MatchesRegex(std::string(kStampPattern) + "Image push error: .+\n"));
+  EXPECT_EQ(ID(solo), soloID);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "auth/seekable.h"
+#include "http/bytes_reader.h"
 #include "unit/auth/fakes.h"
 
 namespace morva::auth {
@@ -40,6 +42,35 @@ TEST(TransportTest, SendsNothingWhenSigningFails) {
   auto resp = t.RoundTrip(req);
   EXPECT_TRUE(resp.err.Is(ErrUnexpectedEOF));
   EXPECT_EQ(inner->calls, 0);
+}
+
+TEST(TransportTest, NoBodyPastSixteenMebibytesIsSentWhateverItsKind) {
+  // The RPC layer hands JSON over already in memory; other bodies arrive
+  // as streams of stated or unstated length.
+  enum Kind { kInMemory, kStated, kUnstated };
+  for (Kind kind : {kInMemory, kStated, kUnstated}) {
+    for (int64_t size : {MaxBodyLength, MaxBodyLength + 1}) {
+      auto inner = std::make_shared<testing::RecordingTransport>();
+      Transport t(Mac{"ak", "sk"}, inner);
+      const std::string body(static_cast<size_t>(size), 'x');
+      auto req = JsonPost(body);
+      if (kind == kInMemory) {
+        req.body = std::make_unique<http::Reader>(body);
+      } else {
+        req.body = std::make_unique<testing::StreamBody>(body, nullptr, 64 << 10);
+      }
+      if (kind == kUnstated) req.contentLength = http::kUnknownLength;
+
+      auto resp = t.RoundTrip(req);
+      if (size == MaxBodyLength) {
+        EXPECT_FALSE(resp.err) << kind << ": " << resp.err.Text();
+        EXPECT_EQ(inner->body.size(), body.size()) << kind;
+      } else {
+        EXPECT_EQ(resp.err.Text(), "too large body") << kind;
+        EXPECT_EQ(inner->calls, 0) << kind;
+      }
+    }
+  }
 }
 
 TEST(TransportTest, PassesInnerErrorsThrough) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "chrono/civil.h"
 
@@ -86,9 +87,9 @@ TEST(Time, ParseRejectsMalformedTexts) {
   for (const char* bad :
        {"", "2017-06-01", "2017-06-01T08:00:00", "2017-06-01 08:00:00Z", "2017-13-01T08:00:00Z",
         "2017-02-29T08:00:00Z", "2017-06-01T24:00:00Z", "2017-06-01T08:00:60Z",
-        "2017-06-01T08:00:00.Z", "2017-06-01T08:00:00.1234567890Z", "2017-06-01T08:00:00+0800",
-        "2017-06-01T08:00:00+08:00x", "2017-06-01T08:00:00Zx", "17-06-01T08:00:00Z",
-        "2017-06-01T08:00:00+24:00"}) {
+        "2017-06-01T08:00:00.Z", "2017-06-01T08:00:00.5.5Z", "2017-06-01T08:00:00.12345678901x",
+        "2017-06-01T08:00:00+0800", "2017-06-01T08:00:00+08:00x", "2017-06-01T08:00:00Zx",
+        "17-06-01T08:00:00Z", "2017-06-01T08:00:00+24:00"}) {
     auto r = Time::ParseRFC3339(bad);
     EXPECT_TRUE(r.err) << bad;
   }
@@ -96,6 +97,31 @@ TEST(Time, ParseRejectsMalformedTexts) {
   EXPECT_EQ(r.err.Text(),
             "parsing time \"2017-02-30T00:00:00Z\" as \"2006-01-02T15:04:05Z07:00\": day out of "
             "range");
+}
+
+TEST(Time, ParseKeepsNanosecondsOfFractionsOfAnyLength) {
+  const std::string longDigits(4000, '9');
+  struct Case {
+    std::string text;
+    int64_t unix;
+    int32_t nanos;
+  } cases[] = {
+      {"2017-06-01T08:00:00.5Z", 1496304000, 500000000},
+      {"2017-06-01T08:00:00.000000001Z", 1496304000, 1},
+      {"2017-06-01T08:00:00.1234567891Z", 1496304000, 123456789},
+      // Dropped, not rounded: the second stays the same.
+      {"2017-06-01T08:00:00.9999999999Z", 1496304000, 999999999},
+      {"2017-06-01T08:00:00.000000000999Z", 1496304000, 0},
+      {"2017-06-01T08:00:00." + longDigits + "Z", 1496304000, 999999999},
+      {"2017-06-01T16:00:00.12345678912345+08:00", 1496304000, 123456789},
+      {"2017-12-31T23:59:59.99999999999-00:30", 1514766599, 999999999},
+  };
+  for (const auto& c : cases) {
+    auto r = Time::ParseRFC3339(c.text);
+    ASSERT_FALSE(r.err) << c.text << ": " << r.err.Text();
+    EXPECT_EQ(r->Unix(), c.unix) << c.text;
+    EXPECT_EQ(r->Nanosecond(), c.nanos) << c.text;
+  }
 }
 
 TEST_F(LocalZoneTest, ParsedOffsetsKeepTheirZone) {

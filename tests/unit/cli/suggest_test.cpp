@@ -14,6 +14,7 @@ TEST(EditDistanceTest, CountsEditsIgnoringCase) {
   EXPECT_EQ(EditDistance("DEPLOY", "deploy"), 0u);
   EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
   EXPECT_EQ(EditDistance("flaw", "lawn"), 2u);
+  EXPECT_EQ(EditDistance("ÉTAT", "état"), 0u);
 }
 
 TEST(SuggestionsTest, ByDistancePrefixAndSuggestForWords) {
@@ -23,6 +24,9 @@ TEST(SuggestionsTest, ByDistancePrefixAndSuggestForWords) {
   EXPECT_EQ(Suggestions(t.root, "deplyo"), V{"deploy"});
   EXPECT_EQ(Suggestions(t.root, "LOGS"), V{"log"});
   EXPECT_EQ(Suggestions(t.root, "HISTORY"), V{"deploy"});
+  // Letter case by Unicode: İ is the capital of i, the Kelvin sign that of k.
+  EXPECT_EQ(Suggestions(t.root, "HİSTORY"), V{"deploy"});
+  EXPECT_EQ(Suggestions(t.root, "\u212aOG"), V{"log"});
   EXPECT_EQ(Suggestions(t.root, "d"), V{"deploy"});
   // "lo" is within distance 2 of "log" and a prefix of it: offered once.
   EXPECT_EQ(Suggestions(t.root, "lo"), V{"log"});

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "auth/sign.h"
 #include "credentials/store.h"
+#include "crypto/base64.h"
 #include "errors/cli_error.h"
 #include "httpclient/curl_transport.h"
 #include "unit/client/scratch_home.h"
@@ -99,6 +101,32 @@ TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
   EXPECT_THAT(HeaderOf(seen, "Authorization"),
               ::testing::MatchesRegex("Kelvo ak-1:[-_A-Za-z0-9]{27}="));
   EXPECT_EQ(HeaderOf(seen, "X-Reqid"), rc->xl->ReqId());
+  httpclient::DefaultTransport()->CloseIdleConnections();
+}
+
+TEST_F(ClientAssemblyTest, ARedirectedRequestIsSignedForTheHostItGoesTo) {
+  TestServer first, second;
+  std::string firstAuth, secondAuth;
+  first.server.Get("/v1/vexas", [&](const httplib::Request& req, httplib::Response& res) {
+    firstAuth = HeaderOf(req.headers, "Authorization");
+    res.status = 302;
+    res.set_header("Location", second.Url("/v1/vexas"));
+  });
+  second.server.Get("/v1/vexas", [&](const httplib::Request& req, httplib::Response& res) {
+    secondAuth = HeaderOf(req.headers, "Authorization");
+    res.set_content("[]", "application/json");
+  });
+  auto client = newApiClient(Config{"ak-1", "sk-1", first.Url(""), nullptr});
+  ASSERT_FALSE(client->GetVexas(Context::Background()).err);
+
+  auto signatureFor = [](const TestServer& srv) {
+    http::Request req;
+    req.url = *http::Url::Parse(srv.Url("/v1/vexas"));
+    return "Kelvo ak-1:" +
+           crypto::Base64Encode(crypto::kURLEncoding, *auth::SignRequest("sk-1", req));
+  };
+  EXPECT_EQ(firstAuth, signatureFor(first));
+  EXPECT_EQ(secondAuth, signatureFor(second)) << "signed over the second host, not the first";
   httpclient::DefaultTransport()->CloseIdleConnections();
 }
 

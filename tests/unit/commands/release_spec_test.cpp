@@ -112,5 +112,49 @@ TEST(DecodeBuildArgs, WrongKindsOfValuesFailWithTheReadersMessage) {
   }
 }
 
+TEST(DecodeBuildArgs, QuotedNumbersAreTexts) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"port: \"80\"\n",
+       "yaml-cpp: error at line 1, column 7: bad conversion: port must be an unsigned number, not "
+       "the text \"80\""},
+      {"port: '80'\n",
+       "yaml-cpp: error at line 1, column 7: bad conversion: port must be an unsigned number, not "
+       "the text \"80\""},
+      {"port: !!str 80\n",
+       "yaml-cpp: error at line 1, column 7: bad conversion: port must be an unsigned number, not "
+       "the text \"80\""},
+      {"port: |\n  80\n",
+       "yaml-cpp: error at line 1, column 7: bad conversion: port must be an unsigned number, not "
+       "the text \"80\\n\""},
+      {"port: \"\"\n",
+       "yaml-cpp: error at line 1, column 7: bad conversion: port must be an unsigned number, not "
+       "the text \"\""},
+      {"health_check:\n  path: /health\n  timeout: \"3\"\n",
+       "yaml-cpp: error at line 3, column 12: bad conversion: health_check.timeout must be an "
+       "unsigned number, not the text \"3\""},
+  };
+  for (const Case& c : cases) {
+    Result<buildArgs> got = decodeBuildArgs(c.text);
+    ASSERT_TRUE(got.err) << c.text;
+    EXPECT_EQ(got.err.Text(), c.error) << c.text;
+  }
+
+  // Plain scalars keep their rules, an explicit integer tag included; text
+  // members take quoted scalars as they are, also those that read like
+  // null.
+  Result<buildArgs> got = decodeBuildArgs(
+      "port: !!int \"8080\"\nhealth_check: {timeout: 3}\nverstr: \"1.0\"\ndesc: \"~\"\n"
+      "image: 'null'\n");
+  ASSERT_FALSE(got.err) << got.err.Text();
+  EXPECT_EQ(got->Port, 8080u);
+  EXPECT_EQ(got->HealthCk.Timeout, 3u);
+  EXPECT_EQ(got->Verstr, "1.0");
+  EXPECT_EQ(got->Desc, "~");
+  EXPECT_EQ(got->Image, "null");
+}
+
 }  // namespace
 }  // namespace morva::commands

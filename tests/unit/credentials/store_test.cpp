@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "credentials/encrypt.h"
+#include "credentials/key_text.h"
+#include "json/writer.h"
 #include "platform/fs.h"
 
 namespace morva::credentials {
@@ -175,6 +177,51 @@ TEST_F(StoreTest, UnusableFolderIsReportedWithItsLabel) {
   EXPECT_EQ(err.Text(), "mkdir " + Root() + "/file: not a directory");
   Result<std::string> dir = GetAppDataDir("morvactl");
   EXPECT_EQ(*dir, Root() + "/file/.morvactl");  // the path comes back with the error
+}
+
+// A key is refused for its first byte below 0x20 or of 0x7f, wherever it
+// stands; blanks and bytes of UTF-8 sequences are plain text.
+TEST_F(StoreTest, KeysWithControlCharactersAreNeitherSavedNorLoaded) {
+  Set("HOME", Root());
+  std::string file = Root() + "/.morvactl/.digestauth";
+  ASSERT_FALSE(SaveDigestAuth("AK-kept", "SK-kept", "morvactl"));
+  std::string kept = Slurp(file);
+  struct Case {
+    std::string ak, sk;
+    const char* refused;  // the error's text, nullptr when the keys pass
+  } cases[] = {
+      {"AK\r\nX-Injected: yes", "SK", "access key holds a control character (0x0d)"},
+      {"AK\n", "SK", "access key holds a control character (0x0a)"},
+      {std::string("A\0K", 3), "SK", "access key holds a control character (0x00)"},
+      {"AK", "\tSK", "secret key holds a control character (0x09)"},
+      {"AK", "SK\x1f", "secret key holds a control character (0x1f)"},
+      {"AK", "SK\x7f", "secret key holds a control character (0x7f)"},
+      {"A\x01K", "S\x02K", "access key holds a control character (0x01)"},
+      {" AK ", "s k \xd0\xba\xd0\xbb\xd1\x8e\xd1\x87 ~", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused ? c.refused : "plain keys");
+    Error saved = SaveDigestAuth(c.ak, c.sk, "morvactl");
+    if (!c.refused) {
+      EXPECT_FALSE(saved) << saved.Text();
+      continue;
+    }
+    ASSERT_NE(saved.As<KeyTextError>(), nullptr) << saved.Text();
+    EXPECT_EQ(saved.Text(), std::string(c.refused) + "; keys are plain text, nothing was stored");
+    EXPECT_EQ(Slurp(file), kept);
+
+    // The same keys in a file written by other means.
+    std::string json = R"({"access_key":)";
+    json::AppendQuoted(json, c.ak);
+    json += R"(,"secret_key":)";
+    json::AppendQuoted(json, c.sk);
+    json += "}";
+    ASSERT_FALSE(SaveProperty("morvactl", "digestauth", json));
+    auto loaded = LoadDigestAuth("morvactl");
+    ASSERT_NE(loaded.err.As<KeyTextError>(), nullptr) << loaded.err.Text();
+    EXPECT_EQ(loaded.err.Text(), "the stored " + std::string(c.refused) + "; keys are plain text");
+    ASSERT_FALSE(platform::WriteFile(file, kept, 0600));
+  }
 }
 
 }  // namespace

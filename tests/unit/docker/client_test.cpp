@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "docker/request.h"
+#include "httpclient/dial_error.h"
 #include "unit/docker/fake_transport.h"
 
 namespace morva::docker {
@@ -75,8 +76,9 @@ TEST(SplitReference, TellsTagsFromRegistryPorts) {
 TEST(Client, SendsEachOperationToItsVersionedRoute) {
   Fixture f;
   auto ctx = Context::Background();
-  for (const char* body : {"[]", "", "", "", "", "[]"}) f.transport->ThenRespond(200, body);
+  for (const char* body : {"[]", "{}", "", "", "", "", "[]"}) f.transport->ThenRespond(200, body);
   EXPECT_FALSE(f.client->ImageList(ctx, {"u/app:latest", false}).err);
+  EXPECT_FALSE(f.client->ImageInspect(ctx, "reg:5000/u/app:v1").err);
   EXPECT_FALSE(f.client->ImageTag(ctx, "abcdef123456", "reg:5000/u/app:v1"));
   EXPECT_FALSE(f.client->ImageTag(ctx, "app:v1", "reg:5000/u/app"));
   EXPECT_FALSE(f.client->ImagePush(ctx, "reg:5000/u/app:v1", {false, "QVVUSA==", nullptr}).err);
@@ -89,6 +91,7 @@ TEST(Client, SendsEachOperationToItsVersionedRoute) {
     const char* query;
   } want[] = {
       {"GET", "/v1.20/images/json", "filter=u%2Fapp%3Alatest"},
+      {"GET", "/v1.20/images/reg:5000/u/app:v1/json", ""},
       {"POST", "/v1.20/images/abcdef123456/tag", "repo=reg%3A5000%2Fu%2Fapp&tag=v1"},
       {"POST", "/v1.20/images/app:v1/tag", "repo=reg%3A5000%2Fu%2Fapp&tag=latest"},
       {"POST", "/v1.20/images/reg:5000/u/app/push", "tag=v1"},
@@ -102,7 +105,7 @@ TEST(Client, SendsEachOperationToItsVersionedRoute) {
     EXPECT_EQ(seen.path, want[i].path) << i;
     EXPECT_EQ(seen.query, want[i].query) << i;
     EXPECT_EQ(seen.header.Get("User-Agent"), "engine-api-cli-1.0") << i;
-    bool transfer = i == 3 || i == 4;
+    bool transfer = i == 4 || i == 5;
     EXPECT_EQ(seen.header.Get("X-Registry-Auth"), transfer ? "QVVUSA==" : "") << i;
   }
 }
@@ -121,6 +124,7 @@ TEST(Client, DecodesAnswers) {
       200, R"({"Version":"20.10.24+dfsg1","ApiVersion":"1.41","Components":[{"Name":"Engine"}]})");
   f.transport->ThenRespond(200, R"([{"Id":"sha256:09e1","RepoTags":["app:v1","app:latest"],
       "Size":6,"Labels":null},{"Id":"sha256:77aa","RepoTags":null}])");
+  f.transport->ThenRespond(200, R"({"Id":"sha256:09e1","RepoTags":["reg/app:v1"],"Size":6})");
   f.transport->ThenRespond(200, R"([{"Untagged":"reg/app:v1"},{"Deleted":"sha256:09e1"}])");
   auto version = f.client->ServerVersion(ctx);
   ASSERT_FALSE(version.err) << version.err.Text();
@@ -131,6 +135,10 @@ TEST(Client, DecodesAnswers) {
   EXPECT_EQ(images->at(0).ID, "sha256:09e1");
   EXPECT_EQ(images->at(0).RepoTags, (std::vector<std::string>{"app:v1", "app:latest"}));
   EXPECT_TRUE(images->at(1).RepoTags.empty());
+  auto inspected = f.client->ImageInspect(ctx, "reg/app:v1");
+  ASSERT_FALSE(inspected.err) << inspected.err.Text();
+  EXPECT_EQ(inspected->ID, "sha256:09e1");
+  EXPECT_EQ(inspected->RepoTags, std::vector<std::string>{"reg/app:v1"});
   auto removed = f.client->ImageRemove(ctx, "reg/app:v1", {});
   ASSERT_FALSE(removed.err) << removed.err.Text();
   EXPECT_EQ(removed->at(0).Untagged, "reg/app:v1");
@@ -153,11 +161,48 @@ TEST(Client, ReportsDaemonErrorsWithTheirMessage) {
   for (const auto& c : cases) {
     Fixture f;
     f.transport->ThenRespond(c.status, c.body, c.contentType);
-    EXPECT_EQ(f.client->ImageTag(Context::Background(), "app:v9", "x").Text(), c.want);
+    Error err = f.client->ImageTag(Context::Background(), "app:v9", "x");
+    EXPECT_EQ(err.Text(), c.want);
+    // Only the daemon's 404 says that the image does not exist.
+    EXPECT_EQ(IsErrNotFound(err), c.status == 404) << c.want;
   }
+  EXPECT_FALSE(IsErrNotFound(NewError("Error response from daemon: No such image: app:v9")));
   Fixture f;
   f.transport->ThenRespond(200, R"({"Version":)");
   EXPECT_TRUE(f.client->ServerVersion(Context::Background()).err);
+}
+
+TEST(Client, AnEndpointThatCannotBeReachedIsNamed) {
+  using platform::ConnectFailure;
+  const std::string dial = R"(Get "http://docker/v1.20/version": dial unix /s: connect: why)";
+  const std::string down =
+      "Cannot connect to the Docker daemon at unix:///s. Is the docker daemon running?";
+  struct Case {
+    ConnectFailure failure;
+    std::string want;
+  } cases[] = {
+      {ConnectFailure::kRefused, down},
+      {ConnectFailure::kNoSuchEndpoint, down},
+      {ConnectFailure::kTimedOut, down},
+      {ConnectFailure::kPermissionDenied,
+       "permission denied while trying to connect to the Docker daemon socket at unix:///s: " +
+           dial},
+      {ConnectFailure::kOther, dial},
+  };
+  for (const auto& c : cases) {
+    Fixture f("unix:///s");
+    f.transport->Then([&](http::Request&, FakeTransport&) -> Result<http::ResponsePtr> {
+      return MakeError<httpclient::DialError>(dial, c.failure);
+    });
+    EXPECT_EQ(f.client->ServerVersion(Context::Background()).err.Text(), c.want);
+  }
+  // Only a connection that was not made: any other failure stays as it is.
+  Fixture f("unix:///s");
+  f.transport->Then([](http::Request&, FakeTransport&) -> Result<http::ResponsePtr> {
+    return NewError("Get \"http://docker/v1.20/version\": connection reset by peer");
+  });
+  EXPECT_EQ(f.client->ServerVersion(Context::Background()).err.Text(),
+            "Get \"http://docker/v1.20/version\": connection reset by peer");
 }
 
 TEST(Client, RetriesATransferOnceWithTheRenewedCredential) {

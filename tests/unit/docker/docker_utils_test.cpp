@@ -84,30 +84,6 @@ TEST(DockerAuth, IsCompactJsonInTheUrlSafeAlphabet) {
             R"("username":"__PLOMBRIX__"})");
 }
 
-TEST(DockerElapsed, ReadsLikeTheDurationsUsersKnow) {
-  using std::chrono::nanoseconds;
-  struct Case {
-    nanoseconds d;
-    const char* text;
-  } cases[] = {
-      {0ns, "0s"},
-      {1ns, "1ns"},
-      {999ns, "999ns"},
-      {1500ns, "1.5µs"},
-      {1000ns, "1µs"},
-      {850ms, "850ms"},
-      {1234567ns, "1.234567ms"},
-      {1s, "1s"},
-      {42125ms, "42.125s"},
-      {65s, "1m5s"},
-      {nanoseconds(61000000001), "1m1.000000001s"},
-      {2h + 3500ms, "2h0m3.5s"},
-      {3h, "3h0m0s"},
-      {-1500ms, "-1.5s"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(durationString(c.d), c.text) << c.d.count();
-}
-
 TEST(DockerCleanups, RunInReverseOrderOnce) {
   std::string order;
   {
@@ -164,6 +140,12 @@ TEST(DockerTag, TagsTheOneImageTheNameFinds) {
       {"ubuntu", R"([{"Id":"sha256:aaa"}])", "ubuntu:latest", "sha256:aaa", ""},
       {"ubuntu:14.04", R"([{"Id":"sha256:bbb"}])", "ubuntu:14.04", "sha256:bbb", ""},
       {"myrepo/app:v1", R"([{"Id":"sha256:ccc"}])", "myrepo/app:v1", "sha256:ccc", ""},
+      // A registry's port is no tag.
+      {"localhost:5000/app", R"([{"Id":"sha256:ddd"}])", "localhost:5000/app:latest", "sha256:ddd",
+       ""},
+      {"localhost:5000/app:a", R"([{"Id":"sha256:eee"}])", "localhost:5000/app:a", "sha256:eee",
+       ""},
+      {"app@sha256:0123", R"([{"Id":"sha256:fff"}])", "app@sha256:0123", "sha256:fff", ""},
       {"abcdef123456", "[]", "abcdef123456:latest", "abcdef123456", ""},
       {"mynginx12345", R"([{"Id":"sha256:x"},{"Id":"sha256:y"}])", "mynginx12345:latest",
        "mynginx12345", ""},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/terminal_screen.h"
 #include "unit/docker/fake_transport.h"
 
 namespace morva::docker {
@@ -12,83 +13,24 @@ namespace {
 
 using testing::TextBody;
 
-// Plays written bytes onto a grid of lines the way a terminal does, for the
-// few control sequences the renderer uses, so tests can look at the screen
-// a user ends up seeing.
-class Terminal {
- public:
-  void Write(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      char c = bytes[i];
-      if (c == '\x1b') {
-        i = escape(bytes, i);
-      } else if (c == '\n') {
-        ++row_;
-        col_ = 0;
-      } else if (c == '\r') {
-        col_ = 0;
-      } else {
-        std::string& line = line_();
-        if (line.size() <= col_) line.resize(col_ + 1, ' ');
-        line[col_++] = c;
-      }
-    }
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> out = lines_;
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-  }
-  size_t row() const { return row_; }
-
- private:
-  std::string& line_() {
-    if (lines_.size() <= row_) lines_.resize(row_ + 1);
-    return lines_[row_];
-  }
-  size_t escape(std::string_view bytes, size_t at) {
-    EXPECT_EQ(bytes.substr(at, 2), "\x1b[");
-    size_t end = bytes.find_first_of("ABK", at + 2);
-    EXPECT_NE(end, std::string_view::npos);
-    int n = std::stoi("0" + std::string(bytes.substr(at + 2, end - at - 2)));
-    switch (bytes[end]) {
-      case 'A':
-        EXPECT_LE(size_t(n), row_) << "cursor moved above the first line";
-        row_ -= n;
-        break;
-      case 'B':
-        row_ += n;
-        break;
-      case 'K':
-        EXPECT_EQ(n, 2);
-        line_().clear();
-        break;
-    }
-    return end;
-  }
-
-  std::vector<std::string> lines_;
-  size_t row_ = 0;
-  size_t col_ = 0;
-};
-
 struct Rendered {
   Error err;
   std::string output;
-  Terminal screen;
+  morva::testing::TerminalScreen screen;
 };
 
+// Draws stream on a terminal of width columns (0: of unknown width).
 Rendered render(std::string stream, size_t chunk = 1 << 20, Error end = ErrEOF,
-                bool terminal = true) {
-  Rendered run;
+                bool terminal = true, int width = 0) {
+  Rendered run{{}, {}, morva::testing::TerminalScreen(width)};
   TextBody body(std::move(stream), chunk, end);
-  run.err = DisplayJSONMessagesStream(
+  run.err = DrawJSONMessages(
       body,
       [&](std::string_view text) {
         run.output += text;
         run.screen.Write(text);
       },
-      0, terminal, nullptr);
+      terminal, width, nullptr);
   return run;
 }
 
@@ -124,6 +66,62 @@ TEST(Progress, RedrawsEachLayerOnItsOwnLine) {
   EXPECT_NE(run.output.find("\x1b[2A\r\x1b[2K5f70bf18a086: Pushing [=====>     ]     512B/1kB\r"
                             "\x1b[2B"),
             std::string::npos);
+}
+
+// A push as the daemon streams it: its progress texts come with a bar for
+// a wide terminal.
+const char kWidePush[] =
+    R"({"status":"The push refers to repository [127.0.0.1:5000/averylongaccount/app]"})"
+    "\n"
+    R"({"status":"Preparing","progressDetail":{},"id":"5f70bf18a086"})"
+    "\n"
+    R"({"status":"Preparing","progressDetail":{},"id":"9c27e219663c"})"
+    "\n"
+    R"({"status":"Waiting","progressDetail":{},"id":"0a1b2c3d4e5f"})"
+    "\n"
+    R"({"status":"Pushing","progressDetail":{"current":4261888,"total":31457293},"progress":"[======\u003e                                            ]  4.262MB/31.46MB","id":"5f70bf18a086"})"
+    "\n"
+    R"({"status":"Pushing","progressDetail":{"current":11798528,"total":31457293},"progress":"[==================\u003e                                ]   11.8MB/31.46MB","id":"9c27e219663c"})"
+    "\n"
+    R"({"status":"Mounted","from":"équipe/base-ñandú-image","id":"0a1b2c3d4e5f"})"
+    "\n"
+    R"({"status":"Pushed","progressDetail":{},"id":"5f70bf18a086"})"
+    "\n";
+
+TEST(Progress, KeepsEachLayerToOneRowOfTheTerminal) {
+  const std::string repo = "The push refers to repository [127.0.0.1:5000/averylongaccount/app]";
+  const std::string bar = "[==================>                                ] ";
+  struct Case {
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // Unknown: every line whole.
+      {0,
+       {repo, "5f70bf18a086: Pushed", "9c27e219663c: Pushing " + bar + "  11.8MB/31.46MB",
+        "0a1b2c3d4e5f: (from équipe/base-ñandú-image) Mounted"}},
+      {150,
+       {repo, "5f70bf18a086: Pushed", "9c27e219663c: Pushing " + bar + "  11.8MB/31.46MB",
+        "0a1b2c3d4e5f: (from équipe/base-ñandú-image) Mounted"}},
+      // Below 110 columns the bar goes first.
+      {100,
+       {repo, "5f70bf18a086: Pushed", "9c27e219663c: Pushing   11.8MB/31.46MB",
+        "0a1b2c3d4e5f: (from équipe/base-ñandú-image) Mounted"}},
+      // Then the end of a layer's line; a line without an id wraps.
+      {40,
+       {"The push refers to repository [127.0.0.1", ":5000/averylongaccount/app]",
+        "5f70bf18a086: Pushed", "9c27e219663c: Pushing   11.8MB/31.46MB",
+        "0a1b2c3d4e5f: (from équipe/base-ñandú-i"}},
+      {20,
+       {"The push refers to r", "epository [127.0.0.1", ":5000/averylongaccou", "nt/app]",
+        "5f70bf18a086: Pushe", "9c27e219663c: Pushi", "0a1b2c3d4e5f: (from"}},
+  };
+  for (const auto& c : cases) {
+    Rendered run = render(kWidePush, 1 << 20, ErrEOF, true, c.width);
+    ASSERT_FALSE(run.err) << run.err.Text();
+    EXPECT_EQ(run.screen.Lines(), c.lines) << c.width;
+    EXPECT_EQ(run.screen.row(), c.lines.size())
+        << c.width << ": the cursor rests below the last line";
+  }
 }
 
 TEST(Progress, SurvivesAnyReadSizeAndLineEnding) {

@@ -52,6 +52,22 @@ TEST(UrlTest, WritesTheUrlBack) {
   }
 }
 
+TEST(UrlTest, EscapesAfreshAWrittenPathThatCannotBeSentAsItIs) {
+  const struct {
+    std::string text, written;
+  } cases[] = {
+      {"http://h/\x9f%2Fb", "http://h/%9F/b"},
+      {"http://h/a b%41?q", "http://h/a%20bA?q"},
+      {"http://h/[x]%41", "http://h/%5Bx%5DA"},
+      {"http://h/!'()*%41", "http://h/!'()*%41"},
+  };
+  for (const auto& c : cases) {
+    auto u = Url::Parse(c.text);
+    ASSERT_FALSE(u.err) << c.text;
+    EXPECT_EQ(u->String(), c.written) << c.text;
+  }
+}
+
 TEST(UrlTest, EscapedPathFollowsAChangedPath) {
   Url u;
   u.scheme = "http";
@@ -77,6 +93,26 @@ TEST(UrlTest, Escapers) {
   for (const auto& c : cases) {
     EXPECT_EQ(QueryEscape(c.in), c.query) << c.in;
     EXPECT_EQ(PathSegmentEscape(c.in), c.segment) << c.in;
+  }
+}
+
+TEST(SplitHostPortTest, BracketsAndPorts) {
+  const struct {
+    std::string text, host, port;
+  } cases[] = {
+      {"h", "h", ""},
+      {"h:80", "h", "80"},
+      {"h:", "h", ""},
+      {"[::1]:80", "::1", "80"},
+      {"[::1]", "::1", ""},
+      {"::1", "::1", ""},
+      {"1.2.3.4:5", "1.2.3.4", "5"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    auto [host, port] = SplitHostPort(c.text);
+    EXPECT_EQ(host, c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "base/io.h"
 #include "http/bytes_reader.h"
 #include "httpclient/curl_transport.h"
@@ -98,6 +100,76 @@ TEST_F(ClientTest, GivesUpAfterTenRedirects) {
   auto got = Send("GET", "/loop", "", &status);
   EXPECT_EQ(got.err.Text(), "Get \"" + srv.Url("/loop") + "\": stopped after 10 redirects");
   EXPECT_EQ(recorder->seen.size(), 11u);
+}
+
+// Answers each URL with a redirect to the Location it was given, and 200
+// to any other; notes each request with the credentials it carried.
+class RedirectingTransport final : public http::Transport {
+ public:
+  explicit RedirectingTransport(std::map<std::string, std::string> locations)
+      : locations_(std::move(locations)) {}
+  Result<http::ResponsePtr> RoundTrip(http::Request& req) override {
+    std::string url = req.url.String();
+    seen.push_back(url + " " + req.header.Get("Authorization") + req.header.Get("Cookie"));
+    auto resp = std::make_unique<http::Response>();
+    resp->statusCode = locations_.count(url) ? 302 : 200;
+    if (locations_.count(url)) resp->header.Set("Location", locations_[url]);
+    resp->body = std::make_unique<http::Reader>("");
+    resp->contentLength = 0;
+    return resp;
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::map<std::string, std::string> locations_;
+};
+
+Result<http::ResponsePtr> Get(RedirectingTransport& t, const std::string& url) {
+  http::Request req;
+  req.url = *http::Url::Parse(url);
+  req.header.Set("Authorization", "Kelvo ak:sig");
+  req.header.Set("Cookie", ";c=1");
+  return Client(std::shared_ptr<http::Transport>(&t, [](http::Transport*) {})).Do(req);
+}
+
+TEST(ClientRedirects, NeverFromHttpsToHttp) {
+  struct Case {
+    std::string from, to, err;
+  } cases[] = {
+      {"https://a/x", "http://a/y",
+       R"(Get "https://a/x": refusing the redirect from https to http://a/y)"},
+      {"https://a/x", "//b/y", ""},  // the scheme of the answering URL
+      {"https://a/x", "https://a/y", ""},
+      {"http://a/x", "https://a/y", ""},
+      {"http://a/x", "http://a/y", ""},
+  };
+  for (const auto& c : cases) {
+    RedirectingTransport t(std::map<std::string, std::string>{{c.from, c.to}});
+    auto resp = Get(t, c.from);
+    EXPECT_EQ(resp.err.Text(), c.err) << c.from << " to " << c.to;
+    EXPECT_EQ(t.seen.size(), c.err.empty() ? 2u : 1u) << "the refused URL is not asked";
+  }
+}
+
+TEST(ClientRedirects, CredentialsStayWithTheirHost) {
+  struct Case {
+    std::string to;
+    bool keeps;
+  } cases[] = {
+      {"https://a/y", true},  {"https://A:443/y", true},   {"https://a:8443/y", false},
+      {"https://b/y", false}, {"https://a.evil/y", false},
+  };
+  for (const auto& c : cases) {
+    RedirectingTransport t(std::map<std::string, std::string>{{"https://a/x", c.to}});
+    ASSERT_FALSE(Get(t, "https://a/x").err);
+    ASSERT_EQ(t.seen.size(), 2u);
+    EXPECT_EQ(t.seen[1], c.to + (c.keeps ? " Kelvo ak:sig;c=1" : " ")) << c.to;
+  }
+
+  // Once dropped, the credentials do not come back on a later hop home.
+  RedirectingTransport t({{"https://a/x", "https://b/y"}, {"https://b/y", "https://a/z"}});
+  ASSERT_FALSE(Get(t, "https://a/x").err);
+  EXPECT_EQ(t.seen.back(), "https://a/z ");
 }
 
 }  // namespace

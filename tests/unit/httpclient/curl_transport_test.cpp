@@ -1,13 +1,17 @@
 #include "httpclient/curl_transport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "base/io.h"
 #include "http/bytes_reader.h"
+#include "httpclient/dial_error.h"
+#include "support/scripted_server.h"
 #include "unit/httpclient/peak_memory.h"
 #include "unit/httpclient/test_server.h"
 
@@ -17,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using morva::testing::HeaderOf;
 using morva::testing::RawServer;
+using morva::testing::ScriptedServer;
 using morva::testing::TestServer;
 
 Result<std::string> ReadAll(http::Body& body) {
@@ -281,6 +286,33 @@ TEST(CurlTransportErrors, NameTheRequestAndTheReason) {
   EXPECT_EQ(transport.RoundTrip(ftp).err.Text(), "unsupported protocol scheme \"ftp\"");
 }
 
+// A field value that would end its line early is refused before a
+// connection is made: nothing of the request reaches the server.
+TEST(CurlTransportErrors, RefusesAFieldThatWouldEndItsLineEarly) {
+  CurlTransport transport;
+  RawServer srv("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  std::string url = "http://127.0.0.1:" + std::to_string(srv.port()) + "/v1/vexas";
+  for (const std::string& value : {std::string("Kelvo AK\r\nX-Injected: yes:sig"),
+                                   std::string("Kelvo AK\n"), std::string("Kelvo\0AK", 9)}) {
+    http::Request req = Get(url);
+    req.method = "POST";
+    req.header.Set("Authorization", value);
+    req.header.Set("Content-Type", "application/json");
+    req.body = std::make_unique<http::Reader>("{}");
+    req.contentLength = 2;
+    auto resp = transport.RoundTrip(req);
+    EXPECT_EQ(resp.err.Text(),
+              "Post \"" + url + "\": invalid header field value for \"Authorization\"");
+  }
+  EXPECT_TRUE(srv.heads().empty());
+  // The transport is fine for the next request.
+  http::Request plain = Get(url);
+  plain.header.Set("Authorization", "Kelvo AK:sig");
+  auto got = Fetch(transport, plain);
+  ASSERT_FALSE(got.err) << got.err.Text();
+  EXPECT_EQ(srv.heads().size(), 1u);
+}
+
 // Bodies that end with the connection: complete when no length was stated,
 // cut short when one was.
 TEST(CurlTransportFraming, ABodyEndingWithTheConnection) {
@@ -343,10 +375,204 @@ TEST(CurlTransportFraming, ABodyReadSlowlyIsNotPiledUp) {
   }
 }
 
+int DeadPort() {
+  RawServer gone("");
+  return gone.port();
+}
+
+// Sets environment variables for one scope.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars) : vars_(vars) {
+    for (const auto& [name, value] : vars_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : vars_) unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> vars_;
+};
+
+TEST(CurlTransportProxy, TheProxyChosenHereIsTheOnlyOneUsed) {
+  RawServer proxy("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
+  TestServer direct;
+  direct.server.Get("/x", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("direct", "text/plain");
+  });
+  const std::string viaProxy = "127.0.0.1:" + std::to_string(proxy.port());
+  const std::string dead = "http://127.0.0.1:" + std::to_string(DeadPort());
+  {
+    // Were libcurl to read these itself, the loopback request would go to
+    // the dead port and the far one would bypass the proxy.
+    ScopedEnv env({{"http_proxy", dead}, {"all_proxy", dead}, {"no_proxy", "far.example"}});
+    TransportOptions options;
+    options.proxies = ProxyEnvironment{viaProxy, "", ""};
+    CurlTransport transport(options);
+    http::Request far = Get("http://far.example/v1/vexas?a=1");
+    EXPECT_EQ(*Fetch(transport, far), "proxied");
+    ASSERT_EQ(proxy.heads().size(), 1u);
+    EXPECT_EQ(proxy.heads()[0].rfind(
+                  "GET http://far.example/v1/vexas?a=1 HTTP/1.1\r\nHost: far.example\r\n", 0),
+              0u)
+        << proxy.heads()[0];
+    http::Request loopback = Get(direct.Url("/x"));
+    EXPECT_EQ(*Fetch(transport, loopback), "direct");
+  }
+  {
+    // Without options the transport takes the variables when it is made.
+    ScopedEnv env({{"http_proxy", viaProxy}});
+    CurlTransport transport;
+    http::Request far = Get("http://far.example/");
+    EXPECT_EQ(*Fetch(transport, far), "proxied");
+    http::Request loopback = Get(direct.Url("/x"));
+    EXPECT_EQ(*Fetch(transport, loopback), "direct");
+  }
+}
+
+TEST(CurlTransportLimits, ThirtySecondsToConnectFiveMinutesOfSilence) {
+  EXPECT_EQ(kConnectTimeout, 30s);
+  EXPECT_EQ(kStallTimeout, 5min);
+  TransportOptions defaults;
+  EXPECT_EQ(defaults.connectTimeout, kConnectTimeout);
+  EXPECT_EQ(defaults.stallTimeout, kStallTimeout);
+}
+
+// Exchanges with a peer that goes quiet, under a stall limit of 300 ms:
+// what counts is silence, not how long the whole exchange takes.
+TEST(CurlTransportLimits, AStalledExchangeFailsAndASlowOneDoesNot) {
+  using Conn = ScriptedServer::Conn;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(Conn&)> script;
+    bool headArrives;
+    std::string body;  // what arrives before the end or the stall
+    bool stalls;
+    std::chrono::milliseconds readerAway{0};  // between the head and the body
+  } cases[] = {
+      {"no answer", [](Conn& c) { c.ReadHead(), c.Hold(); }, false, "", true},
+      {"the body stops", [&](Conn& c) { c.ReadHead(), c.Write(head + "abc"), c.Hold(); }, true,
+       "abc", true},
+      {"a drip slower than the limit in all",
+       [&](Conn& c) {
+         c.ReadHead();
+         c.Write(head);
+         for (char ch : std::string("abcdef")) c.Pause(100ms), c.Write(std::string(1, ch));
+       },
+       true, "abcdef", false},
+      {"a reader away longer than the limit",
+       [&](Conn& c) { c.ReadHead(), c.Write(head + "abc"), c.Pause(100ms), c.Write("def"); }, true,
+       "abcdef", false, 600ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer srv(c.script);
+    TransportOptions options;
+    options.stallTimeout = 300ms;
+    CurlTransport transport(options);
+    http::Request req = Get(srv.Url("/v1/vexas"));
+    const std::string stalled =
+        "Get \"" + srv.Url("/v1/vexas") + "\": nothing sent or received for 300ms";
+    auto start = std::chrono::steady_clock::now();
+    auto resp = transport.RoundTrip(req);
+    if (!c.headArrives) {
+      EXPECT_EQ(resp.err.Text(), stalled);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+      continue;
+    }
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    std::this_thread::sleep_for(c.readerAway);
+    auto body = ReadAll(*(*resp)->body);
+    EXPECT_EQ(body.value, c.body);
+    EXPECT_EQ(body.err.Text(), c.stalls ? stalled : "");
+  }
+}
+
+TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
+  // A listener whose queue is full and that never accepts lets a further
+  // connection hang in its handshake.
+  int port = 0;
+  int fd = morva::testing::ListenOnLoopback(0, &port);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  std::vector<int> queued;
+  for (int i = 0; i < 4; ++i) {
+    int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    queued.push_back(c);
+  }
+  TransportOptions options;
+  options.connectTimeout = 300ms;
+  CurlTransport transport(options);
+  http::Request req = Get("http://127.0.0.1:" + std::to_string(port) + "/");
+  auto start = std::chrono::steady_clock::now();
+  auto resp = transport.RoundTrip(req);
+  auto took = std::chrono::steady_clock::now() - start;
+  for (int c : queued) close(c);
+  close(fd);
+  ASSERT_TRUE(resp.err);
+  // libcurl words it by where the limit struck: "Timeout was reached", or
+  // "Connection timeout after 300 ms" once the connect had begun.
+  const std::string& text = resp.err.Text();
+  EXPECT_TRUE(text.find("Timeout was reached") != std::string::npos ||
+              text.find("Connection timeout after") != std::string::npos)
+      << text;
+  EXPECT_GE(took, 250ms);
+  EXPECT_LT(took, 3s);
+}
+
+TEST(CurlTransportErrors, AConnectionNotMadeSaysWhatTheSystemSaid) {
+  using platform::ConnectFailure;
+  const std::string dir = ::testing::TempDir() + "/dial-test-" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0755);
+  // Bound, then left: a socket file nobody listens on.
+  const std::string stale = dir + "/stale.sock";
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, stale.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(fd);
+  struct Case {
+    std::string socket, text;
+    ConnectFailure failure;
+  } cases[] = {
+      {dir + "/missing.sock",
+       "dial unix " + dir + "/missing.sock: connect: no such file or directory",
+       ConnectFailure::kNoSuchEndpoint},
+      {stale, "dial unix " + stale + ": connect: connection refused", ConnectFailure::kRefused},
+  };
+  for (const Case& c : cases) {
+    TransportOptions options;
+    options.unixSocketPath = c.socket;
+    CurlTransport transport(options);
+    http::Request req = Get("http://docker/v1.20/version");
+    auto resp = transport.RoundTrip(req);
+    EXPECT_EQ(resp.err.Text(), "Get \"http://docker/v1.20/version\": " + c.text);
+    const auto* dial = resp.err.As<DialError>();
+    ASSERT_NE(dial, nullptr) << c.socket;
+    EXPECT_EQ(dial->failure(), c.failure) << c.socket;
+  }
+  unlink(stale.c_str());
+  rmdir(dir.c_str());
+
+  // Over TCP the words are libcurl's, the reason the same.
+  CurlTransport transport;
+  http::Request refused = Get("http://127.0.0.1:" + std::to_string(DeadPort()) + "/");
+  auto resp = transport.RoundTrip(refused);
+  ASSERT_NE(resp.err.As<DialError>(), nullptr) << resp.err.Text();
+  EXPECT_EQ(resp.err.As<DialError>()->failure(), ConnectFailure::kRefused);
+}
+
 TEST(CurlTransportUnixSocket, ConnectsToTheSocketAndSendsTheUrlsPath) {
   std::string path = ::testing::TempDir() + "/transport-test.sock";
   RawServer srv("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", path);
-  CurlTransport transport(TransportOptions{path});
+  TransportOptions options;
+  options.unixSocketPath = path;
+  CurlTransport transport(options);
   http::Request req = Get("http://docker/v1.20/version");
   auto got = Fetch(transport, req);
   ASSERT_FALSE(got.err) << got.err.Text();

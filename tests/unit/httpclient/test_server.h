@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/scripted_server.h"
+
 namespace morva::testing {
 
 // The first value of a received header, or "" when absent.
@@ -58,14 +60,7 @@ class RawServer {
   explicit RawServer(std::string reply, std::string unixPath = "")
       : reply_(std::move(reply)), unixPath_(std::move(unixPath)) {
     if (unixPath_.empty()) {
-      fd_ = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-      socklen_t len = sizeof a;
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-      port_ = ntohs(a.sin_port);
+      fd_ = ListenOnLoopback(8, &port_);
     } else {
       fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
       sockaddr_un a{};
@@ -73,8 +68,8 @@ class RawServer {
       unlink(unixPath_.c_str());
       std::strncpy(a.sun_path, unixPath_.c_str(), sizeof a.sun_path - 1);
       bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      listen(fd_, 8);
     }
-    listen(fd_, 8);
     thread_ = std::thread([this] { Serve(); });
   }
   ~RawServer() {

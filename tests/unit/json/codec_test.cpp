@@ -389,5 +389,26 @@ TEST(Codec, ArbitraryValuesRoundTrip) {
   EXPECT_EQ(Marshal(values), R"([[1496304000.5,"0.25"],[true,null,{"a":[2e-7,1e+21,100],"b":1}]])");
 }
 
+// A repeated key replaces the value of its first place, whether the
+// object is small or holds enough members to be looked up by key; the
+// size also keeps a look through every member per member out of reach.
+TEST(Codec, ArbitraryObjectsKeepTheLastOfRepeatedKeys) {
+  for (size_t count : {size_t{5}, size_t{200000}}) {
+    std::string text = "{";
+    for (size_t i = 0; i < count; ++i)
+      text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += R"("k0":"first again","k2":"third again","k1":null})";
+    Any value;
+    ASSERT_FALSE(Unmarshal(text, value)) << count;
+    ASSERT_EQ(value.members.size(), count);
+    EXPECT_EQ(value.members[0].first, "k0");
+    EXPECT_EQ(value.members[0].second.text, "first again") << count;
+    EXPECT_EQ(value.members[1].second.kind, Kind::kNull) << count;
+    EXPECT_EQ(value.members[2].second.text, "third again") << count;
+    EXPECT_EQ(value.members[3].second.number, 3) << count;
+    EXPECT_EQ(value.members[count - 1].first, "k" + std::to_string(count - 1));
+  }
+}
+
 }  // namespace
 }  // namespace morva::json

@@ -37,6 +37,24 @@ TEST(TimeTextTest, FormatsAndParsesRfc3339) {
   }
 }
 
+TEST(TimeTextTest, WritesAFixedNumberOfFractionDigits) {
+  const Nanos half = ParseTime("2017-06-01T08:00:00.5Z").value;
+  const Nanos whole = ParseTime("2017-06-01T08:00:00Z").value;
+  const struct {
+    Nanos t;
+    int digits;
+    std::string formatted;
+  } cases[] = {
+      {half, 0, "2017-06-01T08:00:00Z"},
+      {half, 3, "2017-06-01T08:00:00.500Z"},
+      {whole, 3, "2017-06-01T08:00:00.000Z"},
+      {half + 123456789, 9, "2017-06-01T08:00:00.623456789Z"},
+      {half, 12, "2017-06-01T08:00:00.500000000000Z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatTime(c.t, 0, c.digits), c.formatted) << c.digits;
+  EXPECT_EQ(FormatTime(whole, 480, 2), "2017-06-01T16:00:00.00+08:00");
+}
+
 TEST(ReadNumberTest, TakesOnlyWholeNumbersInRange) {
   const struct {
     std::string json;

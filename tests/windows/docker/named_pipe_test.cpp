@@ -137,11 +137,28 @@ TEST(NamedPipe, CancellingTheContextAbandonsASilentDaemon) {
   EXPECT_LT(GetTickCount64() - start, 5000u);
 }
 
+TEST(NamedPipe, AFieldThatWouldEndItsLineEarlyIsNeverWritten) {
+  PipeDaemon daemon(
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+  auto bad =
+      Client::New(daemon.host(), "v1.20", nullptr, {{"User-Agent", "cli\r\nX-Injected: yes"}});
+  ASSERT_FALSE(bad.err) << bad.err.Text();
+  auto refused = (*bad)->ServerVersion(Context::Background());
+  ASSERT_TRUE(refused.err);
+  EXPECT_NE(refused.err.Text().find("invalid header field value for \"User-Agent\""),
+            std::string::npos)
+      << refused.err.Text();
+  // The daemon's one connection is the next request's.
+  ASSERT_FALSE(clientFor(daemon.host())->ServerVersion(Context::Background()).err);
+  std::string req = daemon.received();
+  EXPECT_NE(req.find("\r\nUser-Agent: engine-api-cli-1.0\r\n"), std::string::npos) << req;
+}
+
 TEST(NamedPipe, NoDaemonOnThePipe) {
   auto v = clientFor("npipe:////./pipe/morva-nobody-listens")->ServerVersion(Context::Background());
-  ASSERT_TRUE(v.err);
-  EXPECT_NE(v.err.Text().find("\\\\.\\pipe\\morva-nobody-listens"), std::string::npos)
-      << v.err.Text();
+  EXPECT_EQ(v.err.Text(),
+            "Cannot connect to the Docker daemon at npipe:////./pipe/morva-nobody-listens. Is the "
+            "docker daemon running?");
 }
 
 TEST(Endpoints, EachSchemeHasItsTransport) {

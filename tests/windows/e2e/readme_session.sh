@@ -33,11 +33,15 @@ trap cleanup EXIT
 start_zarn() {
   local dir=$1
   printf '{"%s": "%s"}\n' "$ak" "$sk" >"$dir/keys.json"
+  # The log exists before it is read: the controller's own redirection
+  # happens in the background, maybe after the first look.
+  : >"$dir/zarn.log"
   "$zarn" --port 0 --keys "$dir/keys.json" --start-time 2016-10-14T03:00:00Z \
-    >"$dir/zarn.log" 2>&1 &
+    >>"$dir/zarn.log" 2>&1 &
   zarn_pid=$!
   local port=
-  for _ in $(seq 100); do
+  # Up to 30 s: a loaded machine may start it slowly.
+  for _ in $(seq 300); do
     port=$(sed -n 's/^zarn-local listening on http:\/\/[0-9.]*:\([0-9]*\).*/\1/p' "$dir/zarn.log")
     [ -n "$port" ] && break
     kill -0 "$zarn_pid" 2>/dev/null || { cat "$dir/zarn.log" >&2; exit 1; }

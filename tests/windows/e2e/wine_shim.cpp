@@ -163,6 +163,10 @@ int main(int argc, char** argv) {
   for (const char* name : {"HOME", "LOCALAPPDATA", "APPDATA", "HOMEDRIVE", "HOMEPATH"}) {
     handOn(name);
   }
+  // Wine reads the command line in the charset of the Unix locale; the
+  // cases' arguments are UTF-8, as what a Windows console hands on is
+  // Unicode.
+  setenv("LC_ALL", "C.UTF-8", 1);
   setenv("WINEPREFIX", kPrefix, 1);
   setenv("WINEDEBUG", "-all", 1);
   setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d;mscoree=;mshtml=", 1);

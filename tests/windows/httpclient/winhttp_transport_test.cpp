@@ -175,6 +175,42 @@ TEST(WinHttpTransport, CancelAbandonsARequestInFlight) {
       << resp.err.Text();
 }
 
+// A field value that would end its line early is refused before a
+// connection is made: the server's one connection is the next request's.
+TEST(WinHttpTransport, RefusesAFieldThatWouldEndItsLineEarly) {
+  ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  CurlTransport transport;
+  http::Request bad = request("POST", server.url("/v1/vexas"));
+  bad.header.Set("Authorization", "Kelvo AK\r\nX-Injected: yes:sig");
+  bad.body = std::make_unique<http::Reader>("{}");
+  bad.contentLength = 2;
+  auto refused = transport.RoundTrip(bad);
+  EXPECT_EQ(refused.err.Text(), "Post \"" + server.url("/v1/vexas") +
+                                    "\": invalid header field value for \"Authorization\"");
+
+  http::Request good = request("GET", server.url("/v1/regions"));
+  auto resp = transport.RoundTrip(good);
+  ASSERT_FALSE(resp.err) << resp.err.Text();
+  EXPECT_EQ(readAll(*(*resp)->body).first, "ok");
+  std::string got = server.received();
+  EXPECT_EQ(got.rfind("GET /v1/regions HTTP/1.1\r\n", 0), 0u) << got;
+}
+
+TEST(WinHttpTransport, ASilentPeerFailsAfterTheStallLimit) {
+  ScriptedServer server("", true);
+  TransportOptions options;
+  options.stallTimeout = std::chrono::milliseconds(300);
+  CurlTransport transport(options);
+  http::Request req = request("GET", server.url("/silent"));
+  ULONGLONG start = GetTickCount64();
+  auto resp = transport.RoundTrip(req);
+  ASSERT_TRUE(resp.err);
+  EXPECT_GE(GetTickCount64() - start, 250u);
+  EXPECT_LT(GetTickCount64() - start, 10000u) << resp.err.Text();
+  EXPECT_EQ(resp.err.Text().rfind("Get \"" + server.url("/silent") + "\": ", 0), 0u)
+      << resp.err.Text();
+}
+
 TEST(WinHttpTransport, ErrorsNameTheRequest) {
   CurlTransport transport;
   // Port 1 on loopback: nothing listens there.

@@ -45,6 +45,18 @@ TEST(Files, NonAsciiNamesAndMixedSeparators) {
   EXPECT_TRUE(IsNotExist(missing.err)) << missing.err.Text();
 }
 
+TEST(Files, WriteFileCutsAndKeepsTheExistingFile) {
+  std::string file = tempFolder() + "\\zarn.yaml";
+  ASSERT_FALSE(WriteFile(file, std::string(5000, 'x'), 0600));
+  ASSERT_FALSE(SetHiddenFile(file));
+  // A hidden file is written, as any other, and stays hidden.
+  ASSERT_FALSE(WriteFile(file, "short\n", 0600));
+  Result<std::string> data = ReadFile(file);
+  ASSERT_FALSE(data.err) << data.err.Text();
+  EXPECT_EQ(*data, "short\n");
+  EXPECT_TRUE(GetFileAttributesW(Widen(file).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
 TEST(Files, AtomicWriteLeavesNoTemporaryFile) {
   std::string dir = tempFolder();
   ASSERT_FALSE(WriteFileAtomic(dir + "\\.digestauth", "a", 0600));

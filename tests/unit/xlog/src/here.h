@@ -2,12 +2,12 @@
 // its last "/src/".
 #pragma once
 
-#include <source_location>
+#include "base/source_location.h"
 
 namespace morva::xlog::testing {
 
-inline std::source_location Here() {
-  return std::source_location::current();
+inline SourceLocation Here() {
+  return SourceLocation::current();
 }
 
 }  // namespace morva::xlog::testing

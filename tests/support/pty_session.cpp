@@ -1,4 +1,4 @@
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 #include <poll.h>
 #include <pty.h>
@@ -24,13 +24,16 @@ int msLeft(Clock::time_point deadline) {
 }  // namespace
 
 bool PtySession::Start(const std::string& program, const std::vector<std::string>& argv,
-                       const std::vector<std::string>& env) {
+                       const std::vector<std::string>& env, int columns) {
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = 24;
+  pid_ = ::forkpty(&master_, nullptr, nullptr, columns > 0 ? &size : nullptr);
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     ::execve(program.c_str(), args.data(), envp.data());

@@ -11,9 +11,10 @@ namespace morva::testing {
 
 class PtySession {
  public:
-  // Starts program with argv and the environment env ("NAME=value").
+  // Starts program with argv and the environment env ("NAME=value"), on a
+  // terminal of the given width (0: of no size).
   bool Start(const std::string& program, const std::vector<std::string>& argv,
-             const std::vector<std::string>& env);
+             const std::vector<std::string>& env, int columns = 0);
   ~PtySession();
 
   // Reads what the terminal shows until it holds text; false on timeout

@@ -1,0 +1,85 @@
+// A loopback HTTP server that answers every request with scripted bytes
+// and then misbehaves on purpose: it closes, resets, goes silent or drips
+// bytes forever. For the cases a well-behaved controller never shows.
+//
+//   ScriptedAnswer a;
+//   a.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n[";
+//   a.after = After::Reset;
+//   ScriptedServer server;
+//   ASSERT_FALSE(server.Start([&](const std::string& requestLine) { return a; }));
+//   // point the tool at server.BaseUrl(), then:
+//   server.Received();  // {"GET /v1/vexas"}
+//
+// Connections are served one at a time, in the order they arrive.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/error.h"
+
+namespace morva::e2e {
+
+class ServerIdentity;
+
+// What the server does once the answer's bytes are written.
+enum class After {
+  Close,  // ends its side of the connection in order
+  Reset,  // drops the connection with a reset
+  Stall,  // sends nothing more and keeps the connection open
+  Drip,   // sends the drip text a byte at a time, over and over
+};
+
+struct ScriptedAnswer {
+  std::string bytes;  // written right after the request has been read
+  // Waited after the bytes, to give a client time to act on what they
+  // claim before the connection ends.
+  std::chrono::milliseconds hold{0};
+  After after = After::Close;
+  std::string drip;  // for After::Drip
+  std::chrono::milliseconds dripEvery{2};
+};
+
+// Gets the request line ("GET /v1/vexas HTTP/1.1") of each request.
+using Script = std::function<ScriptedAnswer(const std::string& requestLine)>;
+
+class ScriptedServer {
+ public:
+  ScriptedServer() = default;
+  ~ScriptedServer();
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+  // Listens on a free loopback port and serves until Stop; with an
+  // identity, every connection speaks TLS with its certificate.
+  Error Start(Script script, std::shared_ptr<ServerIdentity> tls = nullptr);
+  // Wakes a stalled or dripping answer and ends the serving thread.
+  void Stop();
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT", or https with an identity.
+  std::string BaseUrl() const;
+  // The method and target of each request received so far, in order.
+  std::vector<std::string> Received() const;
+  void ClearReceived();
+
+ private:
+  void serve();
+  void serveOne(int fd);
+
+  Script script_;
+  std::shared_ptr<ServerIdentity> tls_;
+  int listenFd_ = -1;
+  int wakeFds_[2] = {-1, -1};
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mu_;
+  std::vector<std::string> received_;
+};
+
+}  // namespace morva::e2e
