@@ -7,7 +7,10 @@
 namespace morva::httpclient {
 
 CurlTransport::CurlTransport(TransportOptions options)
-    : options_(std::move(options)), pool_(std::make_shared<Pool>()) {}
+    : options_(std::move(options)), pool_(std::make_shared<Pool>()) {
+  if (!options_.proxies) options_.proxies = ProxyEnvironment::FromEnvironment();
+  if (!options_.trust) options_.trust = TrustStore::FromEnvironment();
+}
 
 CurlTransport::~CurlTransport() = default;
 
@@ -21,7 +24,10 @@ Result<http::ResponsePtr> CurlTransport::RoundTrip(http::Request& req) {
   auto conn = pool_->Take(**api);
   if (conn.err) return conn.err;
   auto t = std::make_unique<Transfer>(**api, pool_, *conn);
-  if (Error err = t->Begin(req, TransferOptions{options_.unixSocketPath})) return err;
+  TransferOptions transfer{options_.unixSocketPath, "", *options_.trust, options_.connectTimeout,
+                           options_.stallTimeout};
+  if (transfer.unixSocketPath.empty()) transfer.proxy = ProxyFor(*options_.proxies, req.url);
+  if (Error err = t->Begin(req, transfer)) return err;
 
   auto resp = std::make_unique<http::Response>();
   resp->statusCode = t->status();

@@ -157,6 +157,8 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   // from a proxy chosen here.
   api_.easy_setopt(e, CURLOPT_PROXY, options.proxy.c_str());
   api_.easy_setopt(e, CURLOPT_NOPROXY, "");
+  if (!options.trust.file.empty()) api_.easy_setopt(e, CURLOPT_CAINFO, options.trust.file.c_str());
+  if (!options.trust.dir.empty()) api_.easy_setopt(e, CURLOPT_CAPATH, options.trust.dir.c_str());
   if (req.body && req.contentLength != 0) upload_ = std::move(req.body);
   SetMethod(req);
   return SetHeaders(req);

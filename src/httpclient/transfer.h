@@ -14,6 +14,7 @@
 #include "http/message.h"
 #include "httpclient/curl_library.h"
 #include "httpclient/response_body.h"
+#include "httpclient/trust_store.h"
 
 namespace morva::httpclient {
 
@@ -53,6 +54,7 @@ class Pool {
 struct TransferOptions {
   std::string unixSocketPath;
   std::string proxy;  // empty: a direct connection
+  TrustStore trust;
   std::chrono::milliseconds connectTimeout;
   std::chrono::milliseconds stallTimeout;
 };

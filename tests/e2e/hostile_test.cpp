@@ -122,8 +122,7 @@ const Row kRows[] = {
   {"deep_unknown_objects",   exact(kDeepObjects),                    Plain, nullptr, 1, kTooDeep},
   {"deep_unknown_lists",     exact(kDeepLists),                      Plain, nullptr, 1, kTooDeep},
   {"redirect_loop",          redirect("${SELF}/v1/vexas"),           Plain, nullptr, 1, kLoop},
-  {"https_redirect_to_http", redirect("${PLAIN}/v1/vexas"),          Tls,   nullptr, 1, kRefused,
-   "the tool cannot yet be told which certificates to trust"},
+  {"https_redirect_to_http", redirect("${PLAIN}/v1/vexas"),          Tls,   nullptr, 1, kRefused},
   // One value is read; what follows it is drained unread.
   {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing,
    "a success answer is still decoded to its end"},
