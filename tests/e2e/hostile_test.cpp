@@ -37,8 +37,6 @@ struct Row {
   const char* pending = nullptr;
 };
 
-const char kSizedFromClaim[] = "the answer buffer is still sized from the stated length";
-
 std::string head(const std::string& fields) {
   return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" + fields +
          "\r\n";
@@ -108,9 +106,9 @@ const char kListing[] = R"(^Name +Mode +Desc\s*\ntj\b)";
 // clang-format off
 const Row kRows[] = {
   // name                    the listing's answer                    scheme timeout  status, want
-  {"stated_40gb_sent_40",    lie("40000000000", kForty),             Plain, nullptr, 1, kEof, kSizedFromClaim},
-  {"stated_2gb_sent_40",     lie("2000000000", kForty),              Plain, nullptr, 1, kEof, kSizedFromClaim},
-  {"stated_1gb_short_list",  lie("1000000000", kList),               Plain, nullptr, 1, kEof, kSizedFromClaim},
+  {"stated_40gb_sent_40",    lie("40000000000", kForty),             Plain, nullptr, 1, kEof},
+  {"stated_2gb_sent_40",     lie("2000000000", kForty),              Plain, nullptr, 1, kEof},
+  {"stated_1gb_short_list",  lie("1000000000", kList),               Plain, nullptr, 1, kEof},
   {"body_cut_short",         stated("100", kCut, Close),             Plain, nullptr, 1, kEof},
   {"reset_mid_body",         stated("100", kCut, Reset),             Plain, nullptr, 1, "reset"},
   {"stall_before_head",      answer("", Stall),                      Plain, "2s",    1, kDeadline},
@@ -124,8 +122,7 @@ const Row kRows[] = {
   {"redirect_loop",          redirect("${SELF}/v1/vexas"),           Plain, nullptr, 1, kLoop},
   {"https_redirect_to_http", redirect("${PLAIN}/v1/vexas"),          Tls,   nullptr, 1, kRefused},
   // One value is read; what follows it is drained unread.
-  {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing,
-   "a success answer is still decoded to its end"},
+  {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing},
 };
 // clang-format on
 
