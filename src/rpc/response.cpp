@@ -23,11 +23,18 @@ constexpr int64_t kTrustedLength = 64 << 20;
 // The first room of an answer whose length is not stated.
 constexpr size_t kUnstatedRoom = 64 << 10;
 
+// What is read of an answer after the part the caller wanted, so that
+// its connection can serve the next request. A peer that sends more (text
+// after the answer's value, without end) is not waited for: the connection
+// is closed instead.
+constexpr size_t kDrainLimit = 4 << 10;
+
 void DrainAndClose(http::Body& body) {
   char buf[16 << 10];
-  for (;;) {
+  for (size_t drained = 0; drained <= kDrainLimit;) {
     auto r = body.Read(buf, sizeof buf);
     if (r.err) break;
+    drained += r.value;
   }
   body.Close();
 }

@@ -66,6 +66,13 @@ ScriptedAnswer endless(const std::string& first, const std::string& repeated) {
   return answer(head("Transfer-Encoding: chunked\r\n") + first, Drip, repeated);
 }
 
+// As endless, with no pause between the bytes.
+ScriptedAnswer flood(const std::string& first, const std::string& repeated) {
+  ScriptedAnswer a = endless(first, repeated);
+  a.dripEvery = std::chrono::milliseconds(0);
+  return a;
+}
+
 ScriptedAnswer redirect(const std::string& location) {
   return answer("HTTP/1.1 302 Found\r\nLocation: " + location +
                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
@@ -123,6 +130,7 @@ const Row kRows[] = {
   {"https_redirect_to_http", redirect("${PLAIN}/v1/vexas"),          Tls,   nullptr, 1, kRefused},
   // One value is read; what follows it is drained unread.
   {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing},
+  {"endless_after_json",     flood("f\r\n[{\"name\":\"tj\"}]\r\n", "1\r\n \r\n"), Plain, nullptr, 0, kListing},
 };
 // clang-format on
 
