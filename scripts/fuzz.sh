@@ -60,6 +60,7 @@ for t in "${targets[@]}"; do
   else
     result="FAILED, see build/fuzz/logs/$t.log and build/fuzz/findings/$t/"
     status=1
+    tail -n 40 "build/fuzz/logs/$t.log" >&2
   fi
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "build/fuzz/logs/$t.log" | awk '{print $2}')
   echo "$t: ${runs:-?} runs in ${seconds}s, $result"

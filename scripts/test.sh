@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds each tree once and runs every test: unit and
 # end-to-end tests in the release build, the unit tests again under the
-# address and undefined-behaviour sanitizers, the image tests against a
+# address and undefined-behaviour sanitizers, each fuzz target for a few
+# seconds (MORVA_FUZZ_SECONDS, default 10), the image tests against a
 # Docker daemon and registry of their own, and morvactl.exe with its tests
 # under Wine. Every stage prints its elapsed time; the last line is the
 # tally over all of them.
@@ -27,6 +28,11 @@ stage "sanitizer build: unit tests" bash scripts/build.sh sanitize unit_tests
 stage "sanitizer build: running the unit tests" env -C build/sanitize \
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest -L unit --output-on-failure -j "$jobs" || status=1
+# Each fuzz target briefly, all at once, on a clang tree that builds only
+# the targets and the libraries they link (the committed corpora are also
+# replayed by the unit tests above, in both other trees).
+stage "fuzz: every target for ${MORVA_FUZZ_SECONDS:-10} s" \
+  bash scripts/fuzz.sh "${MORVA_FUZZ_SECONDS:-10}" || status=1
 echo "== Docker daemon and registry for the image tests"
 docker_started=$SECONDS
 if docker_env=$(bash scripts/docker_env.sh up); then
