@@ -3,6 +3,7 @@
 #include "auth/transport.h"
 #include "base/gofmt.h"
 #include "chrono/duration.h"
+#include "commands/api_trace.h"
 #include "credentials/env_keys.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
@@ -184,10 +185,13 @@ Result<ReqClient> assembleReqClient(Result<credentials::DigestAuth> (*keysOf)())
   if (deadline.err) return deadline.err;
   // The context ends when the last holder drops it; nothing else cancels it.
   if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
+  Result<bool> traced = apiTraceWanted();
+  if (traced.err) return traced.err;
   auto [controller, host, indexd] = getVexaEnv();
   Result<credentials::DigestAuth> keys = keysOf();
   if (keys.err) return keys.err;
   Config config{keys->AccessKey, keys->SecretKey, controller, nullptr};
+  if (*traced) config.Transport = traceControllerTransport(httpclient::DefaultTransport());
   return ReqClient{xl, ctx, newApiClient(config)};
 }
 

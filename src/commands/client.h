@@ -71,7 +71,8 @@ Result<std::optional<Clock::time_point>> commandDeadline();
 // libraries are loaded. The keys are those of MORVACTL_ACCESS_KEY and
 // MORVACTL_SECRET_KEY when both are set (credentials/env_keys.h), else the
 // stored ones; not logged in gives the -4 error that asks the user to log
-// in. The context carries the deadline of commandDeadline.
+// in. The context carries the deadline of commandDeadline, and with
+// MORVACTL_DEBUG=api every exchange is traced (commands/api_trace.h).
 Result<ReqClient> obtainReqClient();
 // The same with the stored keys whatever the environment holds: login
 // checks the keys it has just stored.
