@@ -3,6 +3,8 @@
 #include "auth/transport.h"
 #include "base/gofmt.h"
 #include "chrono/duration.h"
+#include "commands/api_trace.h"
+#include "credentials/env_keys.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
 #include "crypto/library.h"
@@ -151,15 +153,10 @@ Error loadControllerLibraries() {
   return httpclient::LoadHttpLibrary();
 }
 
-Result<ReqClient> obtainReqClient() {
-  if (Error err = loadControllerLibraries()) return err;
-  xlog::LoggerPtr xl = xlog::Logger::NewDummy();
-  ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
-  Result<std::optional<Clock::time_point>> deadline = commandDeadline();
-  if (deadline.err) return deadline.err;
-  // The context ends when the last holder drops it; nothing else cancels it.
-  if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
-  auto [controller, host, indexd] = getVexaEnv();
+namespace {
+
+// The keys of the credential file, or the error a command reports without them.
+Result<credentials::DigestAuth> storedKeys() {
   // The program name is fixed: the stored keys do not follow a renamed binary.
   Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");
   if (keys.err.As<credentials::KeyTextError>()) {
@@ -169,8 +166,43 @@ Result<ReqClient> obtainReqClient() {
     return errors::newVexaCliError(errors::ErrCodeNotLoggedIn,
                                    "Please login with access key/secret key first.");
   }
+  return keys;
+}
+
+// The environment's keys when it gives them; the file is then not looked at.
+Result<credentials::DigestAuth> commandKeys() {
+  Result<std::optional<credentials::DigestAuth>> given = credentials::KeysFromEnvironment();
+  if (given.err) return given.err;
+  if (*given) return std::move(**given);
+  return storedKeys();
+}
+
+Result<ReqClient> assembleReqClient(Result<credentials::DigestAuth> (*keysOf)()) {
+  if (Error err = loadControllerLibraries()) return err;
+  xlog::LoggerPtr xl = xlog::Logger::NewDummy();
+  ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
+  Result<std::optional<Clock::time_point>> deadline = commandDeadline();
+  if (deadline.err) return deadline.err;
+  // The context ends when the last holder drops it; nothing else cancels it.
+  if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
+  Result<bool> traced = apiTraceWanted();
+  if (traced.err) return traced.err;
+  auto [controller, host, indexd] = getVexaEnv();
+  Result<credentials::DigestAuth> keys = keysOf();
+  if (keys.err) return keys.err;
   Config config{keys->AccessKey, keys->SecretKey, controller, nullptr};
+  if (*traced) config.Transport = traceControllerTransport(httpclient::DefaultTransport());
   return ReqClient{xl, ctx, newApiClient(config)};
+}
+
+}  // namespace
+
+Result<ReqClient> obtainReqClient() {
+  return assembleReqClient(commandKeys);
+}
+
+Result<ReqClient> obtainStoredKeysClient() {
+  return assembleReqClient(storedKeys);
 }
 
 Error isVexaAppAvailable(const std::vector<std::string>& args) {

@@ -67,11 +67,16 @@ Error loadControllerLibraries();
 // negative one, is an error naming the variable.
 Result<std::optional<Clock::time_point>> commandDeadline();
 
-// A fresh logger, context and client for the chosen endpoint and the stored
-// keys, once the libraries are loaded; not logged in gives the -4 error that
-// asks the user to log in. The context carries the deadline of
-// commandDeadline.
+// A fresh logger, context and client for the chosen endpoint, once the
+// libraries are loaded. The keys are those of MORVACTL_ACCESS_KEY and
+// MORVACTL_SECRET_KEY when both are set (credentials/env_keys.h), else the
+// stored ones; not logged in gives the -4 error that asks the user to log
+// in. The context carries the deadline of commandDeadline, and with
+// MORVACTL_DEBUG=api every exchange is traced (commands/api_trace.h).
 Result<ReqClient> obtainReqClient();
+// The same with the stored keys whatever the environment holds: login
+// checks the keys it has just stored.
+Result<ReqClient> obtainStoredKeysClient();
 // The controller client for config, prefix "/v1", signing every request.
 std::shared_ptr<apiClient> newApiClient(const Config& config);
 

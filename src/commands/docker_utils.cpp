@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "base/gofmt.h"
+#include "commands/api_trace.h"
 #include "crypto/base64.h"
 #include "docker/progress.h"
 #include "errors/cli_error.h"
@@ -11,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/signals.h"
 #include "platform/stdlog.h"
+#include "xlog/xlog.h"
 
 namespace morva::commands {
 namespace {
@@ -80,18 +82,26 @@ interruptWatcher::~interruptWatcher() {
   if (task_.joinable()) task_.join();
 }
 
-Result<std::shared_ptr<docker::Client>> obtainDockerCli() {
+Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId) {
   std::string host = platform::Getenv("DOCKER_HOST");
   if (host.empty()) host = kDockerDefaultHost;
+  Result<bool> traced = apiTraceWanted();
+  if (traced.err) return traced.err;
+  std::shared_ptr<http::Transport> transport;
+  if (*traced) {
+    // A host that gives no transport is left to New, which reports it.
+    auto inner = docker::Client::DefaultTransport(host);
+    if (inner.ok()) transport = traceDockerTransport(inner.value, reqId);
+  }
   auto cli =
-      docker::Client::New(host, kDockerAPIVersion, nullptr, {{"User-Agent", kDockerUserAgent}});
+      docker::Client::New(host, kDockerAPIVersion, transport, {{"User-Agent", kDockerUserAgent}});
   if (!cli.ok()) return NewError("dockerclient.NewClient error: " + Quote(cli.err.Text()));
   return cli;
 }
 
 Result<std::shared_ptr<docker::Client>> checkDockerDaemon(const ContextPtr& ctx,
                                                           cleanupStack& cleanups) {
-  auto cli = obtainDockerCli();
+  auto cli = obtainDockerCli(xlog::FromContextSafe(ctx)->ReqId());
   if (!cli.ok()) return cli.err;
   auto [queryCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
   cleanups.Push(release);

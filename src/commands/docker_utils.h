@@ -54,7 +54,9 @@ class interruptWatcher {
 };
 
 // A client for DOCKER_HOST, or the default socket when it is unset or empty.
-Result<std::shared_ptr<docker::Client>> obtainDockerCli();
+// With MORVACTL_DEBUG=api its exchanges are traced under reqId, the request
+// id of the command (commands/api_trace.h).
+Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId = "");
 
 // obtainDockerCli, then the daemon's version under a 5-second deadline
 // (released through cleanups) and checkDockerDaemonVersion.

@@ -100,7 +100,7 @@ Error runLoginCmd(const std::vector<std::string>& args) {
   // login or a logout.
   if (Error err = credentials::SaveDigestAuth(username, password, kProgramName)) return err;
 
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = obtainStoredKeysClient();
   if (rc.err) return rc.err;
   Result<std::vector<api::Region>> regions = rc->client->ListRegions(rc->ctx);
   if (regions.err) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "credentials/env_keys.h"
+
 namespace morva::credentials {
 namespace {
 
@@ -21,9 +23,17 @@ Error check(const char* name, const std::string& key, KeyTextError::When when) {
 std::string KeyTextError::Error() const {
   char code[8];
   std::snprintf(code, sizeof code, "0x%02x", byte);
-  std::string what = key + " holds a control character (" + code + "); keys are plain text";
-  if (when == When::Loading) return "the stored " + what;
-  return what + ", nothing was stored";
+  std::string what = " holds a control character (" + std::string(code) + "); keys are plain text";
+  switch (when) {
+    case When::Saving:
+      return key + what + ", nothing was stored";
+    case When::Loading:
+      return "the stored " + key + what;
+    case When::FromEnvironment:
+      break;
+  }
+  const char* variable = key == "access key" ? kAccessKeyVariable : kSecretKeyVariable;
+  return "the " + key + " of " + variable + what;
 }
 
 Error CheckKeyText(const std::string& accessKey, const std::string& secretKey,

@@ -12,12 +12,13 @@ namespace morva::credentials {
 
 class KeyTextError final : public ErrorValue {
  public:
-  enum class When { Saving, Loading };
+  enum class When { Saving, Loading, FromEnvironment };
   KeyTextError(std::string key, unsigned char byte, When when)
       : key(std::move(key)), byte(byte), when(when) {}
 
   // "access key holds a control character (0x0d); keys are plain text,
-  // nothing was stored", or "the stored access key holds ..." when loading.
+  // nothing was stored", "the stored access key holds ..." when loading, or
+  // "the access key of MORVACTL_ACCESS_KEY holds ..." from the environment.
   std::string Error() const override;
 
   std::string key;  // "access key" or "secret key"

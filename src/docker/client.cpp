@@ -79,6 +79,12 @@ Client::Client(std::string host, Endpoint endpoint, std::string version,
       transport_(std::move(transport)),
       headers_(std::move(headers)) {}
 
+Result<std::shared_ptr<http::Transport>> Client::DefaultTransport(std::string_view host) {
+  auto endpoint = ParseHost(host);
+  if (!endpoint.ok()) return endpoint.err;
+  return NewDefaultTransport(endpoint.value);
+}
+
 Result<std::shared_ptr<Client>> Client::New(std::string_view host, std::string version,
                                             std::shared_ptr<http::Transport> transport,
                                             const std::map<std::string, std::string>& headers) {

@@ -45,6 +45,8 @@ class Client {
   static Result<std::shared_ptr<Client>> New(std::string_view host, std::string version,
                                              std::shared_ptr<http::Transport> transport,
                                              const std::map<std::string, std::string>& headers);
+  // The transport New takes for host when it is given none.
+  static Result<std::shared_ptr<http::Transport>> DefaultTransport(std::string_view host);
 
   Result<docker::ServerVersion> ServerVersion(const ContextPtr& ctx);
   Result<std::vector<ImageSummary>> ImageList(const ContextPtr& ctx,

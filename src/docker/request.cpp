@@ -37,12 +37,13 @@ class ContextBody final : public http::Body {
 };
 
 // The callback may still run on the cancelling thread after its
-// subscription is dropped, so it owns what it touches.
+// subscription is dropped, so it owns what it touches: the chain, through
+// its first transport, and the request.
 DoneSubscription armCancel(const ContextPtr& ctx, const std::shared_ptr<http::Transport>& transport,
                            const std::shared_ptr<http::Request>& req) {
-  if (!dynamic_cast<http::RequestCanceler*>(transport.get())) return {};
-  return ctx->OnDone(
-      [transport, req] { dynamic_cast<http::RequestCanceler&>(*transport).CancelRequest(*req); });
+  http::RequestCanceler* canceler = http::FindRequestCanceler(transport.get());
+  if (canceler == nullptr) return {};
+  return ctx->OnDone([transport, canceler, req] { canceler->CancelRequest(*req); });
 }
 
 }  // namespace

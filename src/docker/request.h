@@ -11,10 +11,10 @@
 namespace morva::docker {
 
 // Sends req through transport. A context that is done before or during the
-// round trip fails the call with the context's error; when the transport
-// can cancel requests the one in flight is abandoned at once. The response
-// body stays tied to the context: reading it fails with the context's error
-// once the context is done.
+// round trip fails the call with the context's error; when a transport of
+// the chain can cancel requests the one in flight is abandoned at once. The
+// response body stays tied to the context: reading it fails with the
+// context's error once the context is done.
 Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
                                           const std::shared_ptr<http::Transport>& transport,
                                           std::shared_ptr<http::Request> req);

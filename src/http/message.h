@@ -66,4 +66,13 @@ class RequestCanceler {
   virtual void CancelRequest(const Request& req) = 0;
 };
 
+// The first transport of the chain, from t down through NestedObject, that
+// can cancel a request in flight; null when none can.
+inline RequestCanceler* FindRequestCanceler(Transport* t) {
+  for (; t != nullptr; t = t->NestedObject()) {
+    if (auto* c = dynamic_cast<RequestCanceler*>(t)) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace morva::http

@@ -59,10 +59,8 @@ Result<http::Request> NewRequest(std::string_view method, std::string_view url) 
 const std::string UserAgent = MORVA_USER_AGENT;
 
 std::pair<http::RequestCanceler*, bool> GetRequestCanceler(http::Transport* t) {
-  for (; t != nullptr; t = t->NestedObject()) {
-    if (auto* c = dynamic_cast<http::RequestCanceler*>(t)) return {c, true};
-  }
-  return {nullptr, false};
+  http::RequestCanceler* c = http::FindRequestCanceler(t);
+  return {c, c != nullptr};
 }
 
 Result<http::ResponsePtr> Client::Do(ContextPtr ctx, http::Request& req) const {

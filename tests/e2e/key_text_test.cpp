@@ -1,6 +1,6 @@
 // Keys are plain text: a key holding a control character is refused by
-// login and, found in the credential file, stops every controller command
-// before anything is sent.
+// login and, found in the credential file or the environment, stops every
+// controller command before anything is sent.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -94,6 +94,28 @@ TEST_F(KeyTextTest, AStoredKeyWithAControlCharacterSendsNothing) {
     expectLine(run({command}),
                "the stored access key holds a control character \\(0x01\\); keys are plain text, "
                "run `morvactl login` again");
+  }
+  EXPECT_EQ(zarn_.TakeReceived(), "");
+}
+
+TEST_F(KeyTextTest, AnEnvironmentKeyWithAControlCharacterSendsNothing) {
+  struct Case {
+    std::string accessKey, secretKey;
+    const char* error;
+  } cases[] = {
+      {"AK\r\nX-Injected: yes", "sk",
+       "the access key of MORVACTL_ACCESS_KEY holds a control character \\(0x0d\\); keys are "
+       "plain text"},
+      // A line end that a CI system left on its secret is not trimmed away.
+      {kAlice.accessKey, kAlice.secretKey + "\n",
+       "the secret key of MORVACTL_SECRET_KEY holds a control character \\(0x0a\\); keys are "
+       "plain text"},
+  };
+  for (const Case& c : cases) {
+    ProcessSpec spec = ToolRun(box_, {"--hosts_config", zarn_.HostsConfigFile(), "list"});
+    spec.env.push_back("MORVACTL_ACCESS_KEY=" + c.accessKey);
+    spec.env.push_back("MORVACTL_SECRET_KEY=" + c.secretKey);
+    expectLine(RunProcess(spec), c.error);
   }
   EXPECT_EQ(zarn_.TakeReceived(), "");
 }

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "e2e/docker/fixture.h"
 #include "http/url.h"
@@ -285,6 +287,60 @@ TEST_F(ScriptedDaemon, DrawsOneRowPerLayerOnANarrowTerminal) {
                              "view the image\\."))
         << c.how;
   }
+}
+
+TEST_F(ScriptedDaemon, TheTraceOfAPullHidesTheRegistryCredentialAndChangesNoOutput) {
+  ASSERT_FALSE(zarn_.AddImage(testing::kAlice, "app", "v1"));
+  Answer("GET", "/v1.20/version", 200, R"({"Version":"20.10.24"})");
+  daemon_->Route(
+      "POST", "/v1.20/images/create", [](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
+        c.Write(FakeDaemon::kStreamHead);
+        c.Write(
+            FakeDaemon::Chunk("{\"status\":\"Pulling fs layer\",\"id\":\"5f70bf18a086\"}\r\n"
+                              "{\"status\":\"Pull complete\",\"id\":\"5f70bf18a086\"}\r\n"));
+        c.Write(FakeDaemon::kStreamEnd);
+      });
+  // The one figure that differs from run to run.
+  auto steady = [](const std::string& out) {
+    return std::regex_replace(out, std::regex("elapsed [0-9.]+(ns|µs|ms|s)"), "elapsed T");
+  };
+  RunResult plain = Run({"pull", "app:v1"}, host());
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+  zarn_.ClearJournal();
+  size_t seenBefore = daemon_->Seen().size();
+
+  extraEnv_ = {"MORVACTL_DEBUG=api"};
+  RunResult traced = Run({"pull", "app:v1"}, host());
+  EXPECT_EQ(traced.status, 0);
+  EXPECT_EQ(steady(traced.out), steady(plain.out));
+  std::vector<FakeDaemon::Request> seen = daemon_->Seen();
+  seen.erase(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(seenBefore));
+  ASSERT_EQ(seen.size(), 2u);
+  const std::string credential = seen[1].headers["x-registry-auth"];
+  ASSERT_FALSE(credential.empty());
+
+  const std::string& trace = traced.err;
+  EXPECT_THAT(trace, HasSubstr("> X-Registry-Auth: <redacted>\n"));
+  EXPECT_THAT(trace, HasSubstr(R"("token":"<redacted>")")) << "the controller's image token";
+  EXPECT_THAT(trace, HasSubstr("< {\"status\":\"Pull complete\",\"id\":\"5f70bf18a086\"}\n"));
+  EXPECT_THAT(trace, Not(HasSubstr(credential)));
+  EXPECT_THAT(trace, Not(HasSubstr(R"("secret")")));
+  EXPECT_THAT(trace, Not(HasSubstr(testing::kAlice.secretKey)));
+  // One block per exchange with the controller and the daemon, all under
+  // the command's request id.
+  std::smatch m;
+  std::set<std::string> ids;
+  size_t blocks = 0;
+  for (auto it = trace.cbegin();
+       std::regex_search(it, trace.cend(), m, std::regex("\\* request id: (\\S+)\n"));
+       it = m.suffix().first) {
+    ids.insert(m[1]);
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, zarn_.Journal().size() + seen.size());
+  EXPECT_EQ(ids.size(), 1u) << trace;
+  EXPECT_THAT(trace, HasSubstr("* GET http://docker/v1.20/version\n"));
 }
 
 TEST_F(ScriptedDaemon, ChecksTheCommandLineAfterTheLogin) {

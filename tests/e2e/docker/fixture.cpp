@@ -42,6 +42,7 @@ std::vector<std::string> ImageCommandTest::Environment(const std::string& docker
   std::vector<std::string> env = {"HOME=" + home_, "LANG=C.UTF-8",
                                   "PATH=/usr/local/bin:/usr/bin:/bin"};
   if (!dockerHost.empty()) env.push_back("DOCKER_HOST=" + dockerHost);
+  env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
   return env;
 }
 

@@ -47,6 +47,7 @@ class ImageCommandTest : public ::testing::Test {
 
   testing::LocalController zarn_;
   std::string home_;
+  std::vector<std::string> extraEnv_;  // "NAME=value", added to every run's environment
 };
 
 // "2006/01/02 15:04:05 " at the start of each error line.

@@ -41,9 +41,11 @@ class FakeDaemon {
       }
       return true;
     }
-    // Waits until the client hangs up or the daemon is torn down.
-    void Hold() {
-      while (!stopping_) {
+    // Waits until the client hangs up, the daemon is torn down or limit
+    // has passed.
+    void Hold(std::chrono::milliseconds limit = std::chrono::hours(1)) {
+      auto end = std::chrono::steady_clock::now() + limit;
+      while (!stopping_ && std::chrono::steady_clock::now() < end) {
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 20) > 0) {
           char c;

@@ -1,0 +1,58 @@
+#include "commands/api_trace.h"
+
+#include "base/gofmt.h"
+#include "http/trace.h"
+#include "platform/console.h"
+#include "platform/env.h"
+
+namespace morva::commands {
+namespace {
+
+constexpr char kRedacted[] = "<redacted>";
+constexpr char kSignatureScheme[] = "Kelvo ";
+
+http::TraceRules traceRules(std::function<std::string(const http::Request&)> exchangeId) {
+  http::TraceRules rules;
+  rules.showHeader = tracedHeaderValue;
+  // The registry password of an image token, which X-Registry-Auth carries
+  // on to the daemon.
+  rules.hiddenMembers = {"token"};
+  rules.exchangeId = std::move(exchangeId);
+  // A trace that cannot be written fails the command at its end, as any
+  // output does.
+  rules.write = [](std::string_view block) { (void)platform::WriteStderr(block); };
+  return rules;
+}
+
+}  // namespace
+
+Result<bool> apiTraceWanted() {
+  std::string value = platform::Getenv(kDebugVariable);
+  if (value.empty()) return false;
+  if (value == "api") return true;
+  return NewError(std::string(kDebugVariable) + ": unknown value " + Quote(value) +
+                  ", the trace of HTTP exchanges is " + kDebugVariable + "=api");
+}
+
+std::string tracedHeaderValue(const std::string& name, const std::string& value) {
+  if (name == "X-Registry-Auth") return kRedacted;
+  if (name != "Authorization") return value;
+  // "Kelvo <access key>:<signature>"; the signature follows the last colon.
+  size_t colon = value.rfind(':');
+  if (value.rfind(kSignatureScheme, 0) != 0 || colon == std::string::npos) return kRedacted;
+  return value.substr(0, colon + 1) + kRedacted;
+}
+
+std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::Transport> inner) {
+  return std::make_shared<http::TraceTransport>(
+      std::move(inner),
+      traceRules([](const http::Request& req) { return req.header.Get("X-Reqid"); }));
+}
+
+std::shared_ptr<http::Transport> traceDockerTransport(std::shared_ptr<http::Transport> inner,
+                                                      std::string reqId) {
+  return std::make_shared<http::TraceTransport>(
+      std::move(inner), traceRules([reqId](const http::Request&) { return reqId; }));
+}
+
+}  // namespace morva::commands
