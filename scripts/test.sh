@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds each tree once and runs every test: unit and
-# end-to-end tests in the release build, the unit tests again under the
-# address and undefined-behaviour sanitizers, each fuzz target for a few
-# seconds (MORVA_FUZZ_SECONDS, default 10), the image tests against a
-# Docker daemon and registry of their own, and morvactl.exe with its tests
-# under Wine. Every stage prints its elapsed time; the last line is the
-# tally over all of them.
+# Sets up the machine, checks the sources' format, builds each tree once
+# and runs every test: unit and end-to-end tests in the release build, the
+# unit tests again under the address and undefined-behaviour sanitizers,
+# each fuzz target for a few seconds (MORVA_FUZZ_SECONDS, default 10), the
+# image tests against a Docker daemon and registry of their own, and
+# morvactl.exe with its tests under Wine. Every stage prints its elapsed
+# time; the last line is the tally over all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/stage.sh
@@ -21,6 +21,7 @@ STAGE_LOG=$(mktemp)
 export STAGE_LOG
 
 stage "setup: Debian packages" bash scripts/setup.sh
+stage "format: clang-format" bash scripts/check_format.sh || status=1
 stage "release build" bash scripts/build.sh release
 # The sanitizer tree runs the unit tests only, so it builds only them.
 stage "sanitizer build: unit tests" bash scripts/build.sh sanitize unit_tests

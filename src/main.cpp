@@ -1,3 +1,5 @@
 #include "commands/root.h"
 
-int main(int argc, char** argv) { return morva::commands::Main(argc, argv); }
+int main(int argc, char** argv) {
+  return morva::commands::Main(argc, argv);
+}

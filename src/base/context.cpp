@@ -25,7 +25,9 @@ DoneSubscription& DoneSubscription::operator=(DoneSubscription&& other) noexcept
   return *this;
 }
 
-DoneSubscription::~DoneSubscription() { Reset(); }
+DoneSubscription::~DoneSubscription() {
+  Reset();
+}
 
 void DoneSubscription::Reset() {
   if (!active_) return;
@@ -103,8 +105,7 @@ void Context::StartTimer(Clock::time_point deadline) {
   timer_ = std::thread([weak, self, deadline] {
     {
       std::unique_lock lock(self->mu_);
-      self->cv_.wait_until(lock, deadline,
-                           [self] { return self->stopTimer_ || self->err_; });
+      self->cv_.wait_until(lock, deadline, [self] { return self->stopTimer_ || self->err_; });
       if (self->stopTimer_ || self->err_) return;
     }
     if (auto c = weak.lock()) c->Finish(ErrDeadlineExceeded);
@@ -133,7 +134,9 @@ Error Context::Err() const {
   return err_;
 }
 
-std::optional<Clock::time_point> Context::Deadline() const { return deadline_; }
+std::optional<Clock::time_point> Context::Deadline() const {
+  return deadline_;
+}
 
 std::shared_ptr<void> Context::Value(const void* key) const {
   for (const Context* c = this; c != nullptr; c = c->parent_.get()) {

@@ -14,6 +14,8 @@ class TextError final : public ErrorValue {
 
 }  // namespace
 
-Error NewError(std::string text) { return MakeError<TextError>(std::move(text)); }
+Error NewError(std::string text) {
+  return MakeError<TextError>(std::move(text));
+}
 
 }  // namespace morva

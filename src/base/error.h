@@ -15,7 +15,7 @@ class ErrorValue {
   virtual std::string Error() const = 0;
 };
 
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::shared_ptr<const ErrorValue> value) : value_(std::move(value)) {}
@@ -39,6 +39,12 @@ class Error {
 // A plain error carrying only its text.
 Error NewError(std::string text);
 
+// Leaves err alone on purpose; the call says why. An Error cannot be
+// dropped unnoticed otherwise.
+inline void IgnoreError(const Error& err) {
+  static_cast<void>(err);
+}
+
 template <class T, class... Args>
 Error MakeError(Args&&... args) {
   return Error(std::make_shared<const T>(std::forward<Args>(args)...));
@@ -52,7 +58,7 @@ struct [[nodiscard]] Result {
   Error err;
 
   Result() = default;
-  Result(T v) : value(std::move(v)) {}  // NOLINT: implicit by design
+  Result(T v) : value(std::move(v)) {}    // NOLINT: implicit by design
   Result(Error e) : err(std::move(e)) {}  // NOLINT: implicit by design
   Result(T v, Error e) : value(std::move(v)), err(std::move(e)) {}
 

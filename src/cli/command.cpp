@@ -69,7 +69,8 @@ void Command::Print(std::string_view text) const {
   if (root.out_) {
     root.out_(text);
   } else {
-    platform::WriteStdout(text);
+    // A failed write is reported once, at exit (ConsoleWriteError).
+    IgnoreError(platform::WriteStdout(text));
   }
 }
 

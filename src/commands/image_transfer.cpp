@@ -28,7 +28,8 @@ Error imageTransferRun::Transfer(Result<std::unique_ptr<http::Body>> stream,
                                  const std::string& errorPrefix) {
   if (stream.err) return stream.err;
   std::shared_ptr<http::Body> body = std::move(stream.value);
-  cleanups.Push([body] { body->Close(); });
+  // The stream is given up; how its connection ends changes nothing.
+  cleanups.Push([body] { IgnoreError(body->Close()); });
   Error err = renderDockerProgress(*body);
   elapsed_ = DurationString(std::chrono::steady_clock::now() - start_);
   if (err) return NewError(errorPrefix + err.Text() + "\n");

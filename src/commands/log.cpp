@@ -93,11 +93,12 @@ Error logRun(cli::Command&, const std::vector<std::string>& args) {
   renderIdentTo(*layout, found->Records, [&chunk](std::string_view text) {
     chunk += text;
     if (chunk.size() >= kChunkBytes) {
-      platform::WriteStdout(chunk);
+      // A failed write is reported once, at exit (ConsoleWriteError).
+      IgnoreError(platform::WriteStdout(chunk));
       chunk.clear();
     }
   });
-  platform::WriteStdout(chunk);
+  IgnoreError(platform::WriteStdout(chunk));
   return {};
 }
 

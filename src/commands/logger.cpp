@@ -8,7 +8,8 @@
 namespace morva::commands {
 
 void ConsoleLogger::write(std::string_view text) {
-  platform::WriteStdout(text);
+  // A failed write is reported once, at exit (ConsoleWriteError).
+  IgnoreError(platform::WriteStdout(text));
 }
 
 void ConsoleLogger::Print(std::string_view text) const {

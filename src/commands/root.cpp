@@ -124,8 +124,9 @@ int Main(int argc, char** argv) {
   processArgs() = platform::CommandLine(argc, argv);
   initRootCmd();
   if (platform::StartedFromGraphicalShell()) {
-    platform::WriteStderr(
-        "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n");
+    // Nobody may be there to read it; the pause below is what matters.
+    IgnoreError(platform::WriteStderr(
+        "This is a command line tool\n\nYou need to open cmd.exe and run it from there.\n"));
     std::this_thread::sleep_for(std::chrono::seconds(5));
     return 1;
   }

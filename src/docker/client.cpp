@@ -29,7 +29,9 @@ Result<std::unique_ptr<http::Body>> answerBody(Result<http::ResponsePtr> res) {
   http::Response& resp = *res.value;
   if (!failed(resp.statusCode)) return std::move(resp.body);
   auto body = ReadAll(*resp.body);
-  resp.body->Close();
+  // What was read is the answer; closing a read body can only drop its
+  // connection.
+  IgnoreError(resp.body->Close());
   std::string message = body.ok() ? DecodeErrorMessage(body.value) : std::string();
   if (message.empty()) message = "status " + std::to_string(resp.statusCode);
   return MakeError<ErrorResponse>(resp.statusCode, std::move(message));
@@ -126,7 +128,7 @@ Result<std::string> Client::call(const ContextPtr& ctx, std::string method, std:
   auto body = answerBody(send(ctx, std::move(method), path, query, {}));
   if (!body.ok()) return body.err;
   auto text = ReadAll(*body.value);
-  body.value->Close();
+  IgnoreError(body.value->Close());  // as above: the answer was read
   return text;
 }
 
@@ -171,7 +173,9 @@ Result<std::unique_ptr<http::Body>> Client::transfer(const ContextPtr& ctx, std:
   extra.Set("X-Registry-Auth", options.RegistryAuth);
   auto res = send(ctx, "POST", path, query, extra);
   if (res.ok() && res.value->statusCode == 401 && options.PrivilegeFunc) {
-    res.value->body->Close();
+    // The refusal is not read: the request is made again with new
+    // credentials.
+    IgnoreError(res.value->body->Close());
     auto auth = options.PrivilegeFunc();
     if (!auth.ok()) return auth.err;
     extra.Set("X-Registry-Auth", auth.value);

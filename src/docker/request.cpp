@@ -11,7 +11,7 @@ class ContextBody final : public http::Body {
  public:
   ContextBody(ContextPtr ctx, DoneSubscription sub, std::unique_ptr<http::Body> inner)
       : ctx_(std::move(ctx)), sub_(std::move(sub)), inner_(std::move(inner)) {}
-  ~ContextBody() override { Close(); }
+  ~ContextBody() override { IgnoreError(Close()); }  // nobody is left to tell
 
   Result<size_t> Read(char* buf, size_t n) override {
     if (auto err = ctx_->Err()) return err;
@@ -55,7 +55,8 @@ Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
   DoneSubscription sub = armCancel(ctx, transport, req);
   Result<http::ResponsePtr> res = transport->RoundTrip(*req);
   if (ctx->Done()) {
-    if (res.ok() && res.value && res.value->body) res.value->body->Close();
+    // The context's error is the result; the abandoned answer is dropped.
+    if (res.ok() && res.value && res.value->body) IgnoreError(res.value->body->Close());
     return ctx->Err();
   }
   if (!res.ok()) return res.err;

@@ -141,7 +141,9 @@ Result<std::string> drain(http::Request& req) {
       break;
     }
   }
-  req.body->Close();
+  // The request's body has been read whole (or failed, which is the
+  // result): closing it only lets it go.
+  IgnoreError(req.body->Close());
   req.body.reset();
   if (failed) return failed;
   return data;

@@ -13,7 +13,7 @@ class contextBody final : public Body {
       done_ = ctx_->OnDone([abortable] { abortable->Abort(); });
     }
   }
-  ~contextBody() override { Close(); }
+  ~contextBody() override { IgnoreError(Close()); }  // nobody is left to tell
 
   Result<size_t> Read(char* buf, size_t n) override {
     if (Error err = ctx_->Err()) return Result<size_t>(0, err);

@@ -48,7 +48,7 @@ void Discard(http::Response& resp) {
   // A little is read so that a short answer leaves its connection reusable.
   char buf[2048];
   (void)resp.body->Read(buf, sizeof buf);
-  resp.body->Close();
+  IgnoreError(resp.body->Close());
 }
 
 }  // namespace

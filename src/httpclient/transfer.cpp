@@ -113,7 +113,7 @@ Transfer::~Transfer() {
   api_.easy_reset(conn_.easy);
   pool_->Give(conn_);
   if (headers_ != nullptr) api_.slist_free_all(headers_);
-  if (upload_) upload_->Close();
+  if (upload_) IgnoreError(upload_->Close());  // the exchange is over either way
 }
 
 Error Transfer::Begin(http::Request& req, const TransferOptions& options) {

@@ -236,12 +236,12 @@ Result<std::string> drainBody(http::Request& req) {
     data.append(buf, *n);
     if (n.err.Is(ErrEOF)) break;
     if (n.err) {
-      req.body->Close();
+      IgnoreError(req.body->Close());  // the read's failure is the result
       req.body.reset();
       return n.err;
     }
   }
-  req.body->Close();
+  IgnoreError(req.body->Close());  // read whole: closing only lets it go
   req.body.reset();
   return data;
 }

@@ -46,7 +46,8 @@ class RawTerminal {
     if (!active_) return;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
     restoreSignals();
-    WriteStdout("\n");
+    // A failed write is reported once, at exit (ConsoleWriteError).
+    IgnoreError(WriteStdout("\n"));
   }
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;

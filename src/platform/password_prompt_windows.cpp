@@ -33,7 +33,8 @@ class RawConsole {
     if (!active_) return;
     SetConsoleMode(gInput, gSavedMode);
     SetConsoleCtrlHandler(restoreOnExit, FALSE);
-    WriteStdout("\n");
+    // A failed write is reported once, at exit (ConsoleWriteError).
+    IgnoreError(WriteStdout("\n"));
   }
   RawConsole(const RawConsole&) = delete;
   RawConsole& operator=(const RawConsole&) = delete;

@@ -11,7 +11,8 @@ void StdLog(std::string_view text) {
   line += ' ';
   line += text;
   if (line.back() != '\n') line += '\n';
-  WriteStderr(line);
+  // A failed write is reported once, at exit (ConsoleWriteError).
+  IgnoreError(WriteStderr(line));
 }
 
 void StdFatal(std::string_view text, int status) {

@@ -114,7 +114,8 @@ Result<http::ResponsePtr> Client::SendCancellable(const ContextPtr& ctx, xlog::L
   lock.unlock();
   worker.join();
   if (!cancelled) return slot;
-  if (!slot.err && slot.value) slot.value->body->Close();
+  // The cancellation is the result; the answer that came anyway is dropped.
+  if (!slot.err && slot.value) IgnoreError(slot.value->body->Close());
   return Result<http::ResponsePtr>(std::move(slot.value), ctx->Err());
 }
 

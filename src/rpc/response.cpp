@@ -36,7 +36,8 @@ void DrainAndClose(http::Body& body) {
     if (r.err) break;
     drained += r.value;
   }
-  body.Close();
+  // The answer has been taken; closing can only drop the connection.
+  IgnoreError(body.Close());
 }
 
 // Decodes the first value of the answer as it arrives, the reading

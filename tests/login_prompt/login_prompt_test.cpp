@@ -22,7 +22,8 @@ class LoginPrompt : public ::testing::Test {
     home_ = tmpl;
   }
   void TearDown() override {
-    zarn_.Stop();
+    Error stopped = zarn_.Stop();
+    EXPECT_FALSE(stopped) << stopped.Text();
     std::string cmd = "rm -rf '" + home_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }

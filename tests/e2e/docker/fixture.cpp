@@ -35,7 +35,8 @@ void ImageCommandTest::StartController(const std::string& registry,
 }
 
 void ImageCommandTest::TearDown() {
-  zarn_.Stop();
+  Error stopped = zarn_.Stop();
+  EXPECT_FALSE(stopped) << stopped.Text();
 }
 
 std::vector<std::string> ImageCommandTest::Environment(const std::string& dockerHost) const {

@@ -57,7 +57,9 @@ TEST(Context, CancelFromAnotherThreadWakesWaiterAndCallbacks) {
 TEST(Context, DroppedSubscriptionIsNotCalled) {
   auto [ctx, cancel] = Context::WithCancel(nullptr);
   int calls = 0;
-  { auto sub = ctx->OnDone([&] { ++calls; }); }
+  {
+    auto sub = ctx->OnDone([&] { ++calls; });
+  }
   cancel();
   EXPECT_EQ(calls, 0);
 }

@@ -19,7 +19,8 @@ TEST(EditDistanceTest, CountsEditsIgnoringCase) {
 
 TEST(SuggestionsTest, ByDistancePrefixAndSuggestForWords) {
   testing::Tree t;
-  t.root.Execute({"-h"});  // adds the help command, which is never offered
+  // Adds the help command, which is never offered.
+  ASSERT_FALSE(t.root.Execute({"-h"}));
   using V = std::vector<std::string>;
   EXPECT_EQ(Suggestions(t.root, "deplyo"), V{"deploy"});
   EXPECT_EQ(Suggestions(t.root, "LOGS"), V{"log"});

@@ -63,7 +63,7 @@ class ClientTest : public ::testing::Test {
     *status = (*resp)->statusCode;
     std::string out(256, '\0');
     auto n = (*resp)->body->Read(out.data(), out.size());
-    (*resp)->body->Close();
+    EXPECT_FALSE((*resp)->body->Close());
     out.resize(n.value);
     return out;
   }

@@ -45,7 +45,7 @@ Result<std::string> Fetch(http::Transport& t, http::Request& req) {
   auto resp = t.RoundTrip(req);
   if (resp.err) return resp.err;
   auto body = ReadAll(*(*resp)->body);
-  (*resp)->body->Close();
+  EXPECT_FALSE((*resp)->body->Close());
   return body;
 }
 
@@ -151,7 +151,7 @@ TEST_F(CurlTransportTest, ReadsBodiesOfEveryFraming) {
     auto body = ReadAll(*(*resp)->body);
     EXPECT_FALSE(body.err) << body.err.Text();
     EXPECT_TRUE(*body == c.body) << body->size() << " bytes";
-    (*resp)->body->Close();
+    EXPECT_FALSE((*resp)->body->Close());
   }
 }
 
@@ -185,7 +185,7 @@ TEST_F(CurlTransportTest, HandsOverTheHeadBeforeTheBodyEnds) {
   cv.notify_all();
   auto rest = ReadAll(*(*resp)->body);
   EXPECT_EQ(*rest, "{\"status\":\"two\"}\n");
-  (*resp)->body->Close();
+  EXPECT_FALSE((*resp)->body->Close());
 }
 
 // A server that answers only when released, so a request can be cancelled
@@ -254,7 +254,7 @@ TEST_F(CancelTest, AbortsABodyBeingRead) {
   EXPECT_EQ(*body, "first");
   EXPECT_TRUE(body.err && body.err.Text().find("request canceled") != std::string::npos)
       << body.err.Text();
-  (*resp)->body->Close();
+  EXPECT_FALSE((*resp)->body->Close());
 }
 
 TEST_F(CancelTest, CancellingARequestNotInFlightChangesNothing) {

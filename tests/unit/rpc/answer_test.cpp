@@ -11,8 +11,8 @@
 #include "base/io.h"
 #include "httpclient/curl_transport.h"
 #include "rpc/client.h"
-#include "unit/httpclient/test_server.h"
 #include "unit/httpclient/peak_memory.h"
+#include "unit/httpclient/test_server.h"
 
 namespace morva {
 namespace rpc {

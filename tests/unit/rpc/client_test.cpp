@@ -108,7 +108,7 @@ TEST_F(RpcClientTest, StampsTheRequestIdAndTheClientName) {
   req.header.Set("X-Reqid", "stale");
   auto resp = client.Do(ctx, req);
   ASSERT_FALSE(resp.err) << resp.err.Text();
-  resp.value->body->Close();
+  EXPECT_FALSE(resp.value->body->Close());
   EXPECT_EQ(HeaderOf(Last().headers, "X-Reqid"), logger->ReqId());
   EXPECT_EQ(HeaderOf(Last().headers, "User-Agent"), UserAgent);
   // The answer's log entries join the command's trail.
@@ -119,7 +119,7 @@ TEST_F(RpcClientTest, StampsTheRequestIdAndTheClientName) {
   own.header.Set("User-Agent", "mine/2");
   resp = client.Do(ctx, own);
   ASSERT_FALSE(resp.err) << resp.err.Text();
-  resp.value->body->Close();
+  EXPECT_FALSE(resp.value->body->Close());
   EXPECT_EQ(HeaderOf(Last().headers, "User-Agent"), "mine/2");
 }
 

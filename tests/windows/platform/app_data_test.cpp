@@ -18,12 +18,7 @@ class ScopedEnv {
     had_ = platform::LookupEnv(name_, &old_);
     EXPECT_FALSE(platform::Setenv(name_, value));
   }
-  ~ScopedEnv() {
-    if (had_)
-      platform::Setenv(name_, old_);
-    else
-      platform::Unsetenv(name_);
-  }
+  ~ScopedEnv() { EXPECT_FALSE(had_ ? platform::Setenv(name_, old_) : platform::Unsetenv(name_)); }
 
  private:
   std::string name_, old_;
