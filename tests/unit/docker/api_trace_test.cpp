@@ -68,7 +68,7 @@ TEST_F(TracedDaemon, TheRegistryCredentialReachesTheDaemonAndNotTheTrace) {
   auto body = cli_->ImagePush(Context::Background(), "reg/app:v1", {false, auth, nullptr});
   ASSERT_FALSE(body.err) << body.err.Text();
   auto read = docker::ReadAll(*body.value);
-  body.value->Close();
+  EXPECT_FALSE(body.value->Close());
   std::string trace = ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(read.value, stream) << "the stream passes unchanged";
@@ -99,7 +99,8 @@ TEST_F(TracedDaemon, CancellingStillStopsATracedTransfer) {
   auto start = std::chrono::steady_clock::now();
   auto read = docker::ReadAll(*body.value);
   interrupt.join();
-  body.value->Close();
+  // The cancellation is the result; the stream is only let go.
+  IgnoreError(body.value->Close());
   std::string trace = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(read.err.Text(), "context canceled");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
