@@ -54,7 +54,7 @@ struct Answer {
 
 // A log answer of count records, record i with a message of sizeOf(i)
 // bytes.
-Answer LogAnswer(size_t count, bool stateLength, std::function<size_t(size_t)> sizeOf) {
+Answer LogAnswer(size_t count, bool stateLength, const std::function<size_t(size_t)>& sizeOf) {
   auto next = std::make_shared<size_t>(0);  // the record to write next; past count at the end
   auto produce = [next, count, sizeOf]() -> std::string {
     if (*next > count) return "";
@@ -119,7 +119,7 @@ class Server {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
     socklen_t len = sizeof a;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
@@ -151,7 +151,7 @@ class Server {
   }
 
  private:
-  size_t Serve(Answer answer) {
+  size_t Serve(const Answer& answer) {
     int c = accept(listener_, nullptr, nullptr);
     if (c < 0) return 0;
     std::string head;
@@ -258,7 +258,7 @@ void Run(const Case& c) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double peak = static_cast<double>(usage.ru_maxrss) * 1024;
-  const double sent = static_cast<double>(server.Sent());
+  const auto sent = static_cast<double>(server.Sent());
   // Against a few bytes the ratio says nothing.
   const std::string ratio = sent < 1e6 ? "" : std::to_string(peak / sent).substr(0, 4);
   std::printf("%-22s %12.0f %10.1f %8s %7.2f  %s\n", c.name, sent, peak / 1e6, ratio.c_str(),

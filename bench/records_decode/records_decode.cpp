@@ -103,7 +103,7 @@ void DecodeLogSearchAnswer(benchmark::State& state, morva::json::FreshRoom* fres
     ret = {};
     state.ResumeTiming();
   }
-  double size = static_cast<double>(answer->size());
+  auto size = static_cast<double>(answer->size());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(answer->size()));
   // bytes_per_second counts in powers of 1024; this one in powers of 1000.

@@ -77,7 +77,7 @@ Result<std::string> ReadAll(http::Request& req) {
     if (data.size() < static_cast<size_t>(req.contentLength)) return ErrUnexpectedEOF;
     return data;
   }
-  const size_t limit = static_cast<size_t>(MaxBodyLength);
+  const auto limit = static_cast<size_t>(MaxBodyLength);
   if (Error err = ReadUpTo(*req.body, data, limit + 1)) return err;
   if (data.size() > limit) {
     req.body = std::make_unique<readCloser2>(std::move(data), std::move(req.body));

@@ -41,7 +41,7 @@ bool isDigit(char c) {
 bool leadingInt(std::string_view& s, uint64_t& value) {
   value = 0;
   while (!s.empty() && isDigit(s.front())) {
-    uint64_t digit = static_cast<uint64_t>(s.front() - '0');
+    auto digit = static_cast<uint64_t>(s.front() - '0');
     if (value > (kMaxMagnitude - digit) / 10) return false;
     value = value * 10 + digit;
     s.remove_prefix(1);
@@ -56,7 +56,7 @@ void leadingFraction(std::string_view& s, uint64_t& value, double& scale) {
   scale = 1;
   bool full = false;
   while (!s.empty() && isDigit(s.front())) {
-    uint64_t digit = static_cast<uint64_t>(s.front() - '0');
+    auto digit = static_cast<uint64_t>(s.front() - '0');
     s.remove_prefix(1);
     if (full || value > (kMaxMagnitude - digit) / 10) {
       full = true;
@@ -121,7 +121,10 @@ Result<std::chrono::nanoseconds> ParseDuration(std::string_view text) {
     if (whole > kMaxMagnitude / unit) return invalid;
     uint64_t value = whole * unit;
     // A double keeps a fraction of an hour exact to the nanosecond.
-    if (part > 0) value += static_cast<uint64_t>(static_cast<double>(part) * (unit / scale));
+    if (part > 0) {
+      value +=
+          static_cast<uint64_t>(static_cast<double>(part) * (static_cast<double>(unit) / scale));
+    }
     if (value > kMaxMagnitude || total > kMaxMagnitude - value) return invalid;
     total += value;
   }

@@ -48,7 +48,7 @@ class Scanner {
 Error ParseError(std::string_view text, std::string_view reason) {
   std::string msg = "parsing time \"";
   msg.append(text);
-  msg += "\" as \"2006-01-02T15:04:05Z07:00\": ";
+  msg += R"(" as "2006-01-02T15:04:05Z07:00": )";
   msg.append(reason);
   return NewError(std::move(msg));
 }

@@ -59,7 +59,7 @@ Zone LocalZoneAt(int64_t unixSeconds) {
   return {local.offsetSeconds, std::move(local.abbreviation)};
 }
 
-Time::Time() : seconds_(kZeroUnix), nanos_(0), zone_(UTCZone()) {}
+Time::Time() : seconds_(kZeroUnix), zone_(UTCZone()) {}
 
 Time Time::FromUnix(int64_t seconds, int32_t nanos, Zone zone) {
   Time t;
@@ -85,7 +85,8 @@ Time Time::FromCivil(int year, int month, int day, int hour, int minute, int sec
                      Zone zone) {
   int64_t local = chrono::DaysFromCivil(year, month, day) * chrono::kSecondsPerDay + hour * 3600 +
                   minute * 60 + second;
-  return FromUnix(local - zone.offsetSeconds, nanos, std::move(zone));
+  const int64_t unixSeconds = local - zone.offsetSeconds;
+  return FromUnix(unixSeconds, nanos, std::move(zone));
 }
 
 bool Time::IsZero() const {

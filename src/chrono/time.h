@@ -60,8 +60,8 @@ class Time {
   static Result<Time> ParseRFC3339(std::string_view text);
 
  private:
-  int64_t seconds_;  // since 1970-01-01 00:00:00 UTC
-  int32_t nanos_;    // 0..999999999
+  int64_t seconds_;   // since 1970-01-01 00:00:00 UTC
+  int32_t nanos_{0};  // 0..999999999
   Zone zone_;
 };
 

@@ -49,7 +49,7 @@ std::string flagHelp(const Flag& flag) {
 void appendGroups(std::string& out, const Command& cmd) {
   const HelpLayout& layout = cmd.Layout();
   std::vector<std::string> groups = layout.groups;
-  if (groups.empty()) groups.push_back("Available");
+  if (groups.empty()) groups.emplace_back("Available");
   size_t width = kMinNameWidth;
   for (const Command* c : cmd.Commands()) width = std::max(width, RuneCount(c->Name()));
   std::vector<const Command*> listed = cmd.ListedCommands();

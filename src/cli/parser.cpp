@@ -1,5 +1,7 @@
 #include "cli/parser.h"
 
+#include <cstddef>
+
 #include "base/gofmt.h"
 
 namespace morva::cli {
@@ -15,7 +17,8 @@ class Parser {
       const std::string& arg = args_[next_++];
       Error err;
       if (arg == "--") {
-        positional_.insert(positional_.end(), args_.begin() + next_, args_.end());
+        positional_.insert(positional_.end(), args_.begin() + static_cast<std::ptrdiff_t>(next_),
+                           args_.end());
         break;
       } else if (arg.size() < 2 || arg[0] != '-') {
         positional_.push_back(arg);

@@ -50,7 +50,7 @@ std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::
 }
 
 std::shared_ptr<http::Transport> traceDockerTransport(std::shared_ptr<http::Transport> inner,
-                                                      std::string reqId) {
+                                                      const std::string& reqId) {
   return std::make_shared<http::TraceTransport>(
       std::move(inner), traceRules([reqId](const http::Request&) { return reqId; }));
 }

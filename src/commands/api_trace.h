@@ -27,6 +27,6 @@ std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::
 // inner, traced; a Docker daemon exchange is named by reqId, the request id
 // of the command that makes it.
 std::shared_ptr<http::Transport> traceDockerTransport(std::shared_ptr<http::Transport> inner,
-                                                      std::string reqId);
+                                                      const std::string& reqId);
 
 }  // namespace morva::commands

@@ -118,7 +118,7 @@ Result<http::ResponsePtr> Client::send(const ContextPtr& ctx, std::string method
   for (const auto& [key, values] : extra.entries()) {
     for (const auto& value : values) req->header.Add(key, value);
   }
-  Result<http::ResponsePtr> res = SendWithContext(ctx, transport_, std::move(req));
+  Result<http::ResponsePtr> res = SendWithContext(ctx, transport_, req);
   if (res.err) return endpointError(host_, res.err);
   return res;
 }

@@ -50,7 +50,7 @@ DoneSubscription armCancel(const ContextPtr& ctx, const std::shared_ptr<http::Tr
 
 Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
                                           const std::shared_ptr<http::Transport>& transport,
-                                          std::shared_ptr<http::Request> req) {
+                                          const std::shared_ptr<http::Request>& req) {
   if (auto err = ctx->Err()) return err;
   DoneSubscription sub = armCancel(ctx, transport, req);
   Result<http::ResponsePtr> res = transport->RoundTrip(*req);

@@ -17,7 +17,7 @@ namespace morva::docker {
 // context's error once the context is done.
 Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
                                           const std::shared_ptr<http::Transport>& transport,
-                                          std::shared_ptr<http::Request> req);
+                                          const std::shared_ptr<http::Request>& req);
 
 // Reads body to its end.
 Result<std::string> ReadAll(http::Body& body);

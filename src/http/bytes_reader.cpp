@@ -23,7 +23,7 @@ Result<int64_t> Reader::Seek(int64_t offset, int whence) {
   }
   // Compare before adding so that extreme offsets cannot overflow.
   if (offset < -base) return ErrInvalidArgument;
-  int64_t size = static_cast<int64_t>(data_.size());
+  auto size = static_cast<int64_t>(data_.size());
   off_ = static_cast<size_t>(offset > size - base ? size : base + offset);
   return static_cast<int64_t>(off_);
 }

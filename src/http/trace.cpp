@@ -95,7 +95,11 @@ class exchange {
     for (const auto& [name, values] : header.entries()) {
       for (const std::string& value : values) {
         std::string shown = rules_->showHeader ? rules_->showHeader(name, value) : value;
-        b += std::string(1, marker) + " " + EscapeTraceLine(name + ": " + shown) + "\n";
+        b += marker;
+        b += ' ';
+        shown.insert(0, name + ": ");
+        b += EscapeTraceLine(shown);
+        b += '\n';
       }
     }
   }

@@ -62,19 +62,19 @@ std::string EscapeTraceLine(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\t' || (c >= 0x20 && c != 0x7f && c != 0xc2)) {
+    // A lead byte 0xc2 is kept unless a C1 control follows it.
+    const bool c1 = c == 0xc2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+    if (c == '\t' || (c >= 0x20 && c != 0x7f && !c1)) {
       out += static_cast<char>(c);
     } else if (c == '\r') {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c == 0xc2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+    } else if (c1) {
       // U+0080 to U+009F: some terminals take these as controls too.
       appendEscape(out, "\\u%04x", static_cast<unsigned char>(text[++i]));
-    } else if (c == 0xc2) {
-      out += static_cast<char>(c);
     } else {
       appendEscape(out, "\\x%02x", c);
     }

@@ -19,7 +19,7 @@ Result<http::Url> Resolve(const http::Url& base, const std::string& location) {
   if (location.find("://") != std::string::npos) return http::Url::Parse(location);
   if (location.rfind("//", 0) == 0) return http::Url::Parse(base.scheme + ":" + location);
   std::string origin = base.scheme + "://" + base.host;
-  if (location.rfind("/", 0) == 0) return http::Url::Parse(origin + location);
+  if (location.rfind('/', 0) == 0) return http::Url::Parse(origin + location);
   std::string dir = base.EscapedPath();
   dir = dir.substr(0, dir.rfind('/') + 1);
   if (dir.empty()) dir = "/";

@@ -194,14 +194,17 @@ Error Transfer::SetHeaders(const http::Request& req) {
     if (name == "Content-Length" || name == "Transfer-Encoding") continue;
     for (const std::string& v : values) {
       // "Name;" is how libcurl sends a header with an empty value.
-      lines.push_back(v.empty() ? name + ";" : name + ": " + v);
+      std::string line = name;
+      line += v.empty() ? ";" : ": ";
+      line += v;
+      lines.push_back(std::move(line));
     }
   }
   // Drop what libcurl would add on its own: every header sent is the
   // caller's, and the body goes out without waiting for 100 Continue.
-  if (!h.Has("Accept")) lines.push_back("Accept:");
-  if (!h.Has("Expect")) lines.push_back("Expect:");
-  if (!h.Has("Content-Type")) lines.push_back("Content-Type:");
+  if (!h.Has("Accept")) lines.emplace_back("Accept:");
+  if (!h.Has("Expect")) lines.emplace_back("Expect:");
+  if (!h.Has("Content-Type")) lines.emplace_back("Content-Type:");
   for (const std::string& line : lines) {
     curl_slist* next = api_.slist_append(headers_, line.c_str());
     if (next == nullptr) return Wrap("out of memory for request headers");

@@ -53,7 +53,7 @@ struct Value::Context {
   }
 
   void NextPiece(const char*& token) {
-    const size_t carry = static_cast<size_t>(end - token);
+    const auto carry = static_cast<size_t>(end - token);
     before = OffsetOf(token);
     const size_t room = arriving->NextRoom(carry);
     piece = arriving->NewPiece(carry, room);
@@ -129,7 +129,7 @@ MORVA_ALWAYS_INLINE const char* NextToken(Context& ctx, const char* p) {
 scan::StringEnd StringArriving(Context& ctx, const char*& quote, scan::StringEnd s) {
   bool escaped = s.escaped;
   while (s.fault == Fault::kEnd) {
-    const size_t scanned = static_cast<size_t>(s.next - quote);
+    const auto scanned = static_cast<size_t>(s.next - quote);
     const bool more = ctx.More(quote);
     // Scanned again also without more text: the token may have moved.
     s = scan::ScanString(quote + scanned, ctx.end);
@@ -150,7 +150,7 @@ MORVA_ALWAYS_INLINE scan::StringEnd StringAt(Context& ctx, const char*& quote) {
 scan::TokenEnd NumberAt(Context& ctx, const char*& p) {
   const char* q = scan::NumberEnd(p, ctx.end);
   while (q == ctx.end) {
-    const size_t scanned = static_cast<size_t>(q - p);
+    const auto scanned = static_cast<size_t>(q - p);
     const bool more = ctx.More(p);
     q = scan::NumberEnd(p + scanned, ctx.end);
     if (!more) break;

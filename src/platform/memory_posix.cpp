@@ -59,6 +59,7 @@ class ThreadWarmer final : public PageWarmer {
       do {
         if (left == 0) return;
       } while (!left_.compare_exchange_weak(left, left - 1));
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): a page address from its number
       void* page = reinterpret_cast<void*>(first_ + (left - 1) * kLargePage);
       if (madvise(page, kLargePage, MADV_POPULATE_WRITE) != 0) {
         left_.store(0);
@@ -79,6 +80,7 @@ void AdviseLargePages(void* data, size_t size) {
 #ifdef MADV_HUGEPAGE
   const Span span = LargePagesOf(data, size);
   if (span.first == span.last) return;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the span's pages by address
   (void)madvise(reinterpret_cast<void*>(span.first), span.last - span.first, MADV_HUGEPAGE);
 #else
   (void)data;

@@ -10,7 +10,7 @@ namespace {
 // Removes the last UTF-8 character, continuation bytes included.
 void dropLastChar(std::string& s) {
   while (!s.empty()) {
-    unsigned char c = static_cast<unsigned char>(s.back());
+    auto c = static_cast<unsigned char>(s.back());
     s.pop_back();
     if ((c & 0xC0) != 0x80) return;
   }

@@ -23,7 +23,7 @@ size_t gCapacity = 0;
 extern "C" void onSignal(int signo) {
   int saved = errno;
   if (gQueued.fetch_add(1) < gCapacity) {
-    unsigned char byte = static_cast<unsigned char>(signo);
+    auto byte = static_cast<unsigned char>(signo);
     if (write(gSignalPipe[1], &byte, 1) != 1) gQueued.fetch_sub(1);
   } else {
     gQueued.fetch_sub(1);

@@ -10,7 +10,7 @@ namespace morva::platform {
 LocalZone LocalZoneAt(int64_t unixSeconds) {
   static std::once_flag once;
   std::call_once(once, [] { tzset(); });
-  time_t t = static_cast<time_t>(unixSeconds);
+  auto t = static_cast<time_t>(unixSeconds);
   struct tm tm {};
   if (localtime_r(&t, &tm) == nullptr) return {0, "UTC"};
   return {static_cast<int>(tm.tm_gmtoff), tm.tm_zone ? tm.tm_zone : ""};

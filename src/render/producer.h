@@ -40,6 +40,7 @@ class Producer {
   // The innermost item bound to name, when it is a U.
   template <class U>
   const U* find(std::string_view name) const {
+    // NOLINTNEXTLINE(modernize-loop-convert): innermost first, without <ranges> here
     for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
       if (it->name == name)
         return *it->type == typeid(U) ? static_cast<const U*>(it->item) : nullptr;

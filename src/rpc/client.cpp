@@ -147,23 +147,22 @@ Result<http::ResponsePtr> Client::DoRequestWithEncoded(const ContextPtr& ctx,
                        std::make_unique<http::Reader>(std::move(json)), length);
 }
 
-Error Client::Call(const ContextPtr& ctx, Target result, std::string_view method,
+Error Client::Call(const ContextPtr& ctx, const Target& result, std::string_view method,
                    std::string_view url) const {
   if (method == "HEAD" || method == "GET" || method == "DELETE") {
-    return Finish(ctx, std::move(result), DoRequest(ctx, method, url));
+    return Finish(ctx, result, DoRequest(ctx, method, url));
   }
-  return CallWith(ctx, std::move(result), method, url, "application/x-www-form-urlencoded", nullptr,
-                  0);
+  return CallWith(ctx, result, method, url, "application/x-www-form-urlencoded", nullptr, 0);
 }
 
-Error Client::CallWith(const ContextPtr& ctx, Target result, std::string_view method,
+Error Client::CallWith(const ContextPtr& ctx, const Target& result, std::string_view method,
                        std::string_view url, std::string_view bodyType,
                        std::unique_ptr<http::Body> body, int64_t bodyLength) const {
-  return Finish(ctx, std::move(result),
+  return Finish(ctx, result,
                 DoRequestWith(ctx, method, url, bodyType, std::move(body), bodyLength));
 }
 
-Error Client::Finish(const ContextPtr& ctx, Target result, Result<http::ResponsePtr> resp) {
+Error Client::Finish(const ContextPtr& ctx, const Target& result, Result<http::ResponsePtr> resp) {
   if (resp.err) return resp.err;
   return CallRet(ctx, result, *resp.value);
 }

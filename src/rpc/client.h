@@ -46,15 +46,15 @@ class Client {
 
   // HEAD, GET and DELETE go without a body; any other method with the form
   // content type and an empty body.
-  Error Call(const ContextPtr& ctx, Target result, std::string_view method,
+  Error Call(const ContextPtr& ctx, const Target& result, std::string_view method,
              std::string_view url) const;
-  Error CallWith(const ContextPtr& ctx, Target result, std::string_view method,
+  Error CallWith(const ContextPtr& ctx, const Target& result, std::string_view method,
                  std::string_view url, std::string_view bodyType, std::unique_ptr<http::Body> body,
                  int64_t bodyLength) const;
   template <class T>
-  Error CallWithJson(const ContextPtr& ctx, Target result, std::string_view method,
+  Error CallWithJson(const ContextPtr& ctx, const Target& result, std::string_view method,
                      std::string_view url, const T& value) const {
-    return Finish(ctx, std::move(result), DoRequestWithJson(ctx, method, url, value));
+    return Finish(ctx, result, DoRequestWithJson(ctx, method, url, value));
   }
 
  private:
@@ -62,7 +62,7 @@ class Client {
                                                  std::string_view url, std::string json) const;
   Result<http::ResponsePtr> SendCancellable(const ContextPtr& ctx, xlog::Logger& logger,
                                             http::RequestCanceler& c, http::Request& req) const;
-  static Error Finish(const ContextPtr& ctx, Target result, Result<http::ResponsePtr> resp);
+  static Error Finish(const ContextPtr& ctx, const Target& result, Result<http::ResponsePtr> resp);
 
   std::shared_ptr<httpclient::Client> http_;
 };

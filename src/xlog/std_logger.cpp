@@ -139,7 +139,7 @@ void Logger::SetClock(Clock now) {
 
 Logger& Std() {
   // Never destroyed: lines may still be written while statics go away.
-  static Logger* logger = new Logger(&WriteStderr, "", kStdFlags, kInfo);
+  static auto* logger = new Logger(&WriteStderr, "", kStdFlags, kInfo);
   return *logger;
 }
 

@@ -20,6 +20,14 @@ bool isStamp(std::string_view text) {
   return true;
 }
 
+// "${name}", as a case file writes a variable.
+std::string placeholder(std::string_view name) {
+  std::string out = "${";
+  out += name;
+  out += '}';
+  return out;
+}
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   if (from.empty()) return std::string(text);
@@ -98,7 +106,7 @@ std::string templatizePaths(std::string_view text, const std::string& name,
 std::string Expand(std::string_view text, const Vars& vars) {
   std::string out(text);
   for (const auto& [name, value] : vars) {
-    out = expandPaths(replaceAll(out, "${" + name + "}", value), name, value);
+    out = expandPaths(replaceAll(out, placeholder(name), value), name, value);
   }
   return out;
 }
@@ -132,7 +140,7 @@ std::string Templatize(std::string_view actual, const Vars& vars) {
   for (const auto& [name, value] : longestFirst) {
     if (value.empty() || !done.insert(value).second) continue;
     out = isFolder(value) ? templatizePaths(out, name, value)
-                          : replaceAll(out, value, "${" + name + "}");
+                          : replaceAll(out, value, placeholder(name));
   }
   std::string stamped;
   for (size_t start = 0; start < out.size();) {

@@ -31,9 +31,9 @@ TEST(MatcherTest, PathsUnderAFolderInItsOwnForm) {
     std::string folder, golden, expanded;
   } cases[] = {
       {"/tmp/x/work", "see ${WORK:app/zarn.yaml}.\n", "see /tmp/x/work/app/zarn.yaml.\n"},
-      {"Z:\\tmp\\x\\work", "see ${WORK:app/zarn.yaml}.\n",
+      {R"(Z:\tmp\x\work)", "see ${WORK:app/zarn.yaml}.\n",
        "see Z:\\tmp\\x\\work\\app\\zarn.yaml.\n"},
-      {"Z:\\w", "${WORK} and ${WORK:a}", "Z:\\w and Z:\\w\\a"},
+      {"Z:\\w", "${WORK} and ${WORK:a}", R"(Z:\w and Z:\w\a)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Expand(c.golden, {{"WORK", c.folder}}), c.expanded) << c.folder;

@@ -84,7 +84,10 @@ Result<HttpAnswer> SendHttp(int port, const HttpRequest& req) {
   std::string head = req.method + " " + req.target + " HTTP/1.1\r\n";
   bool hasHost = false;
   for (const auto& [n, v] : req.headers) {
-    head += n + ": " + v + "\r\n";
+    head += n;
+    head += ": ";
+    head += v;
+    head += "\r\n";
     hasHost = hasHost || strcasecmp(n.c_str(), "Host") == 0;
   }
   if (!hasHost) head += "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";

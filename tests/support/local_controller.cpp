@@ -146,6 +146,7 @@ Error LocalController::Spawn(const std::vector<std::string>& args) {
   std::string errPath = dir_ + "/stderr.log";
   // Built before fork: the child of a threaded process must not allocate.
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = ::fork();

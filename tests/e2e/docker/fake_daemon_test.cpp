@@ -43,7 +43,8 @@ class ScriptedDaemon : public ImageCommandTest {
   }
   std::string host() const { return "unix://" + daemon_->path(); }
 
-  void Answer(const std::string& method, const std::string& path, int status, std::string body) {
+  void Answer(const std::string& method, const std::string& path, int status,
+              const std::string& body) {
     daemon_->Route(method, path, [status, body](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
       c.Write(FakeDaemon::Answer(status, body));
     });
@@ -116,7 +117,7 @@ std::string StaleSocket(const std::string& path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
   close(fd);
   return path;
 }
@@ -259,7 +260,7 @@ TEST_F(ScriptedDaemon, DrawsOneRowPerLayerOnANarrowTerminal) {
 
   std::vector<std::string> direct = Argv({"push", "app:v1"});
   // Standard input stays the terminal, whose width is the one drawn for.
-  std::vector<std::string> piped = {"sh", "-c", "\"$0\" \"$@\" | cat", MORVA_E2E_BINARY};
+  std::vector<std::string> piped = {"sh", "-c", R"("$0" "$@" | cat)", MORVA_E2E_BINARY};
   piped.insert(piped.end(), direct.begin() + 1, direct.end());
   struct Case {
     const char* how;

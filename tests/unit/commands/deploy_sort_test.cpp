@@ -19,6 +19,7 @@ api::Deployment deployAt(std::string id, std::string_view rfc3339) {
 
 std::vector<std::string> ids(const std::vector<api::Deployment>& list) {
   std::vector<std::string> out;
+  out.reserve(list.size());
   for (const auto& d : list) out.push_back(d.Id);
   return out;
 }

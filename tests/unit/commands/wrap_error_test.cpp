@@ -11,7 +11,7 @@ namespace {
 class WrapErrorTest : public ::testing::Test {
  protected:
   // Runs cmd wrapped, returning its result; the output lands in out.
-  Error run(Error result) {
+  Error run(const Error& result) {
     sub.run =
         wrapError([result](cli::Command&, const std::vector<std::string>&) { return result; });
     testing::StdoutCapture capture;

@@ -43,7 +43,7 @@ class TracedDaemon : public ::testing::Test {
     daemon_.reset();
     rmdir(dir_.c_str());
   }
-  void routePush(std::string stream, bool stall) {
+  void routePush(const std::string& stream, bool stall) {
     daemon_->Route("POST", "/v1.20/images/reg/app/push",
                    [stream, stall](const FakeDaemon::Request&, FakeDaemon::Conn& conn) {
                      conn.Write(FakeDaemon::kStreamHead);

@@ -39,7 +39,7 @@ class EngineSocket : public ::testing::Test {
   // A push answered by a progress stream of the given chunks; afterwards
   // the daemon either ends the stream, cuts the connection or goes quiet.
   enum class After { End, Cut, Stall };
-  void routePush(std::vector<std::string> chunks, After after) {
+  void routePush(const std::vector<std::string>& chunks, After after) {
     daemon_->Route("POST", "/v1.20/images/reg/app/push",
                    [chunks, after](const FakeDaemon::Request&, FakeDaemon::Conn& conn) {
                      conn.Write(FakeDaemon::kStreamHead);
@@ -83,7 +83,10 @@ TEST_F(EngineSocket, CancellingStopsTheProgressBeingDrawn) {
   routePush({"{\"status\":\"Preparing\",\"id\":\"aa\"}\n",
              "{\"status\":\"Pushing\",\"progress\":\"[=>   ] 1MB/9MB\",\"id\":\"aa\"}\n"},
             After::Stall);
-  auto [ctx, cancel] = Context::WithCancel(Context::Background());
+  // Not a structured binding: clang 14 cannot capture one in a lambda.
+  auto cancellable = Context::WithCancel(Context::Background());
+  const ContextPtr& ctx = cancellable.first;
+  const CancelFunc& cancel = cancellable.second;
   auto stream = cli_->ImagePush(ctx, "reg/app:v1", {false, "e30=", nullptr});
   ASSERT_FALSE(stream.err) << stream.err.Text();
   std::string output;
@@ -110,7 +113,7 @@ TEST_F(EngineSocket, CancellingStopsTheProgressBeingDrawn) {
 
 TEST_F(EngineSocket, AStreamCutOffIsAnError) {
   for (auto after : {After::Cut, After::End}) {
-    routePush({"{\"status\":\"Pushing\",\"id\":\"aa\"}\n", "{\"status\":\"Pus"}, after);
+    routePush({"{\"status\":\"Pushing\",\"id\":\"aa\"}\n", R"({"status":"Pus)"}, after);
     auto stream = cli_->ImagePush(Context::Background(), "reg/app:v1", {});
     ASSERT_FALSE(stream.err) << stream.err.Text();
     std::string output;

@@ -87,7 +87,7 @@ class FakeDaemon {
 
   // Routes match on the path without the query; Route("*", "") catches the
   // rest. Unrouted requests get a 404.
-  void Route(std::string method, std::string path, Handler handler) {
+  void Route(const std::string& method, const std::string& path, Handler handler) {
     std::lock_guard lock(mu_);
     routes_[method + " " + path] = std::move(handler);
   }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/io.h"
@@ -52,7 +53,8 @@ class FakeTransport : public http::Transport, public http::RequestCanceler {
 
   void Then(Handler handler) { handlers_.push_back(std::move(handler)); }
   // Answers the next request with status and body.
-  void ThenRespond(int status, std::string body, std::string contentType = "application/json") {
+  void ThenRespond(int status, const std::string& body,
+                   const std::string& contentType = "application/json") {
     Then([status, body, contentType](http::Request&, FakeTransport&) -> Result<http::ResponsePtr> {
       auto resp = std::make_unique<http::Response>();
       resp->statusCode = status;
@@ -99,7 +101,8 @@ class FakeTransport : public http::Transport, public http::RequestCanceler {
 // told to cancel, like a transfer the daemon is still working on.
 class StallingBody : public http::Body {
  public:
-  StallingBody(FakeTransport& transport, std::string text) : transport_(transport), text_(text) {}
+  StallingBody(FakeTransport& transport, std::string text)
+      : transport_(transport), text_(std::move(text)) {}
   Result<size_t> Read(char* buf, size_t n) override {
     if (!text_.empty()) {
       size_t take = std::min(n, text_.size());

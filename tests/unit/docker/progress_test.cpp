@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/terminal_screen.h"
@@ -23,7 +24,7 @@ struct Rendered {
 Rendered render(std::string stream, size_t chunk = 1 << 20, Error end = ErrEOF,
                 bool terminal = true, int width = 0) {
   Rendered run{{}, {}, morva::testing::TerminalScreen(width)};
-  TextBody body(std::move(stream), chunk, end);
+  TextBody body(std::move(stream), chunk, std::move(end));
   run.err = DrawJSONMessages(
       body,
       [&](std::string_view text) {

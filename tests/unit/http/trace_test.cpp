@@ -60,8 +60,8 @@ class ScriptedTransport final : public Transport {
   std::function<Result<ResponsePtr>()> answer_;
 };
 
-std::function<Result<ResponsePtr>()> answering(int status, std::string contentType,
-                                               std::function<std::unique_ptr<Body>()> body) {
+std::function<Result<ResponsePtr>()> answering(int status, const std::string& contentType,
+                                               const std::function<std::unique_ptr<Body>()>& body) {
   return [=]() -> Result<ResponsePtr> {
     auto resp = std::make_unique<Response>();
     resp->statusCode = status;
@@ -106,7 +106,7 @@ struct Traced {
   }
 };
 
-Request request(std::string method, std::string url) {
+Request request(std::string method, const std::string& url) {
   Request req;
   req.method = std::move(method);
   req.url = *Url::Parse(url);

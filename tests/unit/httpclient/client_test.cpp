@@ -32,7 +32,7 @@ class RecordingTransport final : public http::Transport {
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto to = [](std::string where, int status) {
+    auto to = [](const std::string& where, int status) {
       return [where, status](const httplib::Request&, httplib::Response& res) {
         res.status = status;
         res.set_header("Location", where);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "base/io.h"
 #include "http/bytes_reader.h"
@@ -293,7 +294,7 @@ TEST(CurlTransportErrors, RefusesAFieldThatWouldEndItsLineEarly) {
   RawServer srv("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   std::string url = "http://127.0.0.1:" + std::to_string(srv.port()) + "/v1/vexas";
   for (const std::string& value : {std::string("Kelvo AK\r\nX-Injected: yes:sig"),
-                                   std::string("Kelvo AK\n"), std::string("Kelvo\0AK", 9)}) {
+                                   std::string("Kelvo AK\n"), std::string("Kelvo\0AK", 8)}) {
     http::Request req = Get(url);
     req.method = "POST";
     req.header.Set("Authorization", value);
@@ -383,7 +384,8 @@ int DeadPort() {
 // Sets environment variables for one scope.
 class ScopedEnv {
  public:
-  explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars) : vars_(vars) {
+  explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars)
+      : vars_(std::move(vars)) {
     for (const auto& [name, value] : vars_) setenv(name.c_str(), value.c_str(), 1);
   }
   ~ScopedEnv() {
@@ -501,7 +503,8 @@ TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
   std::vector<int> queued;
   for (int i = 0; i < 4; ++i) {
     int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    // In progress (non-blocking), and left so: the queue fills up.
+    (void)connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
     queued.push_back(c);
   }
   TransportOptions options;

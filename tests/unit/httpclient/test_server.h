@@ -4,6 +4,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -67,7 +68,7 @@ class RawServer {
       a.sun_family = AF_UNIX;
       unlink(unixPath_.c_str());
       std::strncpy(a.sun_path, unixPath_.c_str(), sizeof a.sun_path - 1);
-      bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << unixPath_;
       listen(fd_, 8);
     }
     thread_ = std::thread([this] { Serve(); });

@@ -150,7 +150,7 @@ TEST(Reader, TextThatStopsArrivingFailsWithItsReason) {
   int calls = 0;
   auto failing = [&](char* to, size_t) -> Result<size_t> {
     if (calls++ > 0) return Result<size_t>(0, NewError("connection reset"));
-    std::memcpy(to, "[1,", 3);
+    std::string_view("[1,").copy(to, 3);
     return size_t{3};
   };
   for (AfterValue after : {AfterValue::kEnd, AfterValue::kLeft}) {

@@ -96,7 +96,7 @@ TEST(ColumnWriter, ALineThatShowsATabLateStillOpensABlock) {
     // The first piece never holds the tab; the newline comes on its own.
     pieces.push_back(line.substr(0, 4));
     pieces.push_back(line.substr(4, line.size() - 5));
-    pieces.push_back("\n");
+    pieces.emplace_back("\n");
   }
   std::string streamed;
   size_t chunks = 0;

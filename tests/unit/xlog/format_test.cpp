@@ -38,7 +38,7 @@ TEST(FormatTest, SprintfVerbs) {
   } cases[] = {
       {Sprintf("%s=%d", "n", 42), "n=42"},
       {Sprintf("%v|%v|%v", 7u, -3, 'c'), "7|-3|c"},
-      {Sprintf("%q", "a\"b\n\x01"), "\"a\\\"b\\n\\x01\""},
+      {Sprintf("%q", "a\"b\n\x01"), R"("a\"b\n\x01")"},
       {Sprintf("%x %X %#x", 255, 255, 255), "ff FF 0xff"},
       {Sprintf("%x", "hi"), "6869"},
       {Sprintf("%5d|%-5d|%05d|%+d", 42, 42, -42, 7), "   42|42   |-0042|+7"},
