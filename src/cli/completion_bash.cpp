@@ -73,7 +73,7 @@ std::string BashScript(const std::vector<CommandEntry>& tree, const ScriptOption
                        program +
                        ".\n"
                        "\n";
-  return PosixScript(tree, options, header, p, false, kDriver);
+  return BourneScript(tree, options, header, p, false, kDriver);
 }
 
 }  // namespace morva::cli::completion

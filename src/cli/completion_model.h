@@ -73,8 +73,8 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 // the code. describe makes the zsh form: the offered subcommands and flags
 // carry their help texts as "name:help" (escaping colons in the name), as
 // zsh's _describe reads them.
-std::string PosixScript(const std::vector<CommandEntry>& tree, const ScriptOptions& options,
-                        const std::string& header, const std::string& prefix, bool describe,
-                        std::string_view driver);
+std::string BourneScript(const std::vector<CommandEntry>& tree, const ScriptOptions& options,
+                         const std::string& header, const std::string& prefix, bool describe,
+                         std::string_view driver);
 
 }  // namespace morva::cli::completion

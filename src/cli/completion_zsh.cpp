@@ -64,7 +64,7 @@ std::string ZshScript(const std::vector<CommandEntry>& tree, const ScriptOptions
                        " in a folder of $fpath, such as\n"
                        "# /usr/share/zsh/vendor-completions.\n"
                        "\n";
-  return PosixScript(tree, options, header, f, true, kDriver);
+  return BourneScript(tree, options, header, f, true, kDriver);
 }
 
 }  // namespace morva::cli::completion

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +40,9 @@ struct Completed {
 std::vector<std::string> shellEnvironment(const Sandbox& box) {
   std::vector<std::string> env = BaseEnvironment(box.home.string());
   for (std::string& e : env) {
-    if (e.starts_with("PATH="))
+    if (e.starts_with("PATH=")) {
       e = "PATH=" + fs::path(kBinary).parent_path().string() + ":" + e.substr(5);
+    }
   }
   return env;
 }
@@ -64,7 +64,6 @@ double secondsSince(Clock::time_point start) {
 class Shell {
  public:
   virtual ~Shell() = default;
-  virtual std::string Name() const = 0;
   // Loads the script once; false with the reason in failure().
   virtual bool Load(const Sandbox& box, const std::string& script) = 0;
   // What TAB at the end of line offers.
@@ -110,9 +109,6 @@ class BatchShell : public Shell {
 };
 
 class Bash : public BatchShell {
- public:
-  std::string Name() const override { return "bash"; }
-
  private:
   bool describes() const override { return false; }
   // Sets up the line as bash's editor does and calls the function that
@@ -139,9 +135,6 @@ printf '%s\n' "${COMPREPLY[@]}"
 };
 
 class Fish : public BatchShell {
- public:
-  std::string Name() const override { return "fish"; }
-
  private:
   bool describes() const override { return true; }
   ProcessSpec spec(const std::string& line) const override {
@@ -157,7 +150,6 @@ class Fish : public BatchShell {
 // as a user's .zshrc would.
 class Zsh : public Shell {
  public:
-  std::string Name() const override { return "zsh"; }
   bool Load(const Sandbox& box, const std::string& script) override {
     if (!session_.Start("/usr/bin/zsh", {"zsh", "-f", "-i"}, shellEnvironment(box), 200)) {
       failure_ = "zsh does not start";

@@ -169,9 +169,9 @@ constexpr std::string_view kWalk = R"sh(
 
 }  // namespace
 
-std::string PosixScript(const std::vector<CommandEntry>& tree, const ScriptOptions& options,
-                        const std::string& header, const std::string& prefix, bool describe,
-                        std::string_view driver) {
+std::string BourneScript(const std::vector<CommandEntry>& tree, const ScriptOptions& options,
+                         const std::string& header, const std::string& prefix, bool describe,
+                         std::string_view driver) {
   std::string walk(kWalk);
   walk = ReplaceAll(walk, "@SETUP@", describe ? "setopt localoptions ksharrays" : ":");
   std::string code = ReplaceAll(walk + std::string(driver), "@F@", prefix);
