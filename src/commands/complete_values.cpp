@@ -98,7 +98,8 @@ Error completeRun(cli::Command&, const std::vector<std::string>& args) {
   for (const std::string& w : *words) {
     if (offerable(w)) out += w + "\n";
   }
-  platform::WriteStdout(out);
+  // A failed write is reported once, at exit (ConsoleWriteError).
+  IgnoreError(platform::WriteStdout(out));
   return {};
 }
 

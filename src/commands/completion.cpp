@@ -11,22 +11,21 @@ namespace morva::commands {
 cli::Command completionCmd({
     .use = "completion <shell>",
     .shortHelp = "Print a shell completion script.",
-    .longHelp =
-        "Prints a script that teaches a shell to complete morvactl's command lines at\n"
-        "TAB: command names, flags, the fixed values of flags such as --show, and the\n"
-        "names the controller knows: vexas, their versions, regions and stored images.\n"
-        "Those are asked for when TAB is pressed; when nobody is logged in, or the\n"
-        "controller has not answered within 2 seconds, none are offered and nothing is\n"
-        "shown.\n"
-        "\n"
-        "The shell is bash, zsh, fish or powershell. To complete in the running shell:\n"
-        "    bash:        source <(morvactl completion bash)\n"
-        "    zsh:         source <(morvactl completion zsh)     (after compinit)\n"
-        "    fish:        morvactl completion fish | source\n"
-        "    powershell:  morvactl completion powershell | Out-String | Invoke-Expression\n"
-        "Put that line in the shell's start-up file (~/.bashrc, ~/.zshrc,\n"
-        "~/.config/fish/config.fish, $PROFILE) to have it in every session. The\n"
-        "Debian package installs the scripts where bash, zsh and fish find them.\n",
+    .longHelp = "Prints a script that teaches a shell to complete morvactl's command lines at\n"
+                "TAB: command names, flags, the fixed values of flags such as --show, and the\n"
+                "names the controller knows: vexas, their versions, regions and stored images.\n"
+                "Those are asked for when TAB is pressed; when nobody is logged in, or the\n"
+                "controller has not answered within 2 seconds, none are offered and nothing is\n"
+                "shown.\n"
+                "\n"
+                "The shell is bash, zsh, fish or powershell. To complete in the running shell:\n"
+                "    bash:        source <(morvactl completion bash)\n"
+                "    zsh:         source <(morvactl completion zsh)     (after compinit)\n"
+                "    fish:        morvactl completion fish | source\n"
+                "    powershell:  morvactl completion powershell | Out-String | Invoke-Expression\n"
+                "Put that line in the shell's start-up file (~/.bashrc, ~/.zshrc,\n"
+                "~/.config/fish/config.fish, $PROFILE) to have it in every session. The\n"
+                "Debian package installs the scripts where bash, zsh and fish find them.\n",
     .hidden = true,
     .args = {cli::Words(cli::CompletionShells())},
 });
@@ -41,7 +40,8 @@ Error completionRun(cli::Command&, const std::vector<std::string>& args) {
   if (args.empty()) return usageError("Missing shell: bash, zsh, fish or powershell.");
   Result<std::string> script = completionScript(args[0]);
   if (script.err) return script.err;
-  platform::WriteStdout(*script);
+  // A failed write is reported once, at exit (ConsoleWriteError).
+  IgnoreError(platform::WriteStdout(*script));
   return {};
 }
 
