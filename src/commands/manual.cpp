@@ -40,6 +40,10 @@ cli::ManSection environment() {
                "an optional :port. The upper-case names are read when the lower-case ones\n"
                "are unset or empty (HTTP_PROXY not when REQUEST_METHOD is set). Loopback\n"
                "hosts and Docker's local sockets are never proxied."),
+          item("SSL_CERT_FILE, SSL_CERT_DIR",
+               "A file of PEM certificates, and a folder of them named by hash, that an\n"
+               "https:// controller's certificate is checked against instead of the system's\n"
+               "store (on Linux; on Windows the system's store is always used)."),
           item("MORVACTL_TIMEOUT",
                "A deadline for the whole command, counted from its start: a duration such as\n"
                "90s, 2m or 1h30m. A command still running then ends with an error. Unset,\n"
@@ -54,9 +58,10 @@ cli::ManSection environment() {
                "With the value api, every HTTP exchange with the controller and the Docker\n"
                "daemon is traced on standard error: method, URL, request headers, status,\n"
                "answer headers, the time taken, the request id and the first 2 KiB of each\n"
-               "JSON body. The signature in Authorization and the X-Registry-Auth header are\n"
-               "shown as <redacted>; the secret key never appears, and standard output is\n"
-               "the same as without the trace."),
+               "JSON body. The signature in Authorization, the X-Registry-Auth header and\n"
+               "the registry token of an image-token answer are shown as <redacted>; the\n"
+               "secret key never appears, and standard output is the same as without the\n"
+               "trace. Another value is refused with an error before anything is sent."),
       },
   };
 }
