@@ -108,6 +108,32 @@ TEST_F(ConnectionTest, RefusesAnEndlessChunkedBodyEarlyAndWithLittleMemory) {
   EXPECT_EQ(VexaNames(), std::vector<std::string>{});
 }
 
+TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
+  std::string headers;
+  for (int i = 0; i < 700; ++i)
+    headers += "X-Header-" + std::to_string(i) + ": " + std::string(90, 'v') + "\r\n";
+  const struct {
+    std::string name, request;
+    int status;
+  } cases[] = {
+      {"long target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414},
+      {"long header line", "GET / HTTP/1.1\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", 400},
+      {"70 kB of header lines", "GET / HTTP/1.1\r\n" + headers + "\r\n", 431},
+  };
+  for (const auto& c : cases) {
+    RawClient conn(lc.port());
+    conn.Send(c.request);
+    HttpAnswer a = conn.ReadAnswer();
+    EXPECT_EQ(a.status, c.status) << c.name;
+    auto body = nlohmann::json::parse(a.body, nullptr, false);
+    EXPECT_EQ(body.value("error", ""), "InvalidArgs") << c.name << ": " << a.body;
+    EXPECT_EQ(a.Header("X-Reqid").size(), 16u) << c.name;
+    conn.ReadUntil("", 5s);
+    EXPECT_TRUE(conn.ended()) << c.name;
+  }
+  EXPECT_EQ(Get("/v1/regions").status, 200);
+}
+
 TEST_F(ConnectionTest, SlowAndIdleConnectionsNeverDelayARequest) {
   std::vector<std::unique_ptr<RawClient>> slow, idle;
   for (int i = 0; i < 80; ++i) {
