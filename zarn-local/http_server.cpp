@@ -164,11 +164,14 @@ void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broke
     if (sent && c.phase == Connection::Phase::Idle) Advance(c);
     if (c.closed) return;
   }
-  if ((readable || broken) && !c.peerDone &&
-      (c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading)) {
-    ReadInput(c);
-  }
-  if (!c.closed) UpdateWatch(c);
+  bool waiting = c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading;
+  if ((readable || broken) && !c.peerDone && waiting) ReadInput(c);
+  if (c.closed) return;
+  // The peer has sent all it will and no whole request is left: nobody
+  // is there for another answer.
+  waiting = c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading;
+  if (c.peerDone && waiting) return Close(c);
+  UpdateWatch(c);
 }
 
 void HttpServer::ReadInput(Connection& c) {
@@ -181,9 +184,6 @@ void HttpServer::ReadInput(Connection& c) {
     turn += r.bytes;
   }
   Advance(c);
-  // The peer left before a whole request: nobody is there to answer.
-  bool waiting = c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading;
-  if (!c.closed && c.peerDone && waiting) Close(c);
 }
 
 void HttpServer::Drain(Connection& c) {
@@ -222,7 +222,8 @@ void HttpServer::Advance(Connection& c) {
 
 void HttpServer::Respond(Connection& c) {
   HttpRequest req = c.reader.TakeRequest();
-  bool keepAlive = c.reader.keepAlive() && !c.peerDone && !stop_;
+  // Requests sent before the peer's end are all answered.
+  bool keepAlive = c.reader.keepAlive() && !stop_ && !(c.peerDone && c.in.empty());
   HttpResponse r;
   try {
     r = handler_(req);
