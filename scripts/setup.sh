@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata ca-certificates hyperfine ccache
   python3 unicode-data
+  # Shell completion tested in real shells; packages built and checked.
+  zsh fish bash-completion groff-base man-db lintian zip
 )
 
 missing=()

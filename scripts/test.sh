@@ -48,6 +48,10 @@ stage "release build: unit and end-to-end tests" env -C build/release \
   ctest -LE windows_e2e --output-on-failure -j "$jobs" || status=1
 timed "Windows build: morvactl.exe and its tests under Wine" bash scripts/test_windows.sh ||
   status=1
+# The packages as a user installs them, the Windows zip among them once
+# morvactl.exe is built.
+stage "packages: built, unpacked into a scratch root and run" bash scripts/test_package.sh ||
+  status=1
 
 if [ -n "${docker_env:-}" ]; then
   bash scripts/docker_env.sh down >/dev/null 2>&1 || true

@@ -1,5 +1,7 @@
 #include "journal.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -7,6 +9,13 @@
 #include "reply.h"
 
 namespace morva::zarnlocal {
+
+namespace {
+std::string LowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
 
 Journal::~Journal() {
   if (file_) std::fclose(file_);
@@ -28,12 +37,19 @@ void Journal::Record(const JournalEntry& e) {
 }
 
 std::string JournalLine(const JournalEntry& e) {
-  Json headers = Json::object();
+  // Members sorted by name, letter case aside; a repeated header by its
+  // first value.
+  std::vector<std::pair<std::string, std::string_view>> sorted;
   if (e.headers) {
-    for (const auto& [name, value] : *e.headers) {
-      std::string canon = CanonicalHeaderName(name);
-      if (!headers.contains(canon)) headers[canon] = value;
-    }
+    for (const auto& [name, value] : *e.headers)
+      sorted.emplace_back(CanonicalHeaderName(name), value);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+    return LowerCase(a.first) < LowerCase(b.first);
+  });
+  Json headers = Json::object();
+  for (const auto& [canon, value] : sorted) {
+    if (!headers.contains(canon)) headers[canon] = value;
   }
   Json j{{"method", e.method}, {"path", e.path},
          {"query", e.query},   {"content_type", e.contentType},

@@ -36,6 +36,18 @@ morva::Error ParseOffset(const std::string& text, int& minutes) {
   return {};
 }
 
+// Seconds, fractions allowed: "10", "0.5".
+morva::Error ParseSeconds(const std::string& flag, const std::string& text,
+                          std::chrono::milliseconds& out) {
+  double seconds = 0;
+  if (auto err = ParseNumber(flag, text, seconds)) return err;
+  if (!(seconds >= 0.001 && seconds <= 86400)) {
+    return NewError("flag --" + flag + ": 0.001 to 86400 seconds");
+  }
+  out = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000 + 0.5));
+  return {};
+}
+
 using Setter = std::function<morva::Error(Options&, const std::string&)>;
 
 const std::map<std::string, Setter>& Setters() {
@@ -70,6 +82,19 @@ const std::map<std::string, Setter>& Setters() {
        [](Options& o, const std::string& v) { return ParseNumber("seed-logs", v, o.seedLogs); }},
       {"max-body",
        [](Options& o, const std::string& v) { return ParseNumber("max-body", v, o.maxBodyBytes); }},
+      {"read-timeout",
+       [](Options& o, const std::string& v) {
+         return ParseSeconds("read-timeout", v, o.readTimeout);
+       }},
+      {"idle-timeout",
+       [](Options& o, const std::string& v) {
+         return ParseSeconds("idle-timeout", v, o.idleTimeout);
+       }},
+      {"max-connections",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("max-connections", v, o.maxConnections)) return err;
+         return o.maxConnections == 0 ? NewError("flag --max-connections: at least 1") : Error();
+       }},
   };
   return setters;
 }
@@ -127,6 +152,11 @@ A local zarn controller: serves what `morvactl --local ...` sends.
                          shortest form, no fraction for whole seconds)
   --seed-logs N          generate N log records for vexa "bench", release v1, first region
   --max-body BYTES       largest request body accepted (default 16777216)
+  --read-timeout SECONDS a request's head, and then its body, must arrive within this
+                         time (default 10)
+  --idle-timeout SECONDS close a connection that waits this long for a request (default 5)
+  --max-connections N    connections served at once; the longest idle one makes room for
+                         a new one (default 1024)
 )";
 }
 

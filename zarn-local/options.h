@@ -1,6 +1,7 @@
 // Command-line settings of zarn-local.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,11 @@ struct Options {
   int timeDigits = -1;       // fraction digits of those times; -1 for the shortest form
   uint64_t seedLogs = 0;     // generated records for vexa "bench" at start
   size_t maxBodyBytes = 16 << 20;
+  // A request's head, and then its body, must arrive within readTimeout;
+  // a connection waiting for a request ends after idleTimeout.
+  std::chrono::milliseconds readTimeout{10000};
+  std::chrono::milliseconds idleTimeout{5000};
+  size_t maxConnections = 1024;
   bool help = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -82,6 +83,19 @@ morva::Error WriteAll(int fd, const std::string& text) {
   return {};
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp.";
+
+// The name SaveStateFile writes first: "<name>.tmp.<process id>".
+bool IsTemporaryName(std::string_view name, std::string_view target) {
+  if (name.size() <= target.size() + kTemporaryMark.size() ||
+      name.substr(0, target.size()) != target ||
+      name.substr(target.size(), kTemporaryMark.size()) != kTemporaryMark) {
+    return false;
+  }
+  std::string_view digits = name.substr(target.size() + kTemporaryMark.size());
+  return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 Result<nlohmann::json> ParseFile(const std::string& path) {
   auto text = ReadFile(path);
   if (text.err) return text.err;
@@ -107,7 +121,7 @@ Result<State> StateFromText(const std::string& text) {
 }
 
 morva::Error SaveStateFile(const std::string& path, const State& s) {
-  std::string tmp = path + ".tmp." + std::to_string(::getpid());
+  std::string tmp = path + std::string(kTemporaryMark) + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return NewError("create " + tmp + ": " + std::strerror(errno));
   morva::Error err = WriteAll(fd, StateToText(s));
@@ -118,6 +132,22 @@ morva::Error SaveStateFile(const std::string& path, const State& s) {
   }
   if (err) ::unlink(tmp.c_str());
   return err;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  std::string name = target.filename().string();
+  if (name.empty()) return;
+  fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsTemporaryName(it->path().filename().string(), name)) continue;
+    // Only plain files: a folder or a link of that name is not one of ours.
+    std::error_code ignored;
+    if (it->symlink_status(ignored).type() == fs::file_type::regular)
+      fs::remove(it->path(), ignored);
+  }
 }
 
 Result<std::optional<State>> LoadStateFile(const std::string& path) {

@@ -16,6 +16,9 @@ Result<State> StateFromText(const std::string& text);
 // Writes a temporary file beside the target, flushes it to disk and renames
 // it over the target, so that a crash leaves the old or the new state.
 morva::Error SaveStateFile(const std::string& path, const State& s);
+// Removes the temporary files that runs ended before their rename left
+// beside path ("<path>.tmp.<digits>"); no other file is touched.
+void RemoveStaleTemporaries(const std::string& path);
 // No value when the file does not exist yet.
 Result<std::optional<State>> LoadStateFile(const std::string& path);
 

@@ -1,23 +1,18 @@
 #include "server.h"
 
-#include <httplib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <optional>
-#include <thread>
 
 #include "auth.h"
 #include "debug.h"
+#include "http_server.h"
 #include "wire.h"
 
 namespace morva::zarnlocal {
 
 namespace {
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
 
 // One X-Log entry: the step's name, ":ms" when it took a millisecond or
 // more, "/" and the start of the error when it failed.
@@ -45,6 +40,10 @@ std::pair<const char*, const char*> HttpLayerError(int status) {
       return {"RequestEntityTooLarge", "the request body is too large"};
     case 414:
       return {"InvalidArgs", "the request URI is too long"};
+    case 431:
+      return {"InvalidArgs", "the request head is too large"};
+    case 408:
+      return {"InvalidArgs", "the request did not arrive in time"};
     case 404:
       return {"NotFound", "no such path"};
     case 400:
@@ -72,18 +71,37 @@ bool Reads(const std::string& method) {
   return method == "GET" || method == "HEAD";
 }
 
-void WriteReply(httplib::Response& res, const Reply& reply, const std::string& reqid,
-                const std::vector<std::string>& xlog) {
-  res.status = reply.status;
-  res.set_header("X-Reqid", reqid);
-  for (const auto& e : xlog) res.set_header("X-Log", e);
-  if (!reply.owner) return;
-  // Large answers are sent from the shared text instead of copied.
-  res.set_content_provider(reply.body.size(), reply.contentType,
-                           [owner = reply.owner, body = reply.body](size_t offset, size_t length,
-                                                                    httplib::DataSink& sink) {
-                             return sink.write(body.data() + offset, length);
-                           });
+HttpResponse ToResponse(const Reply& reply, const std::string& reqid,
+                        const std::vector<std::string>& xlog) {
+  HttpResponse r;
+  r.status = reply.status;
+  r.headers.emplace_back("X-Reqid", reqid);
+  for (const auto& e : xlog) r.headers.emplace_back("X-Log", e);
+  if (!reply.owner) return r;
+  r.contentType = reply.contentType;
+  r.owner = reply.owner;
+  r.body = reply.body;
+  return r;
+}
+
+// Answers the HTTP layer makes itself (too large a body, a request that
+// does not parse or does not come in time) have the controller's shape.
+HttpResponse LayerError(int status, const HttpRequest& req) {
+  std::string reqid(req.Header("X-Reqid"));
+  auto [name, desc] = HttpLayerError(status);
+  Reply reply = Reply::OfText(status, "application/json", ErrorBody(name, desc));
+  return ToResponse(reply, reqid.empty() ? NewRequestId() : reqid,
+                    {"http/" + std::to_string(status)});
+}
+
+HttpServerOptions ServerOptions(const Options& o) {
+  HttpServerOptions h;
+  h.limits.maxBody = o.maxBodyBytes;
+  h.limits.methods = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+  h.readTimeout = o.readTimeout;
+  h.idleTimeout = o.idleTimeout;
+  h.maxConnections = o.maxConnections;
+  return h;
 }
 
 }  // namespace
@@ -103,33 +121,31 @@ struct ControllerServer::Impl {
   Service& svc;
   Router router = ApiRouter();
   Journal journal;
-  httplib::Server http;
-  bool bound = false;
-  std::atomic<bool> stopRequested{false};
-  std::atomic<bool> finished{false};
+  HttpServer http;
 
-  explicit Impl(Service& s) : svc(s) {}
+  explicit Impl(Service& s)
+      : svc(s),
+        http(
+            ServerOptions(s.opts), [this](const HttpRequest& req) { return Handle(req); },
+            LayerError) {}
 
   // `trusted` names the account of a request that needs no signature.
-  Reply Dispatch(const httplib::Request& req, const Headers& headers, std::string_view rawPath,
-                 std::string_view rawQuery, const std::string* trusted,
-                 std::vector<std::string>& xlog);
-  void Handle(const httplib::Request& req, httplib::Response& res);
-  void Install();
+  Reply Dispatch(const HttpRequest& req, std::string_view rawPath, std::string_view rawQuery,
+                 const std::string* trusted, std::vector<std::string>& xlog);
+  HttpResponse Handle(const HttpRequest& req);
 };
 
-Reply ControllerServer::Impl::Dispatch(const httplib::Request& req, const Headers& headers,
-                                       std::string_view rawPath, std::string_view rawQuery,
-                                       const std::string* trusted, std::vector<std::string>& xlog) {
+Reply ControllerServer::Impl::Dispatch(const HttpRequest& req, std::string_view rawPath,
+                                       std::string_view rawQuery, const std::string* trusted,
+                                       std::vector<std::string>& xlog) {
   auto start = std::chrono::steady_clock::now();
   auto path = PercentDecode(rawPath, false);
   if (path.err) return Reply::OfError(path.err);
-  std::string host = req.get_header_value("Host");
-  std::string contentType = req.get_header_value("Content-Type");
-  SignedParts parts{req.method, path.value, rawQuery, host, contentType, headers, req.body};
-  auto account = trusted
-                     ? Result<std::string>(*trusted)
-                     : VerifyAuthorization(req.get_header_value("Authorization"), parts, svc.keys);
+  SignedParts parts{
+      req.method,  path.value, rawQuery, req.Header("Host"), req.Header("Content-Type"),
+      req.headers, req.body};
+  auto account = trusted ? Result<std::string>(*trusted)
+                         : VerifyAuthorization(req.Header("Authorization"), parts, svc.keys);
   xlog.push_back(LogEntry("auth", start, account.err));
   if (account.err) return Reply::OfError(account.err);
 
@@ -164,21 +180,13 @@ Reply ControllerServer::Impl::Dispatch(const httplib::Request& req, const Header
   return r.err ? Reply::OfError(r.err) : std::move(r.value);
 }
 
-void ControllerServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
-  std::string reqid = req.get_header_value("X-Reqid");
+HttpResponse ControllerServer::Impl::Handle(const HttpRequest& req) {
+  std::string reqid(req.Header("X-Reqid"));
   if (reqid.empty()) reqid = NewRequestId();
   std::string_view target = req.target;
   size_t q = target.find('?');
   std::string_view rawPath = target.substr(0, q);
   std::string_view rawQuery = q == std::string_view::npos ? "" : target.substr(q + 1);
-  Headers headers;
-  for (const auto& [name, value] : req.headers) {
-    // The HTTP library files the peer's addresses among the headers.
-    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
-        name == "LOCAL_PORT")
-      continue;
-    headers.emplace_back(name, value);
-  }
   std::vector<std::string> xlog;
   Reply reply;
   std::string account;
@@ -186,54 +194,20 @@ void ControllerServer::Impl::Handle(const httplib::Request& req, httplib::Respon
     if (!svc.keys.count(account)) {
       reply = Reply::OfError(InvalidArgs("unknown access key"));
     } else {
-      reply = Dispatch(req, headers, rawPath, rawQuery, &account, xlog);
+      reply = Dispatch(req, rawPath, rawQuery, &account, xlog);
     }
   } else if (svc.opts.debug && rawPath.rfind("/debug/", 0) == 0) {
     reply = HandleDebug(svc, req.method, rawPath, req.body);
     xlog.push_back("debug");
   } else {
     journal.Record(
-        {req.method, rawPath, rawQuery, req.get_header_value("Content-Type"), req.body, &headers});
-    reply = Dispatch(req, headers, rawPath, rawQuery, nullptr, xlog);
+        {req.method, rawPath, rawQuery, req.Header("Content-Type"), req.body, &req.headers});
+    reply = Dispatch(req, rawPath, rawQuery, nullptr, xlog);
   }
-  WriteReply(res, reply, reqid, xlog);
+  return ToResponse(reply, reqid, xlog);
 }
 
-void ControllerServer::Impl::Install() {
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
-  // The library matches its decoded path, which may hold line ends.
-  const std::string any = "[\\s\\S]*";
-  http.Get(any, handler);
-  http.Post(any, handler);
-  http.Put(any, handler);
-  http.Patch(any, handler);
-  http.Delete(any, handler);
-  http.Options(any, handler);
-  http.set_payload_max_length(svc.opts.maxBodyBytes);
-  // Answers the HTTP layer makes itself (too large a body, a request that
-  // does not parse) get the controller's shape as well.
-  http.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty() || res.has_header("X-Reqid"))
-          return httplib::Server::HandlerResponse::Unhandled;
-        std::string reqid = req.get_header_value("X-Reqid");
-        res.set_header("X-Reqid", reqid.empty() ? NewRequestId() : reqid);
-        res.set_header("X-Log", "http/" + std::to_string(res.status));
-        auto [name, desc] = HttpLayerError(res.status);
-        res.set_content(ErrorBody(name, desc), "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  http.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_header("X-Reqid", NewRequestId());
-        res.set_content(ErrorBody("InternalError", "the request failed"), "application/json");
-      });
-}
-
-ControllerServer::ControllerServer(Service& svc) : impl_(std::make_unique<Impl>(svc)) {
-  impl_->Install();
-}
+ControllerServer::ControllerServer(Service& svc) : impl_(std::make_unique<Impl>(svc)) {}
 
 ControllerServer::~ControllerServer() = default;
 
@@ -242,32 +216,20 @@ Result<int> ControllerServer::Bind() {
   if (!o.journalFile.empty()) {
     if (auto err = impl_->journal.Open(o.journalFile)) return err;
   }
-  int port = o.port;
-  if (port == 0) {
-    port = impl_->http.bind_to_any_port(o.address);
-  } else if (!impl_->http.bind_to_port(o.address, port)) {
-    port = -1;
+  auto port = impl_->http.Bind(o.address, o.port);
+  if (port.err) {
+    return NewError("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " +
+                    port.err.Text());
   }
-  if (port < 0) {
-    return NewError("cannot listen on " + o.address + ":" + std::to_string(o.port));
-  }
-  impl_->bound = true;
-  return port;
+  return port.value;
 }
 
 void ControllerServer::Run() {
-  if (impl_->bound && !impl_->stopRequested) impl_->http.listen_after_bind();
-  impl_->finished = true;
+  impl_->http.Run();
 }
 
 void ControllerServer::Stop() {
-  impl_->stopRequested = true;
-  // The server forgets a stop that comes before its accept loop runs, so
-  // wait until it runs, or until Run has seen the request and returned.
-  while (!impl_->http.is_running() && !impl_->finished) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  impl_->http.stop();
+  impl_->http.Stop();
 }
 
 }  // namespace morva::zarnlocal

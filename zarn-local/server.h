@@ -9,10 +9,6 @@
 #include "journal.h"
 #include "service.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace morva::zarnlocal {
 
 class ControllerServer {

@@ -13,6 +13,7 @@ Result<State> InitialState(const Options& opts) {
   State s;
   SetDefaultCatalog(s);
   if (!opts.stateFile.empty()) {
+    RemoveStaleTemporaries(opts.stateFile);
     auto loaded = LoadStateFile(opts.stateFile);
     if (loaded.err) return loaded.err;
     if (loaded.value) s = std::move(*loaded.value);

@@ -59,7 +59,7 @@ Command* Command::FindChild(std::string_view name) const {
 std::vector<const Command*> Command::ListedCommands() const {
   std::vector<const Command*> listed;
   for (const Command* c : children_) {
-    if (c != helpCmd_.get()) listed.push_back(c);
+    if (c != helpCmd_.get() && !c->hidden) listed.push_back(c);
   }
   return listed;
 }
@@ -74,7 +74,7 @@ void Command::Print(std::string_view text) const {
   }
 }
 
-void Command::prepare() {
+void Command::Prepare() {
   if (!children_.empty() && !helpCmd_ && !FindChild("help")) {
     helpCmd_ = std::make_unique<Command>(CommandSpec{
         .use = "help [command]",
@@ -85,6 +85,9 @@ void Command::prepare() {
     helpCmd_->run = [this](Command&, const std::vector<std::string>& args) {
       return runHelpCommand(args);
     };
+    std::vector<std::string> topics;
+    for (const Command* c : ListedCommands()) topics.push_back(c->Name());
+    helpCmd_->args = {Words(std::move(topics))};
     AddCommand(*helpCmd_);
   }
   FlagList accepted = AcceptedFlags();
@@ -92,7 +95,7 @@ void Command::prepare() {
     char shorthand = accepted.LookupShorthand('h') ? 0 : 'h';
     flags_.Bool(&helpRequested_, "help", shorthand, false, "help for " + Name());
   }
-  for (Command* c : children_) c->prepare();
+  for (Command* c : children_) c->Prepare();
 }
 
 Result<Command::Found> Command::find(const std::vector<std::string>& args) {
@@ -114,7 +117,7 @@ Result<Command::Found> Command::find(const std::vector<std::string>& args) {
 }
 
 Error Command::Execute(const std::vector<std::string>& args) {
-  prepare();
+  Prepare();
   auto found = find(args);
   if (found.err) return found.err;
   Command& cmd = *found->cmd;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "cli/completion.h"
 #include "cli/flags.h"
 
 namespace morva::cli {
@@ -29,6 +30,10 @@ struct CommandSpec {
   std::string example{};
   // Words that suggest this command when typed as an unknown one.
   std::vector<std::string> suggestFor{};
+  // Runs when named, yet no help page lists it and no suggestion offers it.
+  bool hidden = false;
+  // What completion offers for each positional argument, in order.
+  std::vector<Completion> args{};
 };
 
 // How help pages list subcommands and what closes every page. Set on the
@@ -78,7 +83,8 @@ class Command : public CommandSpec {
   // Subcommands in alphabetical order of name, the help command included.
   const std::vector<Command*>& Commands() const { return children_; }
   Command* FindChild(std::string_view name) const;
-  // Subcommands that help lists and suggestions offer.
+  // Subcommands that help lists and suggestions offer: all but the hidden
+  // ones and the help command.
   std::vector<const Command*> ListedCommands() const;
 
   void SetHelpLayout(HelpLayout layout) { layout_ = std::move(layout); }
@@ -88,6 +94,11 @@ class Command : public CommandSpec {
 
   std::string HelpText() const;
   void Help() const { Print(HelpText()); }
+
+  // Adds the help flag to every command and the help command to the root,
+  // once; Execute does it first. What reads the whole tree (help, manual
+  // page, completion scripts) sees them after this.
+  void Prepare();
 
   // Runs the command line args (the process's arguments after the program
   // path) from this command, normally the root.
@@ -99,8 +110,6 @@ class Command : public CommandSpec {
     std::vector<std::string> args;  // the arguments minus the command names
   };
   Result<Found> find(const std::vector<std::string>& args);
-  // Adds the help flag to every command and the help command to the root.
-  void prepare();
   Error runHelpCommand(const std::vector<std::string>& args);
 
   Command* parent_ = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "cli/completion.h"
 
 namespace morva::cli {
 
@@ -18,9 +19,10 @@ struct Flag {
   char shorthand = 0;  // 0 when the flag has none
   std::string usage;
   std::variant<bool*, std::string*, uint32_t*> target;
-  std::string defValue;  // the default, as text
-  bool hidden = false;   // accepted, never listed
-  bool changed = false;  // set on the command line
+  std::string defValue;     // the default, as text
+  bool hidden = false;      // accepted, never listed
+  bool changed = false;     // set on the command line
+  Completion completion{};  // what a shell offers for the value
 
   bool IsBool() const { return std::holds_alternative<bool*>(target); }
   // The value's type as help shows it: "" for booleans, "string", "uint".

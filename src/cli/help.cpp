@@ -51,7 +51,9 @@ void appendGroups(std::string& out, const Command& cmd) {
   std::vector<std::string> groups = layout.groups;
   if (groups.empty()) groups.emplace_back("Available");
   size_t width = kMinNameWidth;
-  for (const Command* c : cmd.Commands()) width = std::max(width, RuneCount(c->Name()));
+  for (const Command* c : cmd.Commands()) {
+    if (!c->hidden) width = std::max(width, RuneCount(c->Name()));
+  }
   std::vector<const Command*> listed = cmd.ListedCommands();
   for (const std::string& group : groups) {
     out += "\n\n" + group + " Commands:";

@@ -1,6 +1,7 @@
 #include "commands/attach.h"
 
 #include "commands/command_errors.h"
+#include "commands/complete_values.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 
@@ -20,10 +21,11 @@ Error attachRun(cli::Command&, const std::vector<std::string>&) {
 
 cli::Command& initAttachCmd() {
   attachCmd.run = wrapError(attachRun);
+  attachCmd.args = {vexaNames()};
   attachCmd.example = replaceToolName(
       "  morvactl attach <vexa> --region <region> --instance <instanceId>", cmdName());
   cli::FlagSet& f = attachCmd.Flags();
-  f.String(&attachArgs.region, "region", 'r', "", "");
+  f.String(&attachArgs.region, "region", 'r', "", "").completion = regionNames();
   f.String(&attachArgs.instId, "instance", 'i', "", "");
   return attachCmd;
 }

@@ -2,6 +2,7 @@
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/complete_values.h"
 #include "commands/deploy_sort.h"
 #include "commands/logger.h"
 #include "commands/root.h"
@@ -95,6 +96,7 @@ Error deployRun(cli::Command&, const std::vector<std::string>& args) {
 
 cli::Command& initDeployCmd() {
   deployCmd.run = wrapError(deployRun);
+  deployCmd.args = {vexaNames(), releaseVersions()};
   deployCmd.example = exampleText(R"(
 morvactl deploy <vexa> --all
 morvactl deploy <vexa> --id <deployment_id>
@@ -103,7 +105,7 @@ morvactl deploy <vexa> <verstr> --region <region> --expect <num>
   cli::FlagSet& f = deployCmd.Flags();
   f.Bool(&deployArgs.all, "all", 'a', false, "");
   f.String(&deployArgs.id, "id", 'i', "", "");
-  f.String(&deployArgs.region, "region", 'r', "", "");
+  f.String(&deployArgs.region, "region", 'r', "", "").completion = regionNames();
   f.Uint32(&deployArgs.expect, "expect", 'e', 0, "");
   return deployCmd;
 }

@@ -2,6 +2,7 @@
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
@@ -57,6 +58,7 @@ Error instanceRun(cli::Command&, const std::vector<std::string>& args) {
 
 cli::Command& initInstanceCmd() {
   instanceCmd.run = wrapError(instanceRun);
+  instanceCmd.args = {vexaNames()};
   instanceCmd.example = exampleText(R"(
 morvactl instance <vexa> --all
 morvactl instance <vexa> --region <region>
@@ -64,8 +66,8 @@ morvactl instance <vexa> --release <release>
 )");
   cli::FlagSet& f = instanceCmd.Flags();
   f.Bool(&instanceArgs.all, "all", 'a', false, "");
-  f.String(&instanceArgs.region, "region", 'r', "", "");
-  f.String(&instanceArgs.release, "release", 'l', "", "");
+  f.String(&instanceArgs.region, "region", 'r', "", "").completion = regionNames();
+  f.String(&instanceArgs.release, "release", 'l', "", "").completion = releaseVersions();
   return instanceCmd;
 }
 

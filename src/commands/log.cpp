@@ -2,6 +2,7 @@
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/complete_values.h"
 #include "commands/humanize_time.h"
 #include "commands/logger.h"
 #include "commands/root.h"
@@ -40,12 +41,29 @@ const RecordsLayout jsonLayout{Each(self, Layout<Record>{Json(self), "\n"})};
 const RecordsLayout bunyanLayout{
     Each(self, Layout<Record>{Json([](const Record& r) { return recode_bunyan(r); }), "\n"})};
 
+struct showForm {
+  const char* name;  // as --show names it
+  const RecordsLayout* layout;
+};
+
+const showForm showForms[] = {
+    {"simple", &simpleLayout},
+    {"detail", &detailLayout},
+    {"json", &jsonLayout},
+    {"bunyan", &bunyanLayout},
+};
+
 const RecordsLayout* layoutFor(const std::string& show) {
-  if (show == "simple") return &simpleLayout;
-  if (show == "detail") return &detailLayout;
-  if (show == "json") return &jsonLayout;
-  if (show == "bunyan") return &bunyanLayout;
+  for (const showForm& form : showForms) {
+    if (show == form.name) return form.layout;
+  }
   return nullptr;
+}
+
+std::vector<std::string> showNames() {
+  std::vector<std::string> names;
+  for (const showForm& form : showForms) names.push_back(form.name);
+  return names;
 }
 
 // A bound typed as YYYYMMDD[hh[mm[ss]]] is sent as epoch milliseconds.
@@ -104,6 +122,7 @@ Error logRun(cli::Command&, const std::vector<std::string>& args) {
 
 cli::Command& initLogCmd() {
   logCmd.run = wrapError(logRun);
+  logCmd.args = {vexaNames(), releaseVersions()};
   logCmd.example = exampleText(R"(
 morvactl log <vexa> <version> --region z0 --from 20161014032207
 morvactl log <vexa> <version> --region z0 --keyword ERROR
@@ -118,10 +137,11 @@ morvactl log <vexa> <version> --region z0 --show detail
            "format: [<year><mont><day>hour><min>]. e.g. 201610180000");
   f.String(&logArg.LogSearchArgs.InstanceID, "instance_id", 0, "", "");
   f.String(&logArg.LogSearchArgs.Keyword, "keyword", 'k', "", "e.g. ERROR");
-  f.String(&logArg.LogSearchArgs.Type, "type", 0, "", "format: stdout|stderr|0");
+  f.String(&logArg.LogSearchArgs.Type, "type", 0, "", "format: stdout|stderr|0").completion =
+      cli::Words({"stdout", "stderr", "0"});
   f.Uint32(&logArg.size, "size", 0, 100, "");
-  f.String(&logArg.region, "region", 'r', "", "");
-  f.String(&logArg.show, "show", 0, "simple", "simple|detail");
+  f.String(&logArg.region, "region", 'r', "", "").completion = regionNames();
+  f.String(&logArg.show, "show", 0, "simple", "simple|detail").completion = cli::Words(showNames());
   return logCmd;
 }
 

@@ -1,5 +1,6 @@
 #include "commands/pull.h"
 
+#include "commands/complete_values.h"
 #include "commands/image_transfer.h"
 #include "commands/logger.h"
 #include "commands/root.h"
@@ -35,6 +36,7 @@ Error pullImageRun(cli::Command&, const std::vector<std::string>& args) {
 
 cli::Command& initPullImageCmd() {
   pullImageCmd.run = wrapError(pullImageRun);
+  pullImageCmd.args = {imageNames()};
   pullImageCmd.example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName());
   return pullImageCmd;
 }

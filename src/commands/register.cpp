@@ -36,7 +36,8 @@ Error registerRun(cli::Command&, const std::vector<std::string>& args) {
 cli::Command& initRegisterCmd() {
   registerCmd.run = wrapError(registerRun);
   cli::FlagSet& f = registerCmd.Flags();
-  f.String(&registerArg.mode, "mode", 'm', "private", "vexa mode: private|public|protected.");
+  f.String(&registerArg.mode, "mode", 'm', "private", "vexa mode: private|public|protected.")
+      .completion = cli::Words({"private", "public", "protected"});
   f.String(&registerArg.desc, "description", 'd', "", "Description of this vexa.");
   return registerCmd;
 }

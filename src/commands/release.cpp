@@ -2,6 +2,7 @@
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/release_build.h"
 #include "commands/root.h"
@@ -121,6 +122,7 @@ Error releaseRun(cli::Command&, const std::vector<std::string>& args) {
 
 cli::Command& initReleaseCmd() {
   releaseCmd.run = wrapError(releaseRun);
+  releaseCmd.args = {vexaNames(), releaseVersions()};
   releaseCmd.example = exampleText(
       "\nmorvactl release <vexa>\tlist releases\n"
       "morvactl release <vexa> <version>\tview release\n"
@@ -128,8 +130,10 @@ cli::Command& initReleaseCmd() {
       "morvactl release --config <path>\tbuild one release from zarn.yml\n");
   cli::FlagSet& f = releaseCmd.Flags();
   f.Bool(&releaseArgs.detail, "detail", 'd', false, "show instances");
-  f.String(&releaseArgs.mkconfig, "mkconfig", 'i', "", "init zarn.yml");
-  f.String(&releaseArgs.config, "config", 'c', "", "config path");
+  // Both take the folder of the description file.
+  f.String(&releaseArgs.mkconfig, "mkconfig", 'i', "", "init zarn.yml").completion =
+      cli::Directories();
+  f.String(&releaseArgs.config, "config", 'c', "", "config path").completion = cli::Directories();
   return releaseCmd;
 }
 

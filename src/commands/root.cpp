@@ -6,6 +6,8 @@
 
 #include "commands/apply.h"
 #include "commands/attach.h"
+#include "commands/complete_values.h"
+#include "commands/completion.h"
 #include "commands/deploy.h"
 #include "commands/flavor.h"
 #include "commands/image.h"
@@ -52,7 +54,9 @@ void initRootCmd() {
   for (auto init : {initApplyCmd, initAttachCmd, initDeployCmd, initFlavorsCmd, initListImageCmd,
                     initInstanceCmd, initListCmd, initLogCmd, initLoginCmd, initLogoutCmd,
                     initPullImageCmd, initPushImageCmd, initRegionCmd, initRegisterCmd,
-                    initReleaseCmd, initUnApplyCmd, initUnRegisterCmd}) {
+                    initReleaseCmd, initUnApplyCmd, initUnRegisterCmd,
+                    // Hidden: for shells that complete the command line.
+                    initCompletionCmd, initCompleteCmd}) {
     RootCmd.AddCommand(init());
   }
   RootCmd.SetHelpLayout({
@@ -63,8 +67,10 @@ void initRootCmd() {
   RootOptions& opts = rootOptions();
   cli::FlagSet& shared = RootCmd.PersistentFlags();
   shared.Bool(&opts.local, "local", 0, false, "Connect to local backend.").hidden = true;
-  shared.String(&opts.hostsConfigFile, "hosts_config", 0, "", "Use local host config file.")
-      .hidden = true;
+  cli::Flag& hosts =
+      shared.String(&opts.hostsConfigFile, "hosts_config", 0, "", "Use local host config file.");
+  hosts.hidden = true;
+  hosts.completion = cli::Files();
   RootCmd.Flags().Bool(&opts.showVersion, "version", 'v', false, "Show version of this tool.");
 }
 
@@ -120,9 +126,13 @@ std::string exampleText(std::string_view written) {
   return replaceToolName(render::renderIdent(written), "  " + cmdName());
 }
 
-int Main(int argc, char** argv) {
-  processArgs() = platform::CommandLine(argc, argv);
+void SetUpCommands(std::vector<std::string> args) {
+  processArgs() = std::move(args);
   initRootCmd();
+}
+
+int Main(int argc, char** argv) {
+  SetUpCommands(platform::CommandLine(argc, argv));
   if (platform::StartedFromGraphicalShell()) {
     // Nobody may be there to read it; the pause below is what matters.
     IgnoreError(platform::WriteStderr(

@@ -43,6 +43,10 @@ std::string exampleText(std::string_view written);
 // written with every "morvactl" replaced by replacement, nothing else.
 std::string replaceToolName(std::string_view written, std::string_view replacement);
 
+// Builds the command tree for a process started with args (the program
+// path first), which give the invocation name; Main does it first.
+void SetUpCommands(std::vector<std::string> args);
+
 // Runs the tool with the process's arguments; returns the exit status.
 int Main(int argc, char** argv);
 

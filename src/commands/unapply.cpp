@@ -2,6 +2,7 @@
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 
@@ -23,6 +24,7 @@ Error unApplyRun(cli::Command&, const std::vector<std::string>& args) {
 
 cli::Command& initUnApplyCmd() {
   unApplyCmd.run = wrapError(unApplyRun);
+  unApplyCmd.args = {vexaNames()};
   return unApplyCmd;
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 
@@ -26,6 +27,7 @@ Error unRegisterRun(cli::Command&, const std::vector<std::string>& args) {
 
 cli::Command& initUnRegisterCmd() {
   unRegisterCmd.run = wrapError(unRegisterRun);
+  unRegisterCmd.args = {vexaNames()};
   return unRegisterCmd;
 }
 

@@ -71,6 +71,7 @@ class LocalController {
   bool running() const { return pid_ > 0; }
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
   // A host configuration file for `morvactl --hosts_config FILE`.
   std::string HostsConfigFile() const { return dir_ + "/hosts.json"; }

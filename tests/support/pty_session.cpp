@@ -61,9 +61,9 @@ bool PtySession::readSome(int timeoutMs) {
   return true;
 }
 
-bool PtySession::WaitFor(const std::string& text, int timeoutMs) {
+bool PtySession::WaitFor(const std::string& text, int timeoutMs, size_t from) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (screen_.find(text) == std::string::npos) {
+  while (screen_.find(text, from) == std::string::npos) {
     if (!readSome(msLeft(deadline))) return false;
   }
   return true;

@@ -17,9 +17,9 @@ class PtySession {
              const std::vector<std::string>& env, int columns = 0);
   ~PtySession();
 
-  // Reads what the terminal shows until it holds text; false on timeout
-  // or when the program ended first.
-  bool WaitFor(const std::string& text, int timeoutMs = 10000);
+  // Reads what the terminal shows until it holds text (at from or past
+  // it); false on timeout or when the program ended first.
+  bool WaitFor(const std::string& text, int timeoutMs = 10000, size_t from = 0);
   // Waits until the program has switched echo off.
   bool WaitForRawMode(int timeoutMs = 10000);
   bool EchoOn() const;

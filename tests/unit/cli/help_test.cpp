@@ -105,6 +105,24 @@ TEST_F(HelpTest, UnknownHelpTopicShowsRootHelp) {
   EXPECT_EQ(help({"help", "nope"}), "Unknown help topic \"nope\"\n" + page);
 }
 
+TEST_F(HelpTest, HiddenCommandRunsYetNoPageOrSuggestionNamesIt) {
+  std::string page = help({"-h"});
+  // Longer than any listed name: it would widen the name column if counted.
+  Command hidden{{.use = "__hidden-values", .shortHelp = "Not listed.", .hidden = true}};
+  bool ran = false;
+  hidden.run = [&ran](Command&, const std::vector<std::string>&) {
+    ran = true;
+    return Error();
+  };
+  t.root.AddCommand(hidden);
+  EXPECT_EQ(help({"-h"}), page);
+  EXPECT_EQ(help({"help", "__hidden-values"}).substr(0, 12), "Not listed.\n");
+  EXPECT_FALSE(t.Execute({"__hidden-values"}));
+  EXPECT_TRUE(ran);
+  Error unknown = t.Execute({"__hidden"});
+  EXPECT_EQ(unknown.Text(), "unknown command \"__hidden\" for \"tool\"");
+}
+
 TEST(FlagUsagesTest, AlignsThreeBlanksAfterTheLongestStart) {
   bool b = false;
   std::string s;

@@ -71,6 +71,29 @@ TEST_F(StateFileTest, ABrokenStateFileStopsTheStart) {
   EXPECT_NE(port.err.Text().find("state"), std::string::npos) << port.err.Text();
 }
 
+// A run killed between writing its temporary file and renaming it leaves
+// the file behind; the next start removes it, and only it.
+TEST_F(StateFileTest, TemporaryFilesOfEarlierRunsAreRemovedAtStart) {
+  Ok("POST", "/v1/vexas", R"({"name":"demo","mode":"PUBLIC"})");
+  Error stopped = lc.Stop();
+  ASSERT_FALSE(stopped) << stopped.Text();
+  const struct {
+    const char* name;
+    bool stays;
+  } files[] = {
+      {"state.json.tmp.4242", false}, {"state.json.tmp.1", false},     {"state.json.tmp.", true},
+      {"state.json.tmp.12a", true},   {"state.json.tmp.42.bak", true}, {"state.json.tmp", true},
+      {"other.json.tmp.42", true},    {"xstate.json.tmp.42", true},    {"state.json.bak", true},
+  };
+  for (const auto& f : files) std::ofstream(dir / f.name) << "{";
+  std::filesystem::create_directory(dir / "state.json.tmp.77");  // not a file of ours
+
+  StartWith(opts);
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.name), f.stays) << f.name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "state.json.tmp.77"));
+  EXPECT_EQ(Ok("GET", "/v1/vexas")[0]["name"], "demo");
+}
+
 TEST(StateTextTest, RoundTripsEveryRecord) {
   State s;
   VexaRec v;

@@ -1,0 +1,169 @@
+#include "commands/manual.h"
+
+#include "cli/manpage.h"
+#include "commands/completion.h"
+#include "commands/root.h"
+#include "platform/fs.h"
+#include "platform/stdlog.h"
+
+namespace morva::commands {
+namespace {
+
+using Kind = cli::ManBlock::Kind;
+
+cli::ManBlock para(std::string text) {
+  return {.kind = Kind::Paragraph, .text = std::move(text)};
+}
+cli::ManBlock item(std::string tag, std::string text) {
+  return {.kind = Kind::Item, .tag = std::move(tag), .text = std::move(text)};
+}
+cli::ManBlock literal(std::string text) {
+  return {.kind = Kind::Literal, .text = std::move(text)};
+}
+
+cli::ManSection environment() {
+  return {
+      "ENVIRONMENT",
+      {
+          item("DOCKER_HOST",
+               "The Docker daemon that push and pull use: unix:///path (the default is\n"
+               "unix:///var/run/docker.sock), tcp://host:port, or on Windows\n"
+               "npipe:////./pipe/docker_engine."),
+          item("LOCALAPPDATA, APPDATA, HOME",
+               "Where the credential file is kept: LOCALAPPDATA/morvactl/conf, else\n"
+               "APPDATA/morvactl/conf, else HOME/.morvactl (HOMEDRIVE followed by HOMEPATH\n"
+               "when HOME is empty)."),
+          item("http_proxy, https_proxy, no_proxy",
+               "The proxy for http:// and https:// requests to the controller and to a\n"
+               "Docker daemon at a tcp:// address, and the hosts reached directly: a\n"
+               "comma-separated list of *, IP addresses, CIDR networks and domains, each with\n"
+               "an optional :port. The upper-case names are read when the lower-case ones\n"
+               "are unset or empty (HTTP_PROXY not when REQUEST_METHOD is set). Loopback\n"
+               "hosts and Docker's local sockets are never proxied."),
+          item("SSL_CERT_FILE, SSL_CERT_DIR",
+               "A file of PEM certificates, and a folder of them named by hash, that an\n"
+               "https:// controller's certificate is checked against instead of the system's\n"
+               "store (on Linux; on Windows the system's store is always used)."),
+          item("MORVACTL_TIMEOUT",
+               "A deadline for the whole command, counted from its start: a duration such as\n"
+               "90s, 2m or 1h30m. A command still running then ends with an error. Unset,\n"
+               "empty or 0: no deadline."),
+          item("MORVACTL_ACCESS_KEY, MORVACTL_SECRET_KEY",
+               "When both are set and not empty, every command that needs keys uses them\n"
+               "instead of the credential file, which is then neither read nor required;\n"
+               "login and logout keep working on the file. One set without the other is an\n"
+               "error naming both. This is how a CI pipeline uses the tool without writing\n"
+               "the secret to disk or showing it in the process list."),
+          item("MORVACTL_DEBUG",
+               "With the value api, every HTTP exchange with the controller and the Docker\n"
+               "daemon is traced on standard error: method, URL, request headers, status,\n"
+               "answer headers, the time taken, the request id and the first 2 KiB of each\n"
+               "JSON body. The signature in Authorization, the X-Registry-Auth header and\n"
+               "the registry token of an image-token answer are shown as <redacted>; the\n"
+               "secret key never appears, and standard output is the same as without the\n"
+               "trace. Another value is refused with an error before anything is sent."),
+      },
+  };
+}
+
+cli::ManSection files() {
+  return {
+      "FILES",
+      {
+          item("~/.morvactl/.digestauth",
+               "The access key and the secret key, encrypted, written by login with mode\n"
+               "0600 and removed by logout; in LOCALAPPDATA/morvactl/conf/.digestauth (or\n"
+               "under APPDATA) when that variable is set."),
+          item("zarn.yaml",
+               "The release description file in a project folder: a commented default is\n"
+               "written by release --mkconfig <folder>, and release --config <folder> creates\n"
+               "the release it describes."),
+      },
+  };
+}
+
+cli::ManSection exitStatus() {
+  return {
+      "EXIT STATUS",
+      {
+          item("0",
+               "Success; also a command missing an argument, which prints what is\n"
+               "missing and its help."),
+          item("1", "Failure: one error line, led by the date and time, on standard error."),
+          item("2", "The controller's address could not be read."),
+      },
+  };
+}
+
+cli::ManSection example() {
+  return {
+      "EXAMPLES",
+      {
+          para("A session: log in, register a vexa, write and build a release, deploy it to\n"
+               "two instances and look at what runs."),
+          literal("$ morvactl login -u <access key> -p <secret key>\n"
+                  "$ morvactl register demo -m public -d \"A first vexa\"\n"
+                  "$ morvactl release --mkconfig app     # then edit app/zarn.yaml\n"
+                  "$ morvactl release --config app\n"
+                  "$ morvactl region\n"
+                  "$ morvactl deploy demo v1 --region z0 --expect 2\n"
+                  "$ morvactl deploy demo --all\n"
+                  "$ morvactl instance demo --all\n"
+                  "$ morvactl log demo v1 --region z0 --keyword ERROR\n"
+                  "$ morvactl logout"),
+      },
+  };
+}
+
+}  // namespace
+
+std::string manualPage(const std::string& date) {
+  RootCmd.Prepare();
+  std::vector<cli::ManSection> sections = {
+      {"SHELL COMPLETION", cli::HelpBlocks(completionCmd.longHelp)},
+      environment(),
+      files(),
+      exitStatus(),
+      example(),
+  };
+  return cli::ManPage(RootCmd, {
+                                   .name = "morvactl",
+                                   .section = "1",
+                                   .date = date,
+                                   .source = "morvactl " + std::string(VERSION),
+                                   .manual = "User Commands",
+                                   .summary = RootCmd.shortHelp,
+                                   .sections = std::move(sections),
+                               });
+}
+
+Error writeShippedFiles(const std::string& folder, const std::string& date) {
+  if (Error err = platform::WriteFile(folder + "/morvactl.1", manualPage(date), 0644)) return err;
+  struct script {
+    const char* shell;
+    const char* file;
+  };
+  for (script s : {script{"bash", "morvactl.bash"}, script{"zsh", "_morvactl"},
+                   script{"fish", "morvactl.fish"}}) {
+    Result<std::string> text = completionScript(s.shell);
+    if (text.err) return text.err;
+    if (Error err = platform::WriteFile(folder + "/" + s.file, *text, 0644)) return err;
+  }
+  return {};
+}
+
+int ShippedFilesMain(int argc, char** argv) {
+  if (argc != 3) {
+    platform::StdLog("usage: " + std::string(argv[0]) + " <folder> <date>");
+    return 2;
+  }
+  // One entry: the invocation name is the fixed one.
+  SetUpCommands({"morvactl"});
+  if (Error err = writeShippedFiles(argv[1], argv[2])) {
+    platform::StdLog(err.Text());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace morva::commands

@@ -1,0 +1,261 @@
+#include "http_request.h"
+
+#include <algorithm>
+
+namespace morva::zarnlocal {
+
+namespace {
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The words of a line between runs of blanks.
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    size_t start = line.find_first_not_of(' ', pos);
+    if (start == std::string_view::npos) break;
+    size_t end = std::min(line.find(' ', start), line.size());
+    out.push_back(line.substr(start, end - start));
+    pos = end;
+  }
+  return out;
+}
+
+// A comma-separated header value holding the token (letter case ignored).
+bool HasToken(std::string_view value, std::string_view token) {
+  while (!value.empty()) {
+    size_t comma = std::min(value.find(','), value.size());
+    if (SameFold(Trim(value.substr(0, comma)), token)) return true;
+    value.remove_prefix(std::min(comma + 1, value.size()));
+  }
+  return false;
+}
+
+constexpr uint64_t kTooLarge = ~uint64_t{0};
+
+// Decimal digits only; kTooLarge past what 64 bits hold.
+bool ParseLength(std::string_view text, uint64_t& out) {
+  if (text.empty()) return false;
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    out = out > (kTooLarge - 9) / 10 ? kTooLarge : out * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Lower(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+}  // namespace
+
+std::string_view HttpRequest::Header(std::string_view name) const {
+  for (const auto& [n, v] : headers) {
+    if (SameFold(n, name)) return v;
+  }
+  return {};
+}
+
+void RequestReader::Reset() {
+  state_ = State::Head;
+  chunk_ = Chunk::Size;
+  failure_ = 0;
+  request_ = HttpRequest();
+  requestLineSeen_ = false;
+  headBytes_ = 0;
+  searched_ = 0;
+  chunked_ = false;
+  left_ = 0;
+  http11_ = false;
+  keepAlive_ = true;
+  expectContinue_ = false;
+}
+
+void RequestReader::Fail(int status) {
+  state_ = State::Failed;
+  failure_ = status;
+  keepAlive_ = false;
+}
+
+size_t RequestReader::Feed(std::string_view bytes) {
+  size_t used = 0;
+  while (used < bytes.size() && (state_ == State::Head || state_ == State::Body)) {
+    size_t n = state_ == State::Head ? FeedHead(bytes.substr(used)) : FeedBody(bytes.substr(used));
+    if (n == 0) break;
+    used += n;
+  }
+  return used;
+}
+
+size_t RequestReader::NextLine(std::string_view bytes, int status, std::string_view& line) {
+  std::string_view window = bytes.substr(0, limits_.maxLine);
+  // What was searched before comes again: a line sent a byte at a time is
+  // searched once, not once per byte.
+  size_t end = window.find('\n', std::min(searched_, window.size()));
+  if (end == std::string_view::npos) {
+    searched_ = window.size();
+    if (bytes.size() >= limits_.maxLine) Fail(status);
+    return 0;
+  }
+  searched_ = 0;
+  if (end == 0 || bytes[end - 1] != '\r') {
+    Fail(400);
+    return 0;
+  }
+  line = bytes.substr(0, end - 1);
+  return end + 1;
+}
+
+size_t RequestReader::FeedHead(std::string_view bytes) {
+  std::string_view line;
+  size_t n = NextLine(bytes, requestLineSeen_ ? 400 : 414, line);
+  if (n == 0) return 0;
+  headBytes_ += n;
+  if (headBytes_ > limits_.maxHead) {
+    Fail(431);
+  } else if (!requestLineSeen_) {
+    RequestLine(line);
+  } else if (line.empty()) {
+    HeadDone();
+  } else {
+    HeaderLine(line);
+  }
+  return n;
+}
+
+void RequestReader::RequestLine(std::string_view line) {
+  requestLineSeen_ = true;
+  auto words = Words(line);
+  if (words.size() != 3 || !limits_.methods.count(words[0]) ||
+      (words[2] != "HTTP/1.1" && words[2] != "HTTP/1.0")) {
+    return Fail(400);
+  }
+  std::string_view target = words[1].substr(0, words[1].find('#'));
+  if (target.empty()) return Fail(400);
+  request_.method = words[0];
+  request_.target = target;
+  http11_ = words[2] == "HTTP/1.1";
+  keepAlive_ = http11_;
+}
+
+void RequestReader::HeaderLine(std::string_view line) {
+  size_t colon = line.find(':');
+  // No name, or blanks before the colon (a folded line starts with one).
+  if (colon == std::string_view::npos || colon == 0 ||
+      line.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
+    return Fail(400);
+  }
+  request_.headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
+}
+
+void RequestReader::HeadDone() {
+  uint64_t length = 0;
+  bool hasLength = false, hasCoding = false;
+  for (const auto& [name, value] : request_.headers) {
+    if (SameFold(name, "Content-Length")) {
+      uint64_t n;
+      if (!ParseLength(value, n) || (hasLength && n != length)) return Fail(400);
+      length = n;
+      hasLength = true;
+    } else if (SameFold(name, "Transfer-Encoding")) {
+      if (hasCoding || !SameFold(value, "chunked")) return Fail(400);
+      hasCoding = true;
+    } else if (SameFold(name, "Connection") && HasToken(value, "close")) {
+      keepAlive_ = false;
+    }
+  }
+  chunked_ = hasCoding;
+  // Both framings at once: the chunks count, and nothing after them is trusted.
+  if (chunked_ && hasLength) keepAlive_ = false;
+  if (!chunked_ && length > limits_.maxBody) return Fail(413);
+  left_ = chunked_ ? 0 : length;
+  bool bodyFollows = chunked_ || length > 0;
+  expectContinue_ = bodyFollows && http11_ && SameFold(request_.Header("Expect"), "100-continue");
+  state_ = bodyFollows ? State::Body : State::Done;
+}
+
+size_t RequestReader::FeedBody(std::string_view bytes) {
+  if (chunked_) return FeedChunks(bytes);
+  size_t take = static_cast<size_t>(std::min<uint64_t>(left_, bytes.size()));
+  request_.body.append(bytes.substr(0, take));
+  left_ -= take;
+  if (left_ == 0) state_ = State::Done;
+  return take;
+}
+
+size_t RequestReader::FeedChunks(std::string_view bytes) {
+  std::string_view line;
+  switch (chunk_) {
+    case Chunk::Size: {
+      size_t n = NextLine(bytes, 400, line);
+      if (n > 0) ChunkSize(line);
+      return n;
+    }
+    case Chunk::Data: {
+      size_t take = static_cast<size_t>(std::min<uint64_t>(left_, bytes.size()));
+      request_.body.append(bytes.substr(0, take));
+      left_ -= take;
+      if (left_ == 0) chunk_ = Chunk::DataEnd;
+      return take;
+    }
+    case Chunk::DataEnd:
+      if (bytes.size() < 2) return 0;
+      if (bytes.substr(0, 2) != "\r\n") {
+        Fail(400);
+        return 0;
+      }
+      chunk_ = Chunk::Size;
+      return 2;
+    case Chunk::Trailer: {
+      // Trailer fields are read past and dropped; the head's bound holds them.
+      size_t n = NextLine(bytes, 400, line);
+      if (n == 0) return 0;
+      headBytes_ += n;
+      if (headBytes_ > limits_.maxHead) {
+        Fail(431);
+      } else if (line.empty()) {
+        state_ = State::Done;
+      }
+      return n;
+    }
+  }
+  return 0;
+}
+
+void RequestReader::ChunkSize(std::string_view line) {
+  uint64_t size = 0;
+  size_t i = 0;
+  for (; i < line.size() && HexDigit(line[i]) >= 0; ++i) {
+    size =
+        size > (kTooLarge >> 4) ? kTooLarge : size << 4 | static_cast<uint64_t>(HexDigit(line[i]));
+  }
+  std::string_view rest = Trim(line.substr(i));
+  if (i == 0 || (!rest.empty() && rest.front() != ';')) return Fail(400);
+  // Refused before any of it comes: the body would pass the bound.
+  if (size > limits_.maxBody - request_.body.size()) return Fail(413);
+  if (size == 0) {
+    chunk_ = Chunk::Trailer;
+  } else {
+    left_ = size;
+    chunk_ = Chunk::Data;
+  }
+}
+
+}  // namespace morva::zarnlocal

@@ -1,0 +1,360 @@
+#include "http_server.h"
+
+#include <algorithm>
+
+#include "net.h"
+
+namespace morva::zarnlocal {
+
+namespace {
+
+constexpr uint64_t kListenToken = 0;
+constexpr size_t kReadPiece = 64 << 10;
+// What one connection may read or write in one turn, so that the others
+// get theirs while a large body or answer goes through.
+constexpr size_t kReadTurn = 256 << 10;
+constexpr size_t kWriteTurn = 4 << 20;
+constexpr size_t kDrainTurn = 1 << 20;
+constexpr size_t kAcceptTurn = 64;
+// A connection that ends with bytes of the peer unread is reset, and the
+// reset may destroy the answer before the peer reads it: after the answer
+// the server shuts its side and reads on for this long.
+constexpr std::chrono::milliseconds kLinger{2000};
+// Out of descriptors, accepting is tried again this much later.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
+// Descriptors kept beside the connections: the listener, the poller, the
+// journal, the state file.
+constexpr size_t kSpareDescriptors = 64;
+
+}  // namespace
+
+struct HttpServer::Connection {
+  enum class Phase { Idle, Reading, Answering, Closing };
+
+  Connection(int f, uint64_t t, const RequestLimits& limits) : fd(f), token(t), reader(limits) {}
+
+  int fd;
+  uint64_t token;
+  Phase phase = Phase::Idle;
+  RequestReader reader;
+  std::string in;  // received, not yet taken by the reader
+  // What is still to be sent: heads first, then the answer's body.
+  std::string out;
+  std::shared_ptr<const void> owner;
+  std::string_view body;
+  bool closeAfter = false;
+  bool peerDone = false;  // the peer has sent all it will
+  bool closed = false;
+  bool watched = false, watchRead = false, watchWrite = false;
+  Clock::time_point deadline;
+  Clock::time_point idleSince;  // when it last became idle or began closing
+};
+
+HttpServer::HttpServer(HttpServerOptions options, Handler handler, Refusal refusal)
+    : options_(std::move(options)),
+      handler_(std::move(handler)),
+      refusal_(std::move(refusal)),
+      scratch_(kReadPiece) {}
+
+HttpServer::~HttpServer() {
+  stop_ = true;
+  for (auto& [token, c] : connections_) Close(*c);
+  if (listenFd_ >= 0) net::Close(listenFd_);
+}
+
+Result<int> HttpServer::Bind(const std::string& address, int port) {
+  auto poller = net::Poller::Open();
+  if (poller.err) return poller.err;
+  poller_ = std::move(poller.value);
+  size_t limit = net::RaiseDescriptorLimit(options_.maxConnections + kSpareDescriptors);
+  options_.maxConnections = std::min(
+      options_.maxConnections, std::max<size_t>(limit, 2 * kSpareDescriptors) - kSpareDescriptors);
+  auto listener = net::Listen(address, port);
+  if (listener.err) return listener.err;
+  listenFd_ = listener.value.fd;
+  return listener.value.port;
+}
+
+void HttpServer::Stop() {
+  stop_ = true;
+  if (poller_) poller_->Wake();
+}
+
+void HttpServer::Run() {
+  if (!poller_ || listenFd_ < 0) return;
+  WatchListener(true);
+  while (!stop_) {
+    auto now = Clock::now();
+    std::chrono::milliseconds wait(-1);
+    if (nextDeadline_ != Clock::time_point::max()) {
+      wait = std::chrono::ceil<std::chrono::milliseconds>(
+          std::max(nextDeadline_ - now, Clock::duration(0)));
+    }
+    for (const net::Event& ev : poller_->Wait(wait)) {
+      if (ev.token == kListenToken) {
+        Accept();
+        continue;
+      }
+      auto it = connections_.find(ev.token);
+      if (it != connections_.end() && !it->second->closed) {
+        OnEvent(*it->second, ev.readable, ev.writable, ev.broken);
+      }
+    }
+    Expire(Clock::now());
+    Bury();
+  }
+  for (auto& [token, c] : connections_) Close(*c);
+  Bury();
+}
+
+void HttpServer::WatchListener(bool on) {
+  if (on == listening_) return;
+  if (on) {
+    listening_ = !poller_->Watch(listenFd_, kListenToken, true, false);
+  } else {
+    poller_->Forget(listenFd_);
+    listening_ = false;
+  }
+}
+
+void HttpServer::Accept() {
+  auto now = Clock::now();
+  for (size_t i = 0; i < kAcceptTurn; ++i) {
+    bool full = connections_.size() - closed_.size() >= options_.maxConnections;
+    Connection* room = full ? Evictable() : nullptr;
+    if (full && !room) {
+      // Every connection is busy; each has a deadline, and the first to
+      // end lets accepting go on.
+      WatchListener(false);
+      return;
+    }
+    int fd = net::Accept(listenFd_);
+    if (fd == net::kNoneWaiting) return;
+    if (fd == net::kOutOfDescriptors) {
+      WatchListener(false);
+      acceptRetry_ = now + kAcceptRetry;
+      nextDeadline_ = std::min(nextDeadline_, acceptRetry_);
+      return;
+    }
+    if (room) Close(*room);
+    auto c = std::make_unique<Connection>(fd, nextToken_++, options_.limits);
+    c->idleSince = now;
+    SetDeadline(*c, now + options_.idleTimeout);
+    UpdateWatch(*c);
+    connections_.emplace(c->token, std::move(c));
+  }
+}
+
+// The connection that has waited longest for a request, or that is only
+// being closed, gives way to a new one.
+HttpServer::Connection* HttpServer::Evictable() {
+  Connection* oldest = nullptr;
+  for (auto& [token, c] : connections_) {
+    bool waiting = c->phase == Connection::Phase::Idle || c->phase == Connection::Phase::Closing;
+    if (!c->closed && waiting && (!oldest || c->idleSince < oldest->idleSince)) oldest = c.get();
+  }
+  return oldest;
+}
+
+void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broken) {
+  if (c.phase == Connection::Phase::Closing) return Drain(c);
+  if ((writable || broken) && (!c.out.empty() || !c.body.empty())) {
+    bool sent = Flush(c);
+    if (c.closed) return;
+    if (sent && c.phase == Connection::Phase::Idle) Advance(c);
+    if (c.closed) return;
+  }
+  bool waiting = c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading;
+  if ((readable || broken) && !c.peerDone && waiting) ReadInput(c);
+  if (c.closed) return;
+  // The peer has sent all it will and no whole request is left: nobody
+  // is there for another answer.
+  waiting = c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading;
+  if (c.peerDone && waiting) return Close(c);
+  UpdateWatch(c);
+}
+
+void HttpServer::ReadInput(Connection& c) {
+  for (size_t turn = 0; turn < kReadTurn;) {
+    net::IoResult r = net::Receive(c.fd, scratch_.data(), scratch_.size());
+    if (r.status == net::Io::Failed) return Close(c);
+    if (r.status == net::Io::End) c.peerDone = true;
+    if (r.status != net::Io::Moved) break;
+    c.in.append(scratch_.data(), r.bytes);
+    turn += r.bytes;
+  }
+  Advance(c);
+}
+
+void HttpServer::Drain(Connection& c) {
+  for (size_t turn = 0; turn < kDrainTurn;) {
+    net::IoResult r = net::Receive(c.fd, scratch_.data(), scratch_.size());
+    if (r.status == net::Io::WouldBlock) return;
+    if (r.status != net::Io::Moved) return Close(c);
+    turn += r.bytes;
+  }
+}
+
+// Reads requests out of what has come, and answers each whole one; stops
+// when more must come or an answer must wait for the peer to take it.
+void HttpServer::Advance(Connection& c) {
+  while (!c.closed) {
+    if (c.phase == Connection::Phase::Idle) {
+      if (c.in.empty()) break;
+      c.phase = Connection::Phase::Reading;
+      SetDeadline(c, Clock::now() + options_.readTimeout);
+    }
+    if (c.phase != Connection::Phase::Reading) break;
+    bool inHead = c.reader.state() == RequestReader::State::Head;
+    c.in.erase(0, c.reader.Feed(c.in));
+    auto state = c.reader.state();
+    if (state == RequestReader::State::Failed) return Refuse(c, c.reader.failure());
+    if (inHead && state != RequestReader::State::Head) {
+      // The body has a read timeout of its own.
+      SetDeadline(c, Clock::now() + options_.readTimeout);
+      if (c.reader.expectsContinue()) c.out += kContinueHead;
+    }
+    if (state != RequestReader::State::Done) break;
+    Respond(c);
+    if (!Flush(c)) break;
+  }
+}
+
+void HttpServer::Respond(Connection& c) {
+  HttpRequest req = c.reader.TakeRequest();
+  // Requests sent before the peer's end are all answered.
+  bool keepAlive = c.reader.keepAlive() && !stop_ && !(c.peerDone && c.in.empty());
+  HttpResponse r;
+  try {
+    r = handler_(req);
+  } catch (const std::exception&) {
+    r = refusal_(500, req);
+  }
+  Queue(c, r, req.method == "HEAD", keepAlive);
+}
+
+void HttpServer::Refuse(Connection& c, int status) {
+  HttpResponse r = refusal_(status, c.reader.request());
+  c.in.clear();
+  Queue(c, r, false, false);
+  Flush(c);
+}
+
+void HttpServer::Queue(Connection& c, const HttpResponse& r, bool headOnly, bool keepAlive) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.idleTimeout).count();
+  c.out += ResponseHead(r, keepAlive, static_cast<int>(seconds));
+  c.owner = r.owner;
+  c.body = headOnly ? std::string_view() : r.body;
+  if (!c.owner && !c.body.empty()) {
+    auto copy = std::make_shared<const std::string>(c.body);
+    c.body = *copy;
+    c.owner = std::move(copy);
+  }
+  c.closeAfter = !keepAlive;
+  c.phase = Connection::Phase::Answering;
+  SetDeadline(c, Clock::now() + options_.readTimeout);
+}
+
+// Sends what is due; true once all of it went. An answer that goes out
+// whole ends the exchange.
+bool HttpServer::Flush(Connection& c) {
+  for (size_t turn = 0; !c.out.empty() || !c.body.empty();) {
+    if (turn >= kWriteTurn) return false;
+    net::IoResult r = net::Send(c.fd, c.out, c.body);
+    if (r.status == net::Io::WouldBlock) return false;
+    if (r.status != net::Io::Moved) {
+      Close(c);
+      return false;
+    }
+    size_t fromHead = std::min(r.bytes, c.out.size());
+    c.out.erase(0, fromHead);
+    c.body.remove_prefix(r.bytes - fromHead);
+    turn += r.bytes;
+    // Only an answer's progress moves its deadline, never that of a request
+    // still being read.
+    if (c.phase == Connection::Phase::Answering)
+      SetDeadline(c, Clock::now() + options_.readTimeout);
+  }
+  c.owner.reset();
+  if (c.phase == Connection::Phase::Answering) AnswerSent(c);
+  return true;
+}
+
+void HttpServer::AnswerSent(Connection& c) {
+  if (c.closeAfter) return BeginClosing(c);
+  c.reader.Reset();
+  c.phase = Connection::Phase::Idle;
+  c.idleSince = Clock::now();
+  SetDeadline(c, c.idleSince + options_.idleTimeout);
+  if (c.in.empty()) std::string().swap(c.in);
+}
+
+void HttpServer::BeginClosing(Connection& c) {
+  if (c.peerDone) return Close(c);
+  net::ShutdownWrite(c.fd);
+  c.phase = Connection::Phase::Closing;
+  std::string().swap(c.in);
+  c.idleSince = Clock::now();
+  SetDeadline(c, c.idleSince + std::min<std::chrono::milliseconds>(kLinger, options_.readTimeout));
+  UpdateWatch(c);
+}
+
+void HttpServer::Close(Connection& c) {
+  if (c.closed) return;
+  poller_->Forget(c.fd);
+  net::Close(c.fd);
+  c.closed = true;
+  c.owner.reset();
+  closed_.push_back(c.token);
+  // A descriptor is free again, and room for another connection.
+  if (!listening_ && listenFd_ >= 0 && !stop_) WatchListener(true);
+}
+
+void HttpServer::Bury() {
+  for (uint64_t token : closed_) connections_.erase(token);
+  closed_.clear();
+}
+
+void HttpServer::SetDeadline(Connection& c, Clock::time_point t) {
+  c.deadline = t;
+  nextDeadline_ = std::min(nextDeadline_, t);
+}
+
+void HttpServer::Expire(Clock::time_point now) {
+  if (now < nextDeadline_) return;
+  nextDeadline_ = Clock::time_point::max();
+  if (!listening_ && listenFd_ >= 0 && !stop_) {
+    if (acceptRetry_ <= now) {
+      WatchListener(true);
+    } else {
+      nextDeadline_ = acceptRetry_;
+    }
+  }
+  for (auto& [token, cp] : connections_) {
+    Connection& c = *cp;
+    if (c.closed) continue;
+    if (c.deadline <= now) {
+      // A request begun and not whole gets an answer; anything else ends.
+      if (c.phase == Connection::Phase::Reading) {
+        Refuse(c, 408);
+        UpdateWatch(c);
+      } else {
+        Close(c);
+      }
+    }
+    if (!c.closed) nextDeadline_ = std::min(nextDeadline_, c.deadline);
+  }
+}
+
+void HttpServer::UpdateWatch(Connection& c) {
+  if (c.closed) return;
+  bool read = c.phase != Connection::Phase::Answering && !c.peerDone;
+  bool write = !c.out.empty() || !c.body.empty();
+  if (c.watched && read == c.watchRead && write == c.watchWrite) return;
+  if (poller_->Watch(c.fd, c.token, read, write)) return Close(c);
+  c.watched = true;
+  c.watchRead = read;
+  c.watchWrite = write;
+}
+
+}  // namespace morva::zarnlocal
