@@ -43,7 +43,12 @@ class PeakRise {
  public:
   PeakRise() : measured_(ResetPeakMemory()), start_(MemoryFigure("VmRSS:")) {}
   bool measured() const { return measured_; }
-  size_t bytes() const { return MemoryFigure("VmHWM:") - start_; }
+  // The system counts each thread's pages in batches, so the two figures
+  // can be a few pages apart: a peak below the start is no rise.
+  size_t bytes() const {
+    const size_t peak = MemoryFigure("VmHWM:");
+    return peak > start_ ? peak - start_ : 0;
+  }
 
  private:
   bool measured_;
