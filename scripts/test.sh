@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, checks the sources' format, builds each tree once
-# and runs every test: unit and end-to-end tests in the release build, the
-# unit tests again under the address and undefined-behaviour sanitizers,
-# each fuzz target for a few seconds (MORVA_FUZZ_SECONDS, default 10), the
-# image tests against a Docker daemon and registry of their own, and
-# morvactl.exe with its tests under Wine. Every stage prints its elapsed
-# time; the last line is the tally over all of them.
+# Sets up the machine, checks the sources' format, builds each tree once,
+# runs clang-tidy and every test: unit and end-to-end tests in the release
+# build, the unit tests again under the address and undefined-behaviour
+# sanitizers, each fuzz target for a few seconds (MORVA_FUZZ_SECONDS,
+# default 10), the image tests against a Docker daemon and registry of
+# their own, morvactl.exe with its tests under Wine, and the packages.
+# Every stage prints its elapsed time; the last line is the tally over all
+# of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/stage.sh
@@ -23,6 +24,9 @@ export STAGE_LOG
 stage "setup: Debian packages" bash scripts/setup.sh
 stage "format: clang-format" bash scripts/check_format.sh || status=1
 stage "release build" bash scripts/build.sh release
+# Over the release tree's units; those found clean before with the same
+# text are skipped (see scripts/tidy.sh).
+stage "clang-tidy" bash scripts/tidy.sh || status=1
 # The sanitizer tree runs the unit tests only, so it builds only them.
 stage "sanitizer build: unit tests" bash scripts/build.sh sanitize unit_tests
 

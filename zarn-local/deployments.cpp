@@ -53,6 +53,7 @@ Result<Reply> ListDeployments(Call& c) {
   if (v.err) return v.err;
   Json list = Json::array();
   const auto& all = v.value->deploys;
+  // NOLINTNEXTLINE(modernize-loop-convert): newest first
   for (auto it = all.rbegin(); it != all.rend(); ++it) list.push_back(DeployJson(c, *it));
   return Reply::OfJson(list);
 }

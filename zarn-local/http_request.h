@@ -36,7 +36,7 @@ class RequestReader {
  public:
   enum class State { Head, Body, Done, Failed };
 
-  explicit RequestReader(const RequestLimits& limits) : limits_(limits) {}
+  explicit RequestReader(RequestLimits limits) : limits_(std::move(limits)) {}
 
   // Takes what it can of the bytes and says how many it took. The end of a
   // line not yet complete is left for the next call, which must pass it

@@ -73,7 +73,7 @@ class Writer {
   void Add(std::string_view inst, std::string_view message, Escapes escapes, int64_t ms,
            std::string_view type) {
     static constexpr std::string_view kOpen = "{\"instance_id\":", kMessage = ",\"message\":",
-                                      kTimestamp = ",\"timestamp\":\"", kType = "\",\"type\":\"",
+                                      kTimestamp = R"(,"timestamp":")", kType = R"(","type":")",
                                       kClose = "\"}";
     // A comma and the names.
     static constexpr size_t kFixed =

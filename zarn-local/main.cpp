@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   // The stopping thread uses the server: it must be done before the server
   // goes. A signal wakes it when none came (it is blocked for the thread,
   // so it only ends the wait); when one came it is finishing already.
+  // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread): blocked there, it only wakes the wait
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   return 0;

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -44,7 +45,7 @@ morva::Error ParseSeconds(const std::string& flag, const std::string& text,
   if (!(seconds >= 0.001 && seconds <= 86400)) {
     return NewError("flag --" + flag + ": 0.001 to 86400 seconds");
   }
-  out = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000 + 0.5));
+  out = std::chrono::milliseconds(std::llround(seconds * 1000));
   return {};
 }
 

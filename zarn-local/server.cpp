@@ -198,7 +198,7 @@ HttpResponse ControllerServer::Impl::Handle(const HttpRequest& req) {
     }
   } else if (svc.opts.debug && rawPath.rfind("/debug/", 0) == 0) {
     reply = HandleDebug(svc, req.method, rawPath, req.body);
-    xlog.push_back("debug");
+    xlog.emplace_back("debug");
   } else {
     journal.Record(
         {req.method, rawPath, rawQuery, req.Header("Content-Type"), req.body, &req.headers});

@@ -43,10 +43,13 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
     // Zero means the real clock, so the epoch itself starts one step later.
     start = t.value == 0 ? 1 : t.value;
   }
+  // An aggregate, which make_unique cannot make before clang 16.
+  // NOLINTBEGIN(modernize-make-unique)
   auto svc =
       std::unique_ptr<Service>(new Service{opts, std::move(keys),
                                            Store(std::move(state.value), opts.stateFile, start,
                                                  opts.utcOffsetMinutes, opts.timeDigits)});
+  // NOLINTEND(modernize-make-unique)
   if (opts.seedLogs > 0) {
     auto lock = svc->store.Lock();
     State& s = svc->store.state();

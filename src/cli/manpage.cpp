@@ -62,9 +62,9 @@ std::string blocksText(const std::vector<ManBlock>& blocks) {
 // italics, as help lists it.
 std::string flagTag(const Flag& flag) {
   std::string tag;
-  if (flag.shorthand) tag += "\\fB\\-" + RoffText(std::string(1, flag.shorthand)) + "\\fR, ";
-  tag += "\\fB\\-\\-" + RoffText(flag.name) + "\\fR";
-  if (!flag.IsBool()) tag += " \\fI" + RoffText(flag.TypeName()) + "\\fR";
+  if (flag.shorthand) tag += R"(\fB\-)" + RoffText(std::string(1, flag.shorthand)) + R"(\fR, )";
+  tag += R"(\fB\-\-)" + RoffText(flag.name) + R"(\fR)";
+  if (!flag.IsBool()) tag += R"( \fI)" + RoffText(flag.TypeName()) + R"(\fR)";
   return tag;
 }
 

@@ -62,7 +62,7 @@ const RecordsLayout* layoutFor(const std::string& show) {
 
 std::vector<std::string> showNames() {
   std::vector<std::string> names;
-  for (const showForm& form : showForms) names.push_back(form.name);
+  for (const showForm& form : showForms) names.emplace_back(form.name);
   return names;
 }
 

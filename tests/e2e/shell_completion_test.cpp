@@ -331,8 +331,8 @@ TEST_P(ShellCompletion, StaysQuietAndQuickWithoutAController) {
   std::string hosts = (box_->root / "gone.json").string();
   fs::copy_file(gone.HostsConfigFile(), hosts, fs::copy_options::overwrite_existing);
   ASSERT_FALSE(gone.Stop());
-  for (std::string line : {"morvactl --hosts_config " + hosts + " deploy ",
-                           "morvactl --hosts_config " + hosts + " log demo v1 --region "}) {
+  for (const std::string& line : {"morvactl --hosts_config " + hosts + " deploy ",
+                                  "morvactl --hosts_config " + hosts + " log demo v1 --region "}) {
     Completed got = shell_->Complete(line);
     EXPECT_EQ(got.candidates, Words()) << line;
     EXPECT_EQ(got.err, "") << line;

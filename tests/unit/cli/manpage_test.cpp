@@ -14,7 +14,7 @@ TEST(RoffTextTest, EscapesWhatRoffWouldRead) {
   } cases[] = {
       {"plain words", "plain words"},
       // A hyphen would print as a typographic one, not the minus of a flag.
-      {"--show -r", "\\-\\-show \\-r"},
+      {"--show -r", R"(\-\-show \-r)"},
       {"C:\\tools\\x", "C:\\etools\\ex"},
       {".not a macro", ".not a macro"},  // a leading point is the line's affair
   };

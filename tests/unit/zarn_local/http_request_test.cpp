@@ -52,7 +52,7 @@ TEST(RequestReaderTest, ReadsRequestsWholeOrAByteAtATime) {
        "3;name=value\r\n{\"a\r\nB \r\n\":\"0123456\"\r\n0\r\nX-Trailer: 1\r\n\r\n",
        "POST",
        "/",
-       "{\"a\":\"0123456\"",
+       R"({"a":"0123456")",
        {{"Transfer-Encoding", "chunked"}}},
       {"blanks around values, a fragment, double spaces",
        "HEAD  /a#frag  HTTP/1.0\r\nX-Reqid: \t id \t\r\nEmpty:\r\nX-Reqid: second\r\n\r\n",

@@ -31,7 +31,7 @@ TEST(JsonStringTest, EscapesTheWayTheControllerDoes) {
   } cases[] = {
       {"", R"("")"},
       {"GET /health 200", R"("GET /health 200")"},
-      {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
+      {R"(say "hi" \ bye)", R"("say \"hi\" \\ bye")"},
       {"a\nb\rc\td", R"("a\nb\rc\td")"},
       {"<b>&amp;</b>", R"("\u003cb\u003e\u0026amp;\u003c/b\u003e")"},
       {std::string("\0\x01\x1f \x7f", 5), "\"\\u0000\\u0001\\u001f \x7f\""},
