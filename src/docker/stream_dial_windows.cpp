@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "chrono/duration.h"
 #include "docker/stream_transport_windows.h"
 #include "httpclient/dial_error.h"
 #include "platform/connect_error.h"
@@ -19,6 +20,12 @@ Error socketError(const std::string& what) {
   return NewError(what + ": " + platform::SystemErrorText(static_cast<DWORD>(WSAGetLastError())));
 }
 
+// A read or write that waited the whole stall limit without a byte, as the
+// HTTP transport words it.
+Error stalled(const char* what, std::chrono::milliseconds stall) {
+  return NewError(std::string(what) + ": nothing sent or received for " + DurationString(stall));
+}
+
 // A connection the system did not make, with its reason for the client.
 Error dialError(const std::string& what, int code) {
   return MakeError<httpclient::DialError>(what + ": " + platform::ConnectErrorText(code),
@@ -27,12 +34,19 @@ Error dialError(const std::string& what, int code) {
 
 class UnixSocket final : public Stream {
  public:
-  explicit UnixSocket(SOCKET s) : s_(s) {}
+  // A daemon that goes silent ends the wait after stall.
+  UnixSocket(SOCKET s, std::chrono::milliseconds stall) : s_(s), stall_(stall) {
+    const DWORD millis = static_cast<DWORD>(stall.count());
+    setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&millis), sizeof millis);
+    setsockopt(s_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&millis), sizeof millis);
+  }
   ~UnixSocket() override { closesocket(s_); }
   Result<size_t> Read(char* buf, size_t n) override {
     int want = static_cast<int>(n > (1u << 30) ? (1u << 30) : n);
     int got = recv(s_, buf, want, 0);
     if (aborted_) return Result<size_t>(0, NewError("read: connection aborted"));
+    if (got < 0 && WSAGetLastError() == WSAETIMEDOUT)
+      return Result<size_t>(0, stalled("read", stall_));
     if (got < 0) return Result<size_t>(0, socketError("read"));
     return static_cast<size_t>(got);
   }
@@ -41,6 +55,7 @@ class UnixSocket final : public Stream {
       int chunk = static_cast<int>(data.size() > (1u << 30) ? (1u << 30) : data.size());
       int n = send(s_, data.data(), chunk, 0);
       if (aborted_) return NewError("write: connection aborted");
+      if (n < 0 && WSAGetLastError() == WSAETIMEDOUT) return stalled("write", stall_);
       if (n <= 0) return socketError("write");
       data.remove_prefix(static_cast<size_t>(n));
     }
@@ -54,6 +69,7 @@ class UnixSocket final : public Stream {
 
  private:
   SOCKET s_;
+  std::chrono::milliseconds stall_;
   std::atomic<bool> aborted_{false};
 };
 
@@ -61,8 +77,9 @@ class UnixSocket final : public Stream {
 // thread: each call waits for its own completion or for the abort event.
 class NamedPipe final : public Stream {
  public:
-  explicit NamedPipe(HANDLE h)
+  NamedPipe(HANDLE h, std::chrono::milliseconds stall)
       : h_(h),
+        stall_(stall),
         io_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
         abort_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   ~NamedPipe() override {
@@ -98,11 +115,13 @@ class NamedPipe final : public Stream {
     ResetEvent(io_);
     if (!start(&ov) && GetLastError() != ERROR_IO_PENDING) return finish(GetLastError());
     HANDLE events[2] = {io_, abort_};
-    DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    // A daemon that goes silent ends the wait after the stall limit.
+    DWORD which = WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(stall_.count()));
     DWORD n = 0;
     if (which != WAIT_OBJECT_0) {
       CancelIoEx(h_, &ov);
       GetOverlappedResult(h_, &ov, &n, TRUE);
+      if (which == WAIT_TIMEOUT) return Result<DWORD>(0, stalled("pipe", stall_));
       return Result<DWORD>(0, NewError("pipe: connection aborted"));
     }
     if (!GetOverlappedResult(h_, &ov, &n, FALSE)) return finish(GetLastError());
@@ -116,12 +135,15 @@ class NamedPipe final : public Stream {
     return Result<DWORD>(0, NewError("pipe: " + platform::SystemErrorText(code)));
   }
 
-  HANDLE h_, io_, abort_;
+  HANDLE h_;
+  std::chrono::milliseconds stall_;
+  HANDLE io_, abort_;
 };
 
 }  // namespace
 
-Result<std::shared_ptr<Stream>> DialUnixSocket(const std::string& path) {
+Result<std::shared_ptr<Stream>> DialUnixSocket(const std::string& path,
+                                               std::chrono::milliseconds stall) {
   static const bool started = [] {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -138,7 +160,7 @@ Result<std::shared_ptr<Stream>> DialUnixSocket(const std::string& path) {
     closesocket(s);
     return err;
   }
-  return std::shared_ptr<Stream>(std::make_shared<UnixSocket>(s));
+  return std::shared_ptr<Stream>(std::make_shared<UnixSocket>(s, stall));
 }
 
 std::string PipePath(const std::string& name) {
@@ -149,12 +171,15 @@ std::string PipePath(const std::string& name) {
   return path;
 }
 
-Result<std::shared_ptr<Stream>> DialNamedPipe(const std::string& name) {
+Result<std::shared_ptr<Stream>> DialNamedPipe(const std::string& name,
+                                              std::chrono::milliseconds stall) {
   std::wstring path = platform::Widen(PipePath(name));
   for (int attempt = 0;; ++attempt) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return std::shared_ptr<Stream>(std::make_shared<NamedPipe>(h));
+    if (h != INVALID_HANDLE_VALUE) {
+      return std::shared_ptr<Stream>(std::make_shared<NamedPipe>(h, stall));
+    }
     DWORD code = GetLastError();
     // Every instance of the pipe is busy serving another client: wait for
     // one to come free, as the daemon's own clients do.

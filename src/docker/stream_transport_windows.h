@@ -3,6 +3,7 @@
 // request; the daemon is on the same machine, so reuse would buy little.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "base/error.h"
 #include "http/message.h"
+#include "httpclient/curl_transport.h"
 
 namespace morva::docker {
 
@@ -27,9 +29,12 @@ class Stream {
 using Dialer = std::function<Result<std::shared_ptr<Stream>>()>;
 
 // path as the endpoint names it ("/var/run/docker.sock" or "C:\...").
-Result<std::shared_ptr<Stream>> DialUnixSocket(const std::string& path);
+// A read or write that waits stall without a byte fails.
+Result<std::shared_ptr<Stream>> DialUnixSocket(
+    const std::string& path, std::chrono::milliseconds stall = httpclient::kStallTimeout);
 // name as the endpoint names it ("//./pipe/docker_engine").
-Result<std::shared_ptr<Stream>> DialNamedPipe(const std::string& name);
+Result<std::shared_ptr<Stream>> DialNamedPipe(
+    const std::string& name, std::chrono::milliseconds stall = httpclient::kStallTimeout);
 // The system's name of a pipe: "//./pipe/x" becomes "\\.\pipe\x".
 std::string PipePath(const std::string& name);
 

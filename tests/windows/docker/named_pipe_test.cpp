@@ -38,6 +38,7 @@ class PipeDaemon {
     CloseHandle(stop_);
   }
   std::string host() const { return "npipe://" + name_; }
+  const std::string& name() const { return name_; }
   // The request as it arrived, once the daemon has answered.
   std::string received() {
     thread_.join();
@@ -134,6 +135,20 @@ TEST(NamedPipe, CancellingTheContextAbandonsASilentDaemon) {
   auto v = client->ServerVersion(ctx);
   canceller.join();
   ASSERT_TRUE(v.err);
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+}
+
+TEST(NamedPipe, ASilentDaemonFailsAfterTheStallLimit) {
+  using namespace std::chrono_literals;
+  PipeDaemon silent("", true);
+  auto stream = DialNamedPipe(silent.name(), 300ms);
+  ASSERT_FALSE(stream.err) << stream.err.Text();
+  ASSERT_FALSE((*stream)->Write("GET /v1.20/version HTTP/1.1\r\nHost: docker\r\n\r\n"));
+  char buf[64];
+  ULONGLONG start = GetTickCount64();
+  auto got = (*stream)->Read(buf, sizeof buf);
+  EXPECT_EQ(got.err.Text(), "pipe: nothing sent or received for 300ms");
+  EXPECT_GE(GetTickCount64() - start, 250u);
   EXPECT_LT(GetTickCount64() - start, 5000u);
 }
 
