@@ -163,10 +163,15 @@ int main(int argc, char** argv) {
   for (const char* name : {"HOME", "LOCALAPPDATA", "APPDATA", "HOMEDRIVE", "HOMEPATH"}) {
     handOn(name);
   }
-  // Wine reads the command line in the charset of the Unix locale; the
-  // cases' arguments are UTF-8, as what a Windows console hands on is
-  // Unicode.
-  setenv("LC_ALL", "C.UTF-8", 1);
+  // Wine reads the command line in the charset of the Unix locale's
+  // LC_CTYPE; the cases' arguments are UTF-8, as what a Windows console
+  // hands on is Unicode. The language stays the caller's: Windows names
+  // its time zones in it.
+  if (const char* all = std::getenv("LC_ALL")) {
+    if (!std::getenv("LC_MESSAGES")) setenv("LC_MESSAGES", all, 1);
+    unsetenv("LC_ALL");
+  }
+  setenv("LC_CTYPE", "C.UTF-8", 1);
   setenv("WINEPREFIX", kPrefix, 1);
   setenv("WINEDEBUG", "-all", 1);
   setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d;mscoree=;mshtml=", 1);
