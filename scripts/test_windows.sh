@@ -11,7 +11,8 @@ source scripts/lib/stage.sh
 
 stage "Windows build" bash scripts/build.sh windows
 source scripts/wine_env.sh
-wine_start
+# One server for the whole stage, with its services started once.
+wine_hold
 trap wine_stop EXIT
 
 jobs=$(nproc)
@@ -63,9 +64,7 @@ windows_e2e() {
     "-DMORVA_WINDOWS_BUILD_DIR=$root/build/windows" >/dev/null
   cmake --build build/release --parallel "$jobs" \
     --target windows_e2e_shared_test windows_e2e_windows_test morvactl zarn-local
-  # Wine now and then writes a stray message of its own on standard error;
-  # a case that fails that way gets one more run.
-  (cd build/release && ctest -L windows_e2e --output-on-failure -j 2 --repeat until-pass:2)
+  (cd build/release && ctest -L windows_e2e --output-on-failure -j 2)
 }
 stage "Windows build: end-to-end cases under Wine" windows_e2e || status=1
 exit $status
