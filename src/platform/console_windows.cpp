@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/console_pieces_windows.h"
 #include "platform/console_stream.h"
+#include "platform/process.h"
 #include "platform/wide_string_windows.h"
 
 namespace morva::platform {
@@ -77,9 +78,7 @@ int TerminalWidth(int fd) {
 // tells nothing there.
 bool StartedFromGraphicalShell() {
   DWORD ids[2];
-  if (GetConsoleProcessList(ids, 2) != 1) return false;
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+  return GetConsoleProcessList(ids, 2) == 1 && !RunsUnderWine();
 }
 
 }  // namespace morva::platform
