@@ -3,7 +3,8 @@
 # tests (build/windows) and runs them under Wine, then runs the end-to-end
 # cases against morvactl.exe from the Linux release tree (build/release:
 # the harness, the shim, the local controller and the Linux program, whose
-# output of the README's session morvactl.exe must match).
+# output of the README's session and of the instance listing across zones
+# and languages morvactl.exe must match).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
