@@ -11,7 +11,18 @@ set(MORVA_POSIX_ONLY_SOURCES
 # sockets are used) and without the min and max macros.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 
+enable_language(RC)
 add_subdirectory(src)
+# The program carries its version information and application manifest
+# (src/morvactl.rc.in), and no debug sections: the static runtimes bring
+# theirs, nearly half the file.
+set(MORVA_MANIFEST ${CMAKE_BINARY_DIR}/src/morvactl.manifest)
+configure_file(src/morvactl.manifest.in ${MORVA_MANIFEST} @ONLY)
+configure_file(src/morvactl.rc.in ${CMAKE_BINARY_DIR}/src/morvactl.rc @ONLY)
+target_sources(morvactl PRIVATE ${CMAKE_BINARY_DIR}/src/morvactl.rc)
+set_source_files_properties(${CMAKE_BINARY_DIR}/src/morvactl.rc PROPERTIES OBJECT_DEPENDS
+                                                                           ${MORVA_MANIFEST})
+target_link_options(morvactl PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 # The system libraries behind the Windows files of each module.
 target_link_libraries(morva_platform PUBLIC shell32)
 target_link_libraries(morva_httpclient PUBLIC winhttp)

@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata ca-certificates hyperfine ccache
-  python3 unicode-data
+  python3 unicode-data unicode-cldr-core
   # Shell completion tested in real shells; packages built and checked.
   zsh fish bash-completion groff-base man-db lintian zip
 )

@@ -15,7 +15,7 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 dpkg-dev googletest cmake ninja-build
-  python3 unicode-data)
+  python3 unicode-data unicode-cldr-core tzdata locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

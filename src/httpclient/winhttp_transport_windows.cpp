@@ -1,7 +1,7 @@
 // On Windows the platform's HTTP transport is the system's WinHTTP, in its
 // asynchronous mode (so that a request can be cancelled at any step):
 // HTTP/1.1 and HTTPS with the system's certificate store, the proxy
-// variables (proxy.h) or else the system's proxy settings, connections
+// variables (proxy.h) or else the user's proxy settings, connections
 // kept alive by the sessions, the limits on connecting and on stalled
 // exchanges of curl_transport.h.
 #include <windows.h>
@@ -9,12 +9,12 @@
 
 #include <map>
 #include <mutex>
-#include <tuple>
 
 #include "base/io.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/proxy.h"
 #include "httpclient/response_body.h"
+#include "httpclient/winhttp_proxy_windows.h"
 #include "platform/wide_string_windows.h"
 
 namespace morva::httpclient {
@@ -98,16 +98,6 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
   SetEvent(f->done);
 }
 
-// How a request reaches its host: a proxy access type of WinHTTP, with the
-// proxy's "host:port" for a named one.
-struct Route {
-  DWORD access = WINHTTP_ACCESS_TYPE_DEFAULT_PROXY;
-  std::string proxy;
-  bool operator<(const Route& o) const {
-    return std::tie(access, proxy) < std::tie(o.access, o.proxy);
-  }
-};
-
 // The sessions (and with them the connection caches) are the process's,
 // one per route, shared by every transport; so are the flights, found
 // again by their request for cancelling.
@@ -129,9 +119,9 @@ Result<HINTERNET> session(const Route& route) {
   std::lock_guard lock(r.mu);
   HINTERNET& s = r.sessions[route];
   if (s == nullptr) {
-    std::wstring proxy = platform::Widen(route.proxy);
-    s = WinHttpOpen(L"", route.access, route.proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
-                    WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+    s = WinHttpOpen(
+        L"", route.access, route.proxy.empty() ? WINHTTP_NO_PROXY_NAME : route.proxy.c_str(),
+        route.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : route.bypass.c_str(), WINHTTP_FLAG_ASYNC);
     if (s == nullptr) return NewError("WinHttpOpen: " + winhttpErrorText(GetLastError()));
     WinHttpSetStatusCallback(
         s, onStatus, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES, 0);
@@ -302,13 +292,15 @@ std::string proxyServer(const std::string& proxy) {
 }
 
 // The proxy variables decide when they name a proxy for the request's
-// scheme; otherwise the system's settings stand. Loopback hosts are always
-// reached directly.
+// scheme; otherwise the user's proxy settings stand. Loopback hosts are
+// always reached directly.
 Route routeFor(const ProxyEnvironment& env, const http::Url& url) {
   std::string proxy = ProxyFor(env, url);
-  if (!proxy.empty()) return {WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxyServer(proxy)};
-  if (env.ForScheme(url.scheme).empty() && !IsLoopbackHost(url.host)) return {};
-  return {WINHTTP_ACCESS_TYPE_NO_PROXY, ""};
+  if (!proxy.empty()) {
+    return {WINHTTP_ACCESS_TYPE_NAMED_PROXY, platform::Widen(proxyServer(proxy)), L""};
+  }
+  if (env.ForScheme(url.scheme).empty() && !IsLoopbackHost(url.host)) return UserRoute(url);
+  return {WINHTTP_ACCESS_TYPE_NO_PROXY, L"", L""};
 }
 
 // Resolving and connecting get the connect limit; each send and each

@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/console_pieces_windows.h"
 #include "platform/console_stream.h"
+#include "platform/process.h"
 #include "platform/wide_string_windows.h"
 
 namespace morva::platform {
@@ -26,16 +28,16 @@ std::optional<WriteFailure> WriteAll(Stream stream, std::string_view text) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return std::nullopt;
   DWORD mode = 0;
   if (GetConsoleMode(h, &mode)) {
-    std::wstring wide = Widen(text);
-    std::wstring_view rest = wide;
-    while (!rest.empty()) {
-      DWORD n = 0;
-      DWORD chunk = static_cast<DWORD>(rest.size() > 16384 ? 16384 : rest.size());
-      if (!WriteConsoleW(h, rest.data(), chunk, &n, nullptr)) return lastFailure();
-      if (n == 0) return WriteFailure{"the console took no text"};
-      rest.remove_prefix(n);
-    }
-    return std::nullopt;
+    return WriteInPieces(
+        Widen(text), kConsolePiece,
+        [h](std::wstring_view piece, size_t& written) -> std::optional<WriteFailure> {
+          DWORD n = 0;
+          if (!WriteConsoleW(h, piece.data(), static_cast<DWORD>(piece.size()), &n, nullptr)) {
+            return lastFailure();
+          }
+          written = n;
+          return std::nullopt;
+        });
   }
   while (!text.empty()) {
     DWORD n = 0;
@@ -76,9 +78,7 @@ int TerminalWidth(int fd) {
 // tells nothing there.
 bool StartedFromGraphicalShell() {
   DWORD ids[2];
-  if (GetConsoleProcessList(ids, 2) != 1) return false;
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+  return GetConsoleProcessList(ids, 2) == 1 && !RunsUnderWine();
 }
 
 }  // namespace morva::platform

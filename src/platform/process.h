@@ -1,5 +1,5 @@
-// Facts about the running process: its id and its call stack; keeping its
-// memory out of core files.
+// Facts about the running process: its id, its call stack and whether it
+// runs under Wine; keeping its memory out of core files.
 #pragma once
 
 #include <cstddef>
@@ -18,5 +18,9 @@ std::string CurrentThreadStack(size_t maxBytes);
 // Called before keys are decrypted. Best effort: a system that refuses
 // leaves the process as it was.
 void KeepOutOfCoreFiles();
+
+// True when the Windows program runs under Wine on another system, whose
+// Windows differs from Microsoft's in places; false everywhere else.
+bool RunsUnderWine();
 
 }  // namespace morva::platform

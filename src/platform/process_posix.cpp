@@ -36,4 +36,8 @@ void KeepOutOfCoreFiles() {
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
+bool RunsUnderWine() {
+  return false;
+}
+
 }  // namespace morva::platform

@@ -29,4 +29,10 @@ std::string CurrentThreadStack(size_t maxBytes) {
 // Reporting's local dumps, a debugger), as that user's own choice.
 void KeepOutOfCoreFiles() {}
 
+// Wine's ntdll exports its version; Microsoft's has no such function.
+bool RunsUnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace morva::platform

@@ -2,7 +2,7 @@
 
 #include "platform/env.h"
 #include "platform/timezone.h"
-#include "platform/wide_string_windows.h"
+#include "platform/zone_names_windows.h"
 
 namespace morva::platform {
 namespace {
@@ -14,16 +14,6 @@ int64_t ticksOf(const SYSTEMTIME& t) {
   FILETIME ft{};
   SystemTimeToFileTime(&t, &ft);
   return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-}
-
-// Windows names zones in words ("China Standard Time"); the short form is
-// made of their capitals ("CST"), as the zone's usual abbreviation mostly is.
-std::string abbreviate(const wchar_t* name) {
-  std::string abbr;
-  for (const wchar_t* p = name; *p; ++p) {
-    if (*p >= L'A' && *p <= L'Z') abbr.push_back(static_cast<char>(*p));
-  }
-  return abbr;
 }
 
 }  // namespace
@@ -45,13 +35,9 @@ LocalZone LocalZoneAt(int64_t unixSeconds) {
     return {0, "UTC"};
   }
   int offset = static_cast<int>((ticksOf(local) - ticksOf(utc)) / 10000000LL);
-  // Daylight saving applies at this instant when the offset is the
-  // daylight one (and differs from the standard one).
-  int standard = -static_cast<int>(zone.Bias + zone.StandardBias) * 60;
-  bool daylight = which != TIME_ZONE_ID_UNKNOWN && offset != standard;
-  std::string abbr = abbreviate(daylight ? zone.DaylightName : zone.StandardName);
-  if (abbr.empty() || abbr == "CUT") abbr = offset == 0 ? "UTC" : abbr;
-  return {offset, abbr};
+  // The zone's own names (StandardName, DaylightName) are in the system's
+  // language; its key name is the same in every one.
+  return {offset, ZoneAbbreviation(dynamic.TimeZoneKeyName, offset)};
 }
 
 // Windows has no zone database of its own in the TZif form; one is only

@@ -12,6 +12,7 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ int main() {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(argv[2], line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                       &pi)) {
+    DWORD error = GetLastError();
+    fwprintf(stderr, L"launch_as: cannot start %ls: error %lu\n", argv[2], error);
     return 126;
   }
   WaitForSingleObject(pi.hProcess, INFINITE);

@@ -46,8 +46,8 @@ void install() {
 }
 
 // Runs a Wine tool with standard input and output on /dev/null and waits
-// for it.
-void quietly(std::vector<std::string> args) {
+// for it; its exit status.
+int quietly(std::vector<std::string> args) {
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
@@ -59,16 +59,18 @@ void quietly(std::vector<std::string> args) {
     _exit(127);
   }
   int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
+  if (pid < 0 || waitpid(pid, &status, 0) < 0) return 127;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The Wine server and the services it starts outlive the program and keep
 // the standard output they were started with, so the harness would wait
-// for them to end. They are started here first, away from the harness's
-// pipes, and kept for a minute after the last program ends.
+// for them to end. Where no server runs yet (the tests' fixture starts one
+// for a whole run), they are started here first, away from the harness's
+// pipes, and kept for a minute after the last program ends. A running
+// server makes wineserver exit with status 2.
 void startWine() {
-  quietly({kWineServer, "-p60"});
-  quietly({kWine, "wineboot"});
+  if (quietly({kWineServer, "-p60"}) == 0) quietly({kWine, "wineboot"});
 }
 
 // Wine reports trouble of its own between client and server on standard
@@ -163,10 +165,15 @@ int main(int argc, char** argv) {
   for (const char* name : {"HOME", "LOCALAPPDATA", "APPDATA", "HOMEDRIVE", "HOMEPATH"}) {
     handOn(name);
   }
-  // Wine reads the command line in the charset of the Unix locale; the
-  // cases' arguments are UTF-8, as what a Windows console hands on is
-  // Unicode.
-  setenv("LC_ALL", "C.UTF-8", 1);
+  // Wine reads the command line in the charset of the Unix locale's
+  // LC_CTYPE; the cases' arguments are UTF-8, as what a Windows console
+  // hands on is Unicode. The language stays the caller's: Windows names
+  // its time zones in it.
+  if (const char* all = std::getenv("LC_ALL")) {
+    if (!std::getenv("LC_MESSAGES")) setenv("LC_MESSAGES", all, 1);
+    unsetenv("LC_ALL");
+  }
+  setenv("LC_CTYPE", "C.UTF-8", 1);
   setenv("WINEPREFIX", kPrefix, 1);
   setenv("WINEDEBUG", "-all", 1);
   setenv("WINEDLLOVERRIDES", "winemenubuilder.exe=d;mscoree=;mshtml=", 1);

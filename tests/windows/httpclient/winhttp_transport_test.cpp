@@ -1,11 +1,6 @@
 // The WinHTTP transport against a scripted server on loopback: what goes
 // out on the wire, the framings of the answer, redirects left to the
 // client, and cancellation from another thread.
-// clang-format off
-#include <winsock2.h>
-#include <windows.h>
-// clang-format on
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,77 +10,10 @@
 #include "http/bytes_reader.h"
 #include "http/message.h"
 #include "httpclient/curl_transport.h"
+#include "scripted_server.h"
 
 namespace morva::httpclient {
 namespace {
-
-// Accepts one connection, reads the request head and writes answer; a
-// silent server holds the connection open until it is destroyed.
-class ScriptedServer {
- public:
-  explicit ScriptedServer(std::string answer, bool silent = false) : answer_(std::move(answer)) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(listener_, 4);
-    int len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this, silent] { serve(silent); });
-  }
-  ~ScriptedServer() {
-    SetEvent(stop_);
-    closesocket(listener_);
-    thread_.join();
-    CloseHandle(stop_);
-  }
-  std::string url(const std::string& target) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
-  }
-  std::string received() {
-    thread_.join();
-    thread_ = std::thread([] {});
-    return received_;
-  }
-
- private:
-  void serve(bool silent) {
-    SOCKET s = accept(listener_, nullptr, nullptr);
-    if (s == INVALID_SOCKET) return;
-    char buf[4096];
-    while (received_.find("\r\n\r\n") == std::string::npos) {
-      int n = recv(s, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      received_.append(buf, static_cast<size_t>(n));
-    }
-    size_t head = received_.find("\r\n\r\n");
-    size_t cl = received_.find("Content-Length: ");
-    if (head != std::string::npos && cl != std::string::npos && cl < head) {
-      size_t want = head + 4 + std::stoul(received_.substr(cl + 16));
-      while (received_.size() < want) {
-        int n = recv(s, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        received_.append(buf, static_cast<size_t>(n));
-      }
-    }
-    if (silent)
-      WaitForSingleObject(stop_, 10000);
-    else
-      send(s, answer_.data(), static_cast<int>(answer_.size()), 0);
-    shutdown(s, SD_BOTH);
-    closesocket(s);
-  }
-
-  std::string answer_, received_;
-  SOCKET listener_;
-  int port_ = 0;
-  HANDLE stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread thread_;
-};
 
 http::Request request(const std::string& method, const std::string& url) {
   http::Request req;

@@ -1,10 +1,15 @@
-// Failed writes to the standard streams: a full disk fails the command,
-// a pipe nobody reads any more does not. Under Wine the Linux /dev/full
-// stands for a full disk (Z: is the Linux root); elsewhere the test skips.
+// Writes to the standard streams: a full disk fails the command, a pipe
+// nobody reads any more does not, and the console gets whole characters.
+// Under Wine the Linux /dev/full stands for a full disk (Z: is the Linux
+// root); elsewhere that test skips.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/console.h"
+#include "platform/console_pieces_windows.h"
 
 namespace morva::platform {
 namespace {
@@ -40,3 +45,82 @@ TEST(ConsoleWrites, AFullDiskIsAFailureAndAClosedPipeIsNot) {
 
 }  // namespace
 }  // namespace morva::platform
+
+namespace morva::platform::console {
+namespace {
+
+// What a console given these pieces would show: each piece is decoded on
+// its own, so a pair cut in two turns into two replacement characters.
+std::wstring shownFrom(const std::vector<std::wstring>& pieces) {
+  std::wstring shown;
+  for (const std::wstring& piece : pieces) {
+    for (size_t i = 0; i < piece.size(); ++i) {
+      wchar_t c = piece[i];
+      bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+      if (high && i + 1 < piece.size() && piece[i + 1] >= 0xDC00 && piece[i + 1] <= 0xDFFF) {
+        shown += piece.substr(i++, 2);
+      } else {
+        shown += high || low ? L'\xFFFD' : c;
+      }
+    }
+  }
+  return shown;
+}
+
+TEST(ConsolePieces, ASurrogatePairIsNeverCutAtAPieceBoundary) {
+  const std::wstring emoji = L"\xD83D\xDE00";  // U+1F600
+  const size_t most = kConsolePiece;
+  std::vector<size_t> places;
+  for (size_t edge : {most, 2 * most - 1}) {
+    for (size_t at = edge - 3; at <= edge + 2; ++at) places.push_back(at);
+  }
+  for (size_t at : places) {
+    std::wstring text(2 * most + 8, L'a');
+    text.replace(at, 2, emoji);
+    std::vector<std::wstring> pieces;
+    auto failed = WriteInPieces(text, most, [&](std::wstring_view piece, size_t& written) {
+      pieces.emplace_back(piece);
+      written = piece.size();
+      return std::optional<WriteFailure>();
+    });
+    ASSERT_FALSE(failed) << "pair at " << at;
+    for (const std::wstring& piece : pieces) EXPECT_LE(piece.size(), most) << "pair at " << at;
+    EXPECT_EQ(shownFrom(pieces), text) << "pair at " << at;
+  }
+}
+
+TEST(ConsolePieces, TextOfPairsOnlyAndShortWritesArriveWhole) {
+  std::wstring pairs;
+  for (int i = 0; i < 40; ++i) pairs += L"\xD83D\xDE00";
+  // The console takes up to 6 units of each piece offered.
+  std::wstring taken;
+  auto failed = WriteInPieces(pairs, 7, [&](std::wstring_view piece, size_t& written) {
+    EXPECT_FALSE(piece.back() >= 0xD800 && piece.back() <= 0xDBFF);
+    written = piece.size() < 6 ? piece.size() : 6;
+    taken += piece.substr(0, written);
+    return std::optional<WriteFailure>();
+  });
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(taken, pairs);
+}
+
+TEST(ConsolePieces, AFailureOrAConsoleThatTakesNothingEndsTheText) {
+  int calls = 0;
+  auto failed = WriteInPieces(L"abcdef", 2, [&](std::wstring_view, size_t& written) {
+    written = 2;
+    return ++calls == 2 ? std::optional<WriteFailure>(WriteFailure{"The handle is invalid."})
+                        : std::nullopt;
+  });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->reason, "The handle is invalid.");
+  EXPECT_EQ(calls, 2);
+  auto stuck = WriteInPieces(L"abc", 2, [](std::wstring_view, size_t& written) {
+    written = 0;
+    return std::optional<WriteFailure>();
+  });
+  ASSERT_TRUE(stuck);
+  EXPECT_EQ(stuck->reason, "the console took no text");
+}
+
+}  // namespace
+}  // namespace morva::platform::console

@@ -1,6 +1,6 @@
 // The masked prompt and the interrupt queue on a real console, with keys
 // put into its input buffer as if typed. They need the process to have a
-// console (under Wine: a terminal, see CMakeLists.txt) and skip without.
+// console (under Wine: a terminal, see CMakeLists.txt) and fail without.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,7 +18,7 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     in_ = GetStdHandle(STD_INPUT_HANDLE);
-    if (!GetConsoleMode(in_, &mode_)) GTEST_SKIP() << "standard input is not a console";
+    if (!GetConsoleMode(in_, &mode_)) FAIL() << "standard input is not a console";
     FlushConsoleInputBuffer(in_);
   }
   // Puts the keys into the console's input buffer, as typed.
