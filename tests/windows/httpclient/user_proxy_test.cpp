@@ -109,7 +109,7 @@ class UserProxy : public ::testing::Test {
     std::string body(16, '\0');
     Result<size_t> n = (*resp)->body->Read(body.data(), body.size());
     body.resize(*n);
-    (*resp)->body->Close();
+    EXPECT_FALSE((*resp)->body->Close());
     return body;
   }
 
