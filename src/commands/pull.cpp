@@ -1,5 +1,4 @@
-#include "commands/pull.h"
-
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/image_transfer.h"
 #include "commands/logger.h"
@@ -8,16 +7,13 @@
 
 namespace morva::commands {
 
-cli::Command pullImageCmd({
-    .use = "pull <image>",
-    .shortHelp = "Pull a docker image from the kelvo vexa repository.",
-});
+namespace {
 
-Error pullImageRun(cli::Command&, const std::vector<std::string>& args) {
+Error pullImageRun(const Factory& f, const std::vector<std::string>& args) {
   imageTransferRun run;
   // The hint names the tool by its fixed name, however it was started.
-  if (Error err =
-          run.Begin(args, "pull", "Missing docker image name, run `morvactl image` to find one.")) {
+  if (Error err = run.Begin(f, args, "pull",
+                            "Missing docker image name, run `morvactl image` to find one.")) {
     return err;
   }
   const std::string& imageFullName = run.token.ImageName;
@@ -34,11 +30,18 @@ Error pullImageRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initPullImageCmd() {
-  pullImageCmd.run = wrapError(pullImageRun);
-  pullImageCmd.args = {imageNames()};
-  pullImageCmd.example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName());
-  return pullImageCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> pullImageCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "pull <image>",
+      .shortHelp = "Pull a docker image from the kelvo vexa repository.",
+      .args = {imageNames()},
+  });
+  cmd->run = wrapError(
+      [f](cli::Command&, const std::vector<std::string>& args) { return pullImageRun(f, args); });
+  cmd->example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName());
+  return cmd;
 }
 
 }  // namespace morva::commands

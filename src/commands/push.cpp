@@ -1,5 +1,4 @@
-#include "commands/push.h"
-
+#include "commands/commands.h"
 #include "commands/image_transfer.h"
 #include "commands/logger.h"
 #include "commands/registry_name.h"
@@ -8,15 +7,12 @@
 
 namespace morva::commands {
 
-cli::Command pushImageCmd({
-    .use = "push <image>",
-    .shortHelp = "Push a docker image to register the kelvo vexa repository.",
-});
+namespace {
 
-Error pushImageRun(cli::Command&, const std::vector<std::string>& args) {
+Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {
   imageTransferRun run;
-  if (Error err =
-          run.Begin(args, "push", "Missing docker image name, run `docker images` to find one.")) {
+  if (Error err = run.Begin(f, args, "push",
+                            "Missing docker image name, run `docker images` to find one.")) {
     return err;
   }
   const std::string& imageFullName = run.token.ImageName;
@@ -39,10 +35,17 @@ Error pushImageRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initPushImageCmd() {
-  pushImageCmd.run = wrapError(pushImageRun);
-  pushImageCmd.example = replaceToolName("morvactl push ubuntu:14.04", "  " + cmdName());
-  return pushImageCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> pushImageCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "push <image>",
+      .shortHelp = "Push a docker image to register the kelvo vexa repository.",
+  });
+  cmd->run = wrapError(
+      [f](cli::Command&, const std::vector<std::string>& args) { return pushImageRun(f, args); });
+  cmd->example = replaceToolName("morvactl push ubuntu:14.04", "  " + cmdName());
+  return cmd;
 }
 
 }  // namespace morva::commands
