@@ -8,7 +8,7 @@
 #include "crypto/base64.h"
 #include "errors/cli_error.h"
 #include "httpclient/curl_transport.h"
-#include "unit/client/scratch_home.h"
+#include "unit/commands/scratch_home.h"
 #include "unit/httpclient/test_server.h"
 
 namespace morva::commands {

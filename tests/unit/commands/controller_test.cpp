@@ -8,7 +8,7 @@
 #include "errors/http_error.h"
 #include "httpclient/curl_transport.h"
 #include "support/local_controller.h"
-#include "unit/client/scratch_home.h"
+#include "unit/commands/scratch_home.h"
 
 namespace morva::commands {
 namespace {
