@@ -3,12 +3,12 @@
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/humanize_time.h"
+#include "commands/log_bunyan.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "platform/console.h"
 #include "records/instance.h"
-#include "render/bunyan.h"
 #include "render/layout.h"
 
 namespace morva::commands {

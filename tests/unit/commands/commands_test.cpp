@@ -201,6 +201,88 @@ TEST_F(CommandTest, LogSearchesThenChoosesTheForm) {
   for (const CommandCase& c : cases) Check(c);
 }
 
+// The forms of --show, each aligned on tabs in the messages.
+TEST_F(CommandTest, LogPrintsEachFormOfShow) {
+  const std::string found =
+      R"({"records":[)"
+      R"({"timestamp":"t1","type":"stdout","instance_id":"i-1","message":"a\tb"},)"
+      R"({"timestamp":"t2","type":"stderr","instance_id":"i-22","message":"ccc\td"}]})";
+  auto logWith = [&](const std::string& show, const std::string& answer, std::string want) {
+    return CommandCase{.words = {"log", "demo", "v1", "-r", "z0", "--show", show},
+                       .answers = {{"GetLogsSearch", answer}},
+                       .calls = {"GetLogsSearch demo v1 z0 "
+                                 "from=&to=&instance_id=&keyword=&size=100&type="},
+                       .out = std::move(want)};
+  };
+  const CommandCase cases[] = {
+      logWith("simple", found, "a        b\nccc      d\n"),
+      logWith("detail", found,
+              "timestamp=t1 type=stdout instance_id=i-1 message=a         b\n"
+              "timestamp=t2 type=stderr instance_id=i-22 message=ccc      d\n"),
+      logWith("json", found,
+              R"({"instance_id":"i-1","message":"a\tb","timestamp":"t1","type":"stdout"})"
+              "\n"
+              R"({"instance_id":"i-22","message":"ccc\td","timestamp":"t2","type":"stderr"})"
+              "\n"),
+      logWith(
+          "bunyan", found,
+          R"({"hostname":"i-1","msg":"a\tb","time":"t1","name":"stdout","pid":0,"level":20,"v":0})"
+          "\n"
+          R"({"hostname":"i-22","msg":"ccc\td","time":"t2","name":"stderr","pid":0,"level":20,"v":0})"
+          "\n"),
+      logWith("bunyan", R"({"records":[]})", "\n"),
+  };
+  for (const CommandCase& c : cases) Check(c);
+}
+
+// Each group of instances is a table of its own, ended by an empty line.
+TEST_F(CommandTest, InstanceGroupsAreAlignedEachOnItsOwn) {
+  Check({.words = {"instance", "demo", "--all"},
+         .answers =
+             {{"GetVexaInstances",
+               R"([{"region":"z0","verstr":"v1","instances":[)"
+               R"({"id":"i-1","ctime":"2017-03-01T09:05:00.25+08:00","status":"running"},)"
+               R"({"id":"i-22222222","ctime":"2017-03-01T09:05:00.25+08:00","status":"pending"}]},)"
+               R"({"region":"z1","verstr":"v2","instances":[]}])"}},
+         .calls = {"GetVexaInstances demo region=&release_ver="},
+         .out =
+             "ID              Ctime                                   Status       Region      "
+             "Verstr\n"
+             "i-1             2017-03-01 09:05:00.25 +0800 +0800      running      z0          v1\n"
+             "i-22222222      2017-03-01 09:05:00.25 +0800 +0800      pending      z0          v1\n"
+             "\n"
+             "ID      Ctime      Status      Region      Verstr\n"
+             "\n"});
+}
+
+// The brief and the detailed answer share the release rows.
+TEST_F(CommandTest, ReleaseRowsAreTheSameBriefOrDetailed) {
+  const std::string releases =
+      R"([{"verstr":"v1","image":"app:1.0","flavor":"C1M1","desc":"first",)"
+      R"("health_check":{"path":"/health","timeout":3},"log_file_paths":["/var/log/a","/var/log/b"],)"
+      R"("ctime":"2017-03-01T09:05:00+08:00","env":{"global":[{"key":"A","value":"1"}]}},)"
+      R"({"verstr":"v22","image":"app:1.0","ctime":"2017-03-01T09:05:00+08:00"}])";
+  const std::string table =
+      "Mode:      PUBLIC\n\nReleases:\n"
+      "Version      Image        Flavor      Desc       Health Check Path      "
+      "Health Check Timeout      LogFilePaths                 Ctime                    Env\n"
+      "v1           app:1.0      C1M1        first      /health                3                   "
+      "      "
+      "[/var/log/a /var/log/b]      2017-03-01 09:05:00      "
+      "{\"global\":[{\"key\":\"A\",\"value\":\"1\"}]}\n"
+      "v22          app:1.0                                                    0                   "
+      "      "
+      "[]                           2017-03-01 09:05:00      \n";
+  Check({.words = {"release", "demo"},
+         .answers = {{"GetVexaInfoBrief", R"({"mode":"PUBLIC","releases":)" + releases + "}"}},
+         .calls = {"GetVexaInfoBrief demo"},
+         .out = table + "\nAdd -d params to view verbose info\n"});
+  Check({.words = {"release", "demo", "-d"},
+         .answers = {{"GetVexaInfoDetail", R"({"mode":"PUBLIC","releases":)" + releases + "}"}},
+         .calls = {"GetVexaInfoDetail demo"},
+         .out = table + "\nDeploys:\nVersion      Region      Expect      Actual\n"});
+}
+
 TEST_F(CommandTest, ReleaseShowsAVexaOrOneRelease) {
   const std::string release =
       R"({"verstr":"v1","image":"app:1.0","flavor":"C1M1","ctime":"2017-06-01T08:00:04Z"})";
