@@ -15,7 +15,7 @@
 #include "httpclient/library.h"
 #include "platform/env.h"
 #include "platform/fs.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 
 #ifndef MORVA_PROD_URL
 #define MORVA_PROD_URL "https://api.zarn.kelvo.com"
@@ -135,7 +135,7 @@ Result<env> chooseVexaEnv(const RootOptions& options) {
 
 std::tuple<std::string, std::string, std::string> getVexaEnv(const RootOptions& options) {
   Result<env> e = chooseVexaEnv(options);
-  if (e.err) platform::StdFatal(e.err.Text(), 2);
+  if (e.err) platform::StampedFatal(e.err.Text(), 2);
   return {e->ZarnController, e->ZarnHost, e->Indexd};
 }
 

@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/signals.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands {
@@ -189,7 +189,7 @@ void removeTaggedDockerImage(const ContextPtr& ctx, docker::Client& cli,
                              const std::string& imageFullName) {
   auto removed = cli.ImageRemove(ctx, imageFullName, {false, false});
   if (removed.ok()) return;
-  platform::StdLog(
+  platform::StampedLog(
       "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
       imageFullName + " ` ");
 }

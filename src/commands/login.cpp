@@ -9,7 +9,7 @@
 #include "errors/rpc_error.h"
 #include "platform/line_reader.h"
 #include "platform/password_prompt.h"
-#include "xlog/std_logger.h"
+#include "xlog/log_library.h"
 
 #ifndef MORVA_AK_PAGE
 #define MORVA_AK_PAGE "https://portal.zarn.kelvo.com/account/keys"

@@ -5,7 +5,7 @@
 #include "commands/completion.h"
 #include "commands/root.h"
 #include "platform/fs.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 
 namespace morva::commands {
 namespace {
@@ -158,13 +158,13 @@ Error writeShippedFiles(const std::string& folder, const std::string& date) {
 
 int ShippedFilesMain(int argc, char** argv) {
   if (argc != 3) {
-    platform::StdLog("usage: " + std::string(argv[0]) + " <folder> <date>");
+    platform::StampedLog("usage: " + std::string(argv[0]) + " <folder> <date>");
     return 2;
   }
   // One entry: the invocation name is the fixed one.
   setProcessArguments({"morvactl"});
   if (Error err = writeShippedFiles(argv[1], argv[2])) {
-    platform::StdLog(err.Text());
+    platform::StampedLog(err.Text());
     return 1;
   }
   return 0;

@@ -8,7 +8,7 @@
 #include "commands/logger.h"
 #include "platform/args.h"
 #include "platform/console.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 #include "render/render.h"
 
 namespace morva::commands {
@@ -125,7 +125,7 @@ int Main(int argc, char** argv) {
   // cut short by a full disk must not pass for the whole answer.
   if (!err) err = platform::ConsoleWriteError();
   if (err) {
-    platform::StdLog(err.Text());
+    platform::StampedLog(err.Text());
     return 1;
   }
   return 0;
