@@ -11,7 +11,6 @@
 #include "records/vexa.h"
 
 namespace morva::commands {
-
 namespace {
 
 // A TAB waits no longer than this for the controller.

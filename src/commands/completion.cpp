@@ -8,7 +8,6 @@
 #include "platform/console.h"
 
 namespace morva::commands {
-
 namespace {
 
 const cli::CommandSpec completionSpec{

@@ -10,7 +10,6 @@
 #include "render/layout.h"
 
 namespace morva::commands {
-
 namespace {
 
 struct InstanceArgs {

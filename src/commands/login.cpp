@@ -16,7 +16,6 @@
 #endif
 
 namespace morva::commands {
-
 namespace {
 
 // The keys from the ak and sk flags; the run function replaces them by

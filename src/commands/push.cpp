@@ -6,7 +6,6 @@
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
-
 namespace {
 
 Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {

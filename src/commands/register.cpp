@@ -6,7 +6,6 @@
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
-
 namespace {
 
 struct RegisterArg {

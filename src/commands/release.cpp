@@ -12,7 +12,6 @@
 #include "render/layout.h"
 
 namespace morva::commands {
-
 namespace {
 
 struct ReleaseArgs {
