@@ -217,6 +217,7 @@ Factory processFactory(const std::shared_ptr<const RootOptions>& root) {
         if (Error err = chooseVexaEnv(*root).err) return err;
         return obtainReqClient(*root);
       },
+      .DockerClient = obtainDockerCli,
   };
 }
 

@@ -9,12 +9,14 @@
 #include "base/error.h"
 #include "cli/command.h"
 #include "commands/client.h"
+#include "commands/docker_utils.h"
 
 namespace morva::commands {
 
-// What the commands are built with: how they reach the controller. The
-// process's factory assembles the real client for the endpoint the root's
-// flags choose (client.h); a test gives one of its own.
+// What the commands are built with: how they reach the controller and the
+// Docker daemon. The process's factory assembles the real clients, the
+// controller's for the endpoint the root's flags choose (client.h); a test
+// gives clients of its own.
 struct Factory {
   using ClientMaker = std::function<Result<ReqClient>()>;
   // The client of one command (obtainReqClient).
@@ -24,6 +26,8 @@ struct Factory {
   // The client for completion at TAB time: an error instead of a stopped
   // process when the host configuration file is unusable.
   ClientMaker QuietClient;
+  // The Docker client of push and pull (obtainDockerCli).
+  dockerClientMaker DockerClient;
 };
 
 // The factory over the process's real controller for root's flags.

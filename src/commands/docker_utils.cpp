@@ -100,8 +100,9 @@ Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId
 }
 
 Result<std::shared_ptr<docker::Client>> checkDockerDaemon(const ContextPtr& ctx,
-                                                          cleanupStack& cleanups) {
-  auto cli = obtainDockerCli(xlog::FromContextSafe(ctx)->ReqId());
+                                                          cleanupStack& cleanups,
+                                                          const dockerClientMaker& make) {
+  auto cli = make(xlog::FromContextSafe(ctx)->ReqId());
   if (!cli.ok()) return cli.err;
   auto [queryCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
   cleanups.Push(release);

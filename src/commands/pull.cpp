@@ -16,7 +16,7 @@ Error pullImageRun(const Factory& f, const std::vector<std::string>& args) {
     return err;
   }
   const std::string& imageFullName = run.token.ImageName;
-  auto cli = checkDockerDaemon(run.ctx, run.cleanups);
+  auto cli = checkDockerDaemon(run.ctx, run.cleanups, f.DockerClient);
   if (cli.err) return cli.err;
 
   run.StartClock();

@@ -15,7 +15,7 @@ Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {
     return err;
   }
   const std::string& imageFullName = run.token.ImageName;
-  auto cli = checkDockerDaemon(run.ctx, run.cleanups);
+  auto cli = checkDockerDaemon(run.ctx, run.cleanups, f.DockerClient);
   if (cli.err) return cli.err;
   auto previousID = namedDockerImage(run.ctx, *cli.value, imageFullName);
   if (previousID.err) return previousID.err;

@@ -395,6 +395,40 @@ TEST_F(CommandTest, TheImageTokenIsAskedForTheNameWithoutItsRegistry) {
                      }));
 }
 
+// Pull asks for the token first, then checks the daemon, then draws the
+// pull's progress.
+TEST_F(CommandTest, PullFetchesThroughTheDaemonWithTheToken) {
+  controller().answers["GetImageToken"] =
+      R"({"image_name":"reg.example.com/u/app:1.0","registry_address":"reg.example.com",)"
+      R"("token":"tok"})";
+  fake.daemon->ThenRespond(200, R"({"Version":"17.03.0"})");
+  fake.daemon->ThenRespond(200, R"({"status":"Pulling from u/app"})"
+                                "\n"
+                                R"({"status":"Digest: sha256:abc"})"
+                                "\n");
+  Error err = Run({"pull", "app:1.0"});
+  ASSERT_FALSE(err) << err.Text();
+  EXPECT_EQ(calls(), std::vector<std::string>{"GetImageToken image_name=app:1.0&scope=pull"});
+  ASSERT_EQ(fake.daemon->seen.size(), 2u);
+  EXPECT_EQ(fake.daemon->seen[0].path, "/v1.20/version");
+  EXPECT_EQ(fake.daemon->seen[1].method + " " + fake.daemon->seen[1].path,
+            "POST /v1.20/images/create");
+  EXPECT_THAT(fake.daemon->seen[1].query, ::testing::HasSubstr("reg.example.com%2Fu%2Fapp"));
+  EXPECT_NE(fake.daemon->seen[1].header.Get("X-Registry-Auth"), "");
+  EXPECT_THAT(out, ::testing::StartsWith("Pulling from u/app\nDigest: sha256:abc\n"
+                                         "Pull image `reg.example.com/u/app:1.0` succeed, total "
+                                         "time elapsed "));
+  EXPECT_THAT(out, ::testing::EndsWith(", run `docker image` to view the image.\n"));
+}
+
+TEST_F(CommandTest, PullStopsAtADaemonTooOld) {
+  fake.daemon->ThenRespond(200, R"({"Version":"1.11.2"})");
+  Error err = Run({"pull", "app:1.0"});
+  EXPECT_EQ(err.Text(), "Docker version 1.11.2 not supported, please upgrade to at least 1.12");
+  EXPECT_EQ(fake.daemon->seen.size(), 1u);
+  EXPECT_EQ(out, "");
+}
+
 // Most commands need the client before they look at their arguments, so a
 // user who is not logged in hears of that first; register and unregister
 // check the name first.

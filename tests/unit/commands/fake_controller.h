@@ -12,6 +12,7 @@
 #include "commands/commands.h"
 #include "json/codec.h"
 #include "records/query.h"
+#include "unit/docker/fake_transport.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands::testing {
@@ -129,10 +130,13 @@ class FakeController final : public apiClient {
 // The request id of every client the fake factory makes.
 inline constexpr const char* kFakeReqId = "req-fake-1";
 
-// A factory whose every client is controller; made counts the clients
-// asked for, and a set refusal is what making one returns instead.
+// A factory whose every controller client is controller and whose Docker
+// client talks to daemon; made counts the controller clients asked for,
+// and a set refusal is what making one returns instead.
 struct FakeFactory {
   std::shared_ptr<FakeController> controller = std::make_shared<FakeController>();
+  std::shared_ptr<docker::testing::FakeTransport> daemon =
+      std::make_shared<docker::testing::FakeTransport>();
   int made = 0;
   Error refusal;
 
@@ -145,7 +149,12 @@ struct FakeFactory {
       xlog::LoggerPtr xl = xlog::Logger::New(std::make_shared<http::Header>(), request);
       return ReqClient{xl, xlog::ContextWithLogger(Context::Background(), xl), controller};
     };
-    return Factory{.Client = client, .StoredKeysClient = client, .QuietClient = client};
+    return Factory{.Client = client,
+                   .StoredKeysClient = client,
+                   .QuietClient = client,
+                   .DockerClient = [this](const std::string&) {
+                     return docker::Client::New("unix:///run/test.sock", "v1.20", daemon, {});
+                   }};
   }
 };
 
