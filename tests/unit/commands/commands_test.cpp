@@ -395,6 +395,24 @@ TEST_F(CommandTest, TheImageTokenIsAskedForTheNameWithoutItsRegistry) {
                      }));
 }
 
+// Commands that never ask the controller.
+TEST_F(CommandTest, CommandsWithoutAController) {
+  const CommandCase cases[] = {
+      {.words = {"attach", "demo", "-r", "z0", "-i", "i-1"},
+       .out = "Attach is currently not supported on Windows.",
+       .usage = true},
+      {.words = {"completion"},
+       .out = "Missing shell: bash, zsh, fish or powershell.",
+       .usage = true},
+  };
+  for (const CommandCase& c : cases) Check(c);
+  EXPECT_EQ(fake.made, 0);
+  EXPECT_FALSE(Run({"completion", "bash"}));
+  EXPECT_THAT(out, ::testing::HasSubstr("__complete"));
+  EXPECT_EQ(Run({"completion", "tcsh"}).Text(),
+            "unknown shell \"tcsh\": want bash, zsh, fish or powershell");
+}
+
 // Pull asks for the token first, then checks the daemon, then draws the
 // pull's progress.
 TEST_F(CommandTest, PullFetchesThroughTheDaemonWithTheToken) {
@@ -508,6 +526,17 @@ TEST_F(LoginTest, OnlyRefusedKeysFailTheLogin) {
   controller().failures["ListRegions"] = errors::ErrInternalError;
   EXPECT_FALSE(Run({"login", "ak-1", "sk-1"}));
   EXPECT_EQ(out, "login success\n");
+}
+
+TEST_F(LoginTest, LogoutRemovesTheStoredKeysOnce) {
+  ASSERT_FALSE(Run({"login", "ak-1", "sk-1"}));
+  EXPECT_FALSE(Run({"logout"}));
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(credentials::LoadDigestAuth("morvactl").err);
+  // Nothing left to remove is an error of its own.
+  Error again = Run({"logout"});
+  EXPECT_THAT(again.Text(), ::testing::StartsWith("remove "));
+  EXPECT_EQ(fake.made, 1) << "logout needs no client";
 }
 
 }  // namespace
