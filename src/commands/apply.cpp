@@ -19,14 +19,13 @@ Error applyRun(const Factory& f, const std::vector<std::string>& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> applyCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "apply <vexa>",
-      .shortHelp =
-          "Request access permission to the vexa app from others (or 3rd party vexa service).",
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return applyRun(f, args); });
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "apply <vexa>",
+          .shortHelp =
+              "Request access permission to the vexa app from others (or 3rd party vexa service).",
+      },
+      f, applyRun);
 }
 
 }  // namespace morva::commands

@@ -36,13 +36,12 @@ Error flavorsRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> flavorsCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "flavor",
-      .shortHelp = "List flavors.",
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return flavorsRun(f, args); });
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "flavor",
+          .shortHelp = "List flavors.",
+      },
+      f, flavorsRun);
 }
 
 }  // namespace morva::commands

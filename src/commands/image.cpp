@@ -28,13 +28,12 @@ Error listImageRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> listImageCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "image",
-      .shortHelp = "List docker images that have been uploaded.",
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return listImageRun(f, args); });
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "image",
+          .shortHelp = "List docker images that have been uploaded.",
+      },
+      f, listImageRun);
 }
 
 }  // namespace morva::commands

@@ -28,13 +28,12 @@ Error listRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> listCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "list",
-      .shortHelp = "List vexas.",
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return listRun(f, args); });
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "list",
+          .shortHelp = "List vexas.",
+      },
+      f, listRun);
 }
 
 }  // namespace morva::commands

@@ -32,15 +32,14 @@ Error pullImageRun(const Factory& f, const std::vector<std::string>& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> pullImageCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "pull <image>",
-      .shortHelp = "Pull a docker image from the kelvo vexa repository.",
-      .args = {imageNames()},
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return pullImageRun(f, args); });
-  cmd->example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName());
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "pull <image>",
+          .shortHelp = "Pull a docker image from the kelvo vexa repository.",
+          .example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName()),
+          .args = {imageNames()},
+      },
+      f, pullImageRun);
 }
 
 }  // namespace morva::commands

@@ -37,14 +37,13 @@ Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> pushImageCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "push <image>",
-      .shortHelp = "Push a docker image to register the kelvo vexa repository.",
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return pushImageRun(f, args); });
-  cmd->example = replaceToolName("morvactl push ubuntu:14.04", "  " + cmdName());
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "push <image>",
+          .shortHelp = "Push a docker image to register the kelvo vexa repository.",
+          .example = replaceToolName("morvactl push ubuntu:14.04", "  " + cmdName()),
+      },
+      f, pushImageRun);
 }
 
 }  // namespace morva::commands

@@ -27,13 +27,12 @@ Error regionRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> regionCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "region",
-      .shortHelp = "List regions.",
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return regionRun(f, args); });
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "region",
+          .shortHelp = "List regions.",
+      },
+      f, regionRun);
 }
 
 }  // namespace morva::commands

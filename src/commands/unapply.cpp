@@ -20,14 +20,13 @@ Error unApplyRun(const Factory& f, const std::vector<std::string>& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> unApplyCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "unapply <vexa>",
-      .shortHelp = "Revoke access permission to the vexa app.",
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return unApplyRun(f, args); });
-  cmd->args = {vexaNames()};
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "unapply <vexa>",
+          .shortHelp = "Revoke access permission to the vexa app.",
+          .args = {vexaNames()},
+      },
+      f, unApplyRun);
 }
 
 }  // namespace morva::commands

@@ -22,15 +22,14 @@ Error unRegisterRun(const Factory& f, const std::vector<std::string>& args) {
 }  // namespace
 
 std::unique_ptr<cli::Command> unRegisterCmd(const Factory& f) {
-  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = "unregister <vexa>",
-      .shortHelp = "Unregister an vexa.",
-      .suggestFor = {"unreg"},
-  });
-  cmd->run = wrapError(
-      [f](cli::Command&, const std::vector<std::string>& args) { return unRegisterRun(f, args); });
-  cmd->args = {vexaNames()};
-  return cmd;
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "unregister <vexa>",
+          .shortHelp = "Unregister an vexa.",
+          .suggestFor = {"unreg"},
+          .args = {vexaNames()},
+      },
+      f, unRegisterRun);
 }
 
 }  // namespace morva::commands
