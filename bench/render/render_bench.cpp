@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/log_bunyan.h"
 #include "json/writer.h"
 #include "records/instance.h"
-#include "render/bunyan.h"
 #include "render/column_writer.h"
 #include "render/layout.h"
 
@@ -105,7 +105,9 @@ RecordsLayout jsonLayout() {
 }
 RecordsLayout bunyanLayout() {
   using namespace morva::render;
-  return {Each(self, Layout<Record>{Json([](const Record& r) { return recode_bunyan(r); }), "\n"})};
+  return {Each(
+      self, Layout<Record>{Json([](const Record& r) { return morva::commands::recode_bunyan(r); }),
+                           "\n"})};
 }
 
 // Throughput over the bytes written.

@@ -45,6 +45,11 @@ void Command::AddCommand(Command& child) {
   children_.insert(at, &child);
 }
 
+void Command::AddCommand(std::unique_ptr<Command> child) {
+  AddCommand(*child);
+  owned_.push_back(std::move(child));
+}
+
 const Command& Command::Root() const {
   return parent_ ? parent_->Root() : *this;
 }

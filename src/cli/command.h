@@ -78,6 +78,8 @@ class Command : public CommandSpec {
   bool Changed(std::string_view name) const;
 
   void AddCommand(Command& child);
+  // The same, the command then owning child.
+  void AddCommand(std::unique_ptr<Command> child);
   Command* Parent() const { return parent_; }
   const Command& Root() const;
   // Subcommands in alphabetical order of name, the help command included.
@@ -114,6 +116,7 @@ class Command : public CommandSpec {
 
   Command* parent_ = nullptr;
   std::vector<Command*> children_;
+  std::vector<std::unique_ptr<Command>> owned_;
   FlagSet flags_;
   FlagSet persistent_;
   bool helpRequested_ = false;

@@ -1,20 +1,14 @@
-#include "commands/apply.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
+namespace {
 
-cli::Command applyCmd({
-    .use = "apply <vexa>",
-    .shortHelp =
-        "Request access permission to the vexa app from others (or 3rd party vexa service).",
-});
-
-Error applyRun(cli::Command&, const std::vector<std::string>& args) {
-  Result<ReqClient> rc = obtainReqClient();
+Error applyRun(const Factory& f, const std::vector<std::string>& args) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   if (Error err = isVexaAppAvailable(args)) return err;
   if (Error err = rc->client->ApplyVexa(rc->ctx, args[0])) return callError(err, rc->xl);
@@ -22,9 +16,16 @@ Error applyRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initApplyCmd() {
-  applyCmd.run = wrapError(applyRun);
-  return applyCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> applyCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "apply <vexa>",
+          .shortHelp =
+              "Request access permission to the vexa app from others (or 3rd party vexa service).",
+      },
+      f, applyRun);
 }
 
 }  // namespace morva::commands

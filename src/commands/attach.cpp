@@ -1,33 +1,40 @@
-#include "commands/attach.h"
-
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
+namespace {
 
-AttachArgs attachArgs;
+struct AttachArgs {
+  std::string region;
+  std::string instId;
+};
 
-cli::Command attachCmd({
-    .use = "attach",
-    .shortHelp = "Attach into a running instance",
-    .suggestFor = {"exec"},
-});
-
-Error attachRun(cli::Command&, const std::vector<std::string>&) {
+Error attachRun(const AttachArgs&, const std::vector<std::string>&) {
   return usageError("Attach is currently not supported on Windows.");
 }
 
-cli::Command& initAttachCmd() {
-  attachCmd.run = wrapError(attachRun);
-  attachCmd.args = {vexaNames()};
-  attachCmd.example = replaceToolName(
+}  // namespace
+
+std::unique_ptr<cli::Command> attachCmd(const Factory&) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "attach",
+      .shortHelp = "Attach into a running instance",
+      .suggestFor = {"exec"},
+      .args = {vexaNames()},
+  });
+  auto attachArgs = std::make_shared<AttachArgs>();
+  cmd->run = wrapError([attachArgs](cli::Command&, const std::vector<std::string>& args) {
+    return attachRun(*attachArgs, args);
+  });
+  cmd->example = replaceToolName(
       "  morvactl attach <vexa> --region <region> --instance <instanceId>", cmdName());
-  cli::FlagSet& f = attachCmd.Flags();
-  f.String(&attachArgs.region, "region", 'r', "", "").completion = regionNames();
-  f.String(&attachArgs.instId, "instance", 'i', "", "");
-  return attachCmd;
+  cli::FlagSet& flags = cmd->Flags();
+  flags.String(&attachArgs->region, "region", 'r', "", "").completion = regionNames();
+  flags.String(&attachArgs->instId, "instance", 'i', "", "");
+  return cmd;
 }
 
 }  // namespace morva::commands

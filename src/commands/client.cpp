@@ -4,6 +4,7 @@
 #include "base/gofmt.h"
 #include "chrono/duration.h"
 #include "commands/api_trace.h"
+#include "commands/commands.h"
 #include "credentials/env_keys.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
@@ -14,7 +15,7 @@
 #include "httpclient/library.h"
 #include "platform/env.h"
 #include "platform/fs.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 
 #ifndef MORVA_PROD_URL
 #define MORVA_PROD_URL "https://api.zarn.kelvo.com"
@@ -132,9 +133,9 @@ Result<env> chooseVexaEnv(const RootOptions& options) {
   return decodeHostsConfig(*text);
 }
 
-std::tuple<std::string, std::string, std::string> getVexaEnv() {
-  Result<env> e = chooseVexaEnv(rootOptions());
-  if (e.err) platform::StdFatal(e.err.Text(), 2);
+std::tuple<std::string, std::string, std::string> getVexaEnv(const RootOptions& options) {
+  Result<env> e = chooseVexaEnv(options);
+  if (e.err) platform::StampedFatal(e.err.Text(), 2);
   return {e->ZarnController, e->ZarnHost, e->Indexd};
 }
 
@@ -177,7 +178,8 @@ Result<credentials::DigestAuth> commandKeys() {
   return storedKeys();
 }
 
-Result<ReqClient> assembleReqClient(Result<credentials::DigestAuth> (*keysOf)()) {
+Result<ReqClient> assembleReqClient(const RootOptions& options,
+                                    Result<credentials::DigestAuth> (*keysOf)()) {
   if (Error err = loadControllerLibraries()) return err;
   xlog::LoggerPtr xl = xlog::Logger::NewDummy();
   ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
@@ -187,7 +189,7 @@ Result<ReqClient> assembleReqClient(Result<credentials::DigestAuth> (*keysOf)())
   if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
   Result<bool> traced = apiTraceWanted();
   if (traced.err) return traced.err;
-  auto [controller, host, indexd] = getVexaEnv();
+  auto [controller, host, indexd] = getVexaEnv(options);
   Result<credentials::DigestAuth> keys = keysOf();
   if (keys.err) return keys.err;
   Config config{keys->AccessKey, keys->SecretKey, controller, nullptr};
@@ -197,12 +199,26 @@ Result<ReqClient> assembleReqClient(Result<credentials::DigestAuth> (*keysOf)())
 
 }  // namespace
 
-Result<ReqClient> obtainReqClient() {
-  return assembleReqClient(commandKeys);
+Result<ReqClient> obtainReqClient(const RootOptions& options) {
+  return assembleReqClient(options, commandKeys);
 }
 
-Result<ReqClient> obtainStoredKeysClient() {
-  return assembleReqClient(storedKeys);
+Result<ReqClient> obtainStoredKeysClient(const RootOptions& options) {
+  return assembleReqClient(options, storedKeys);
+}
+
+Factory processFactory(const std::shared_ptr<const RootOptions>& root) {
+  return Factory{
+      .Client = [root] { return obtainReqClient(*root); },
+      .StoredKeysClient = [root] { return obtainStoredKeysClient(*root); },
+      .QuietClient = [root]() -> Result<ReqClient> {
+        // An unreadable host configuration file would end the process
+        // with a log line further down.
+        if (Error err = chooseVexaEnv(*root).err) return err;
+        return obtainReqClient(*root);
+      },
+      .DockerClient = obtainDockerCli,
+  };
 }
 
 Error isVexaAppAvailable(const std::vector<std::string>& args) {

@@ -45,7 +45,7 @@ Result<env> chooseVexaEnv(const RootOptions& options);
 // The controller URL, host and third address of chooseVexaEnv for the
 // parsed root flags; an unusable host configuration file stops the
 // process here with status 2.
-std::tuple<std::string, std::string, std::string> getVexaEnv();
+std::tuple<std::string, std::string, std::string> getVexaEnv(const RootOptions& options);
 
 // What a command talks to the controller with. Its requests all carry the
 // request id of xl.
@@ -73,10 +73,10 @@ Result<std::optional<Clock::time_point>> commandDeadline();
 // stored ones; not logged in gives the -4 error that asks the user to log
 // in. The context carries the deadline of commandDeadline, and with
 // MORVACTL_DEBUG=api every exchange is traced (commands/api_trace.h).
-Result<ReqClient> obtainReqClient();
+Result<ReqClient> obtainReqClient(const RootOptions& options);
 // The same with the stored keys whatever the environment holds: login
 // checks the keys it has just stored.
-Result<ReqClient> obtainStoredKeysClient();
+Result<ReqClient> obtainStoredKeysClient(const RootOptions& options);
 // The controller client for config, prefix "/v1", signing every request.
 std::shared_ptr<apiClient> newApiClient(const Config& config);
 

@@ -4,18 +4,13 @@
 #include <functional>
 
 #include "commands/client.h"
+#include "commands/commands.h"
+#include "commands/completion.h"
 #include "platform/console.h"
 #include "records/catalog.h"
 #include "records/vexa.h"
 
 namespace morva::commands {
-
-cli::Command completeCmd({
-    .use = "__complete <source>",
-    .shortHelp = "List names for a shell completion script.",
-    .hidden = true,
-});
-
 namespace {
 
 // A TAB waits no longer than this for the controller.
@@ -77,19 +72,19 @@ bool offerable(const std::string& word) {
   return true;
 }
 
-}  // namespace
-
-Error completeRun(cli::Command&, const std::vector<std::string>& args) {
+// "__complete <source> [-- <the positional arguments typed so far>]"
+// prints the words of source one a line. Whatever goes wrong (nobody
+// logged in, no controller, one that has not answered within two seconds,
+// an unknown source) it prints nothing and succeeds, so that TAB never
+// shows an error or waits long.
+Error completeRun(const Factory& f, const std::vector<std::string>& args) {
   if (args.empty()) return {};
   const source* found = nullptr;
   for (const source& s : sources) {
     if (args[0] == s.name) found = &s;
   }
   if (!found) return {};
-  // An unreadable host configuration file would end the process with a
-  // log line further down.
-  if (chooseVexaEnv(rootOptions()).err) return {};
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = f.QuietClient();
   if (rc.err) return {};
   ContextPtr ctx = Context::WithTimeout(rc->ctx, kAnswerTime).first;
   Result<Words> words = found->list(*rc, ctx, Words(args.begin() + 1, args.end()));
@@ -103,9 +98,18 @@ Error completeRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initCompleteCmd() {
-  completeCmd.run = completeRun;
-  return completeCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> completeCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = std::string(kCompleteCommand) + " <source>",
+      .shortHelp = "List names for a shell completion script.",
+      .hidden = true,
+  });
+  cmd->run = [f](cli::Command&, const std::vector<std::string>& args) {
+    return completeRun(f, args);
+  };
+  return cmd;
 }
 
 cli::Completion vexaNames() {

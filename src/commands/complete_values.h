@@ -11,18 +11,7 @@
 
 namespace morva::commands {
 
-extern cli::Command completeCmd;
-
-// "__complete <source> [-- <the positional arguments typed so far>]"
-// prints the words of source one a line. Whatever goes wrong (nobody
-// logged in, no controller, one that has not answered within two seconds,
-// an unknown source) it prints nothing and succeeds, so that TAB never
-// shows an error or waits long.
-Error completeRun(cli::Command& cmd, const std::vector<std::string>& args);
-
-cli::Command& initCompleteCmd();
-
-// What completeCmd lists.
+// What the hidden completeCmd (commands.h) lists.
 cli::Completion vexaNames();        // the vexas of the account
 cli::Completion releaseVersions();  // the versions of the vexa typed first
 cli::Completion regionNames();

@@ -1,23 +1,18 @@
-// The hidden command that prints a shell completion script, made from the
-// command tree.
+// The shell completion scripts, made from the command tree.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "base/error.h"
 #include "cli/command.h"
 
 namespace morva::commands {
 
-extern cli::Command completionCmd;
+// The name of the hidden command that the scripts ask for names at TAB time.
+inline constexpr const char* kCompleteCommand = "__complete";
 
-Error completionRun(cli::Command& cmd, const std::vector<std::string>& args);
-
-cli::Command& initCompletionCmd();
-
-// The completion script of the whole tree for shell ("bash", "zsh",
+// The completion script of the tree of root for shell ("bash", "zsh",
 // "fish" or "powershell"), for the command name "morvactl".
-Result<std::string> completionScript(const std::string& shell);
+Result<std::string> completionScript(cli::Command& root, const std::string& shell);
 
 }  // namespace morva::commands

@@ -1,7 +1,6 @@
-#include "commands/deploy.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/deploy_sort.h"
 #include "commands/logger.h"
@@ -11,16 +10,14 @@
 #include "render/layout.h"
 
 namespace morva::commands {
-
-DeployArgs deployArgs;
-
-cli::Command deployCmd({
-    .use = "deploy",
-    .shortHelp = "List deploys or resize a running deploy.",
-    .suggestFor = {"history"},
-});
-
 namespace {
+
+struct DeployArgs {
+  std::string region;
+  uint32_t expect = 0;
+  bool all = false;
+  std::string id;
+};
 
 using namespace render;
 using api::Deployment;
@@ -40,10 +37,10 @@ bool expectTyped() {
   return false;
 }
 
-}  // namespace
-
-Error historyRun(const std::vector<std::string>& args) {
-  Result<ReqClient> rc = obtainReqClient();
+// The listing forms: every deploy of the vexa oldest first (--all), or one by id.
+Error historyRun(const Factory& f, const DeployArgs& deployArgs,
+                 const std::vector<std::string>& args) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   if (Error err = isVexaAppAvailable(args)) return err;
   const std::string& vexa = args[0];
@@ -66,10 +63,11 @@ Error historyRun(const std::vector<std::string>& args) {
   return {};
 }
 
-Error deployRun(cli::Command&, const std::vector<std::string>& args) {
-  Result<ReqClient> rc = obtainReqClient();
+Error deployRun(const Factory& f, const DeployArgs& deployArgs,
+                const std::vector<std::string>& args) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (deployArgs.all || !deployArgs.id.empty()) return historyRun(args);
+  if (deployArgs.all || !deployArgs.id.empty()) return historyRun(f, deployArgs, args);
   if (Error err = isVexaAppAvailable(args)) return err;
   const std::string& vexa = args[0];
   if (args.size() == 1) {
@@ -94,20 +92,30 @@ Error deployRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initDeployCmd() {
-  deployCmd.run = wrapError(deployRun);
-  deployCmd.args = {vexaNames(), releaseVersions()};
-  deployCmd.example = exampleText(R"(
+}  // namespace
+
+std::unique_ptr<cli::Command> deployCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "deploy",
+      .shortHelp = "List deploys or resize a running deploy.",
+      .suggestFor = {"history"},
+      .args = {vexaNames(), releaseVersions()},
+  });
+  auto deployArgs = std::make_shared<DeployArgs>();
+  cmd->run = wrapError([f, deployArgs](cli::Command&, const std::vector<std::string>& args) {
+    return deployRun(f, *deployArgs, args);
+  });
+  cmd->example = exampleText(R"(
 morvactl deploy <vexa> --all
 morvactl deploy <vexa> --id <deployment_id>
 morvactl deploy <vexa> <verstr> --region <region> --expect <num>
 )");
-  cli::FlagSet& f = deployCmd.Flags();
-  f.Bool(&deployArgs.all, "all", 'a', false, "");
-  f.String(&deployArgs.id, "id", 'i', "", "");
-  f.String(&deployArgs.region, "region", 'r', "", "").completion = regionNames();
-  f.Uint32(&deployArgs.expect, "expect", 'e', 0, "");
-  return deployCmd;
+  cli::FlagSet& flags = cmd->Flags();
+  flags.Bool(&deployArgs->all, "all", 'a', false, "");
+  flags.String(&deployArgs->id, "id", 'i', "", "");
+  flags.String(&deployArgs->region, "region", 'r', "", "").completion = regionNames();
+  flags.Uint32(&deployArgs->expect, "expect", 'e', 0, "");
+  return cmd;
 }
 
 }  // namespace morva::commands

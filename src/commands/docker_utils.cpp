@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/env.h"
 #include "platform/signals.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands {
@@ -100,8 +100,9 @@ Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId
 }
 
 Result<std::shared_ptr<docker::Client>> checkDockerDaemon(const ContextPtr& ctx,
-                                                          cleanupStack& cleanups) {
-  auto cli = obtainDockerCli(xlog::FromContextSafe(ctx)->ReqId());
+                                                          cleanupStack& cleanups,
+                                                          const dockerClientMaker& make) {
+  auto cli = make(xlog::FromContextSafe(ctx)->ReqId());
   if (!cli.ok()) return cli.err;
   auto [queryCtx, release] = Context::WithTimeout(ctx, kDockerQueryTimeout);
   cleanups.Push(release);
@@ -189,7 +190,7 @@ void removeTaggedDockerImage(const ContextPtr& ctx, docker::Client& cli,
                              const std::string& imageFullName) {
   auto removed = cli.ImageRemove(ctx, imageFullName, {false, false});
   if (removed.ok()) return;
-  platform::StdLog(
+  platform::StampedLog(
       "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
       imageFullName + " ` ");
 }

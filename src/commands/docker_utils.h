@@ -58,10 +58,15 @@ class interruptWatcher {
 // id of the command (commands/api_trace.h).
 Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId = "");
 
-// obtainDockerCli, then the daemon's version under a 5-second deadline
-// (released through cleanups) and checkDockerDaemonVersion.
-Result<std::shared_ptr<docker::Client>> checkDockerDaemon(const ContextPtr& ctx,
-                                                          cleanupStack& cleanups);
+// Makes the Docker client of a command whose request id is reqId;
+// obtainDockerCli for the process's daemon.
+using dockerClientMaker =
+    std::function<Result<std::shared_ptr<docker::Client>>(const std::string& reqId)>;
+
+// The client make gives, then the daemon's version under a 5-second
+// deadline (released through cleanups) and checkDockerDaemonVersion.
+Result<std::shared_ptr<docker::Client>> checkDockerDaemon(
+    const ContextPtr& ctx, cleanupStack& cleanups, const dockerClientMaker& make = obtainDockerCli);
 
 // Rejects daemons older than 1.12.
 Error checkDockerDaemonVersion(std::string_view version);

@@ -1,19 +1,12 @@
-#include "commands/flavor.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
 #include "render/layout.h"
 
 namespace morva::commands {
-
-cli::Command flavorsCmd({
-    .use = "flavor",
-    .shortHelp = "List flavors.",
-});
-
 namespace {
 
 using namespace render;
@@ -28,10 +21,8 @@ const Layout<std::vector<Flavor>> flavorDiskLayout{
     Each(self, Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"), Cat(&Flavor::Mem, "MB"),
                                   &Flavor::Disk)})};
 
-}  // namespace
-
-Error flavorsRun(cli::Command&, const std::vector<std::string>&) {
-  Result<ReqClient> rc = obtainReqClient();
+Error flavorsRun(const Factory& f, const std::vector<std::string>&) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Flavor>> flavors = rc->client->ListFlavors(rc->ctx);
   if (flavors.err) return callError(flavors.err, rc->xl);
@@ -42,9 +33,15 @@ Error flavorsRun(cli::Command&, const std::vector<std::string>&) {
   return {};
 }
 
-cli::Command& initFlavorsCmd() {
-  flavorsCmd.run = wrapError(flavorsRun);
-  return flavorsCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> flavorsCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "flavor",
+          .shortHelp = "List flavors.",
+      },
+      f, flavorsRun);
 }
 
 }  // namespace morva::commands

@@ -2,14 +2,15 @@
 
 #include "chrono/duration.h"
 #include "commands/client.h"
+#include "commands/commands.h"
 #include "errors/cli_error.h"
 #include "errors/rpc_error.h"
 
 namespace morva::commands {
 
-Error imageTransferRun::Begin(const std::vector<std::string>& args, const std::string& scope,
-                              const std::string& missingName) {
-  Result<ReqClient> rc = obtainReqClient();
+Error imageTransferRun::Begin(const Factory& f, const std::vector<std::string>& args,
+                              const std::string& scope, const std::string& missingName) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   auto [commandCtx, cancel] = Context::WithCancel(rc->ctx);
   ctx = commandCtx;

@@ -11,6 +11,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "commands/commands.h"
 #include "commands/docker_utils.h"
 #include "http/message.h"
 #include "records/catalog.h"
@@ -27,7 +28,7 @@ class imageTransferRun {
   // cancellation the first clean-up action), turns interrupts into that
   // cancellation, checks for exactly one argument (missingName otherwise)
   // and asks the controller for the image's token of scope.
-  Error Begin(const std::vector<std::string>& args, const std::string& scope,
+  Error Begin(const Factory& f, const std::vector<std::string>& args, const std::string& scope,
               const std::string& missingName);
   // Notes the start of the transfer.
   void StartClock() { start_ = std::chrono::steady_clock::now(); }

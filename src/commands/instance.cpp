@@ -1,24 +1,22 @@
-#include "commands/instance.h"
+#include "records/instance.h"
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
-#include "records/instance.h"
 #include "render/layout.h"
 
 namespace morva::commands {
-
-InstanceArgs instanceArgs;
-
-cli::Command instanceCmd({
-    .use = "instance <vexa>",
-    .shortHelp = "List instances.",
-});
-
 namespace {
+
+struct InstanceArgs {
+  std::string region;
+  std::string release;
+  bool all = false;
+};
 
 using namespace render;
 using api::VexasInstance;
@@ -36,10 +34,9 @@ const Layout<std::vector<VexasInstancesListRet>> instancesLayout{
                           Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Verstr))}),
              "\n"})};
 
-}  // namespace
-
-Error instanceRun(cli::Command&, const std::vector<std::string>& args) {
-  Result<ReqClient> rc = obtainReqClient();
+Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
+                  const std::vector<std::string>& args) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   if (Error err = isVexaAppAvailable(args)) return err;
   api::VexasInstancesListArgs filter;
@@ -56,19 +53,28 @@ Error instanceRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initInstanceCmd() {
-  instanceCmd.run = wrapError(instanceRun);
-  instanceCmd.args = {vexaNames()};
-  instanceCmd.example = exampleText(R"(
+}  // namespace
+
+std::unique_ptr<cli::Command> instanceCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "instance <vexa>",
+      .shortHelp = "List instances.",
+      .args = {vexaNames()},
+  });
+  auto instanceArgs = std::make_shared<InstanceArgs>();
+  cmd->run = wrapError([f, instanceArgs](cli::Command&, const std::vector<std::string>& args) {
+    return instanceRun(f, *instanceArgs, args);
+  });
+  cmd->example = exampleText(R"(
 morvactl instance <vexa> --all
 morvactl instance <vexa> --region <region>
 morvactl instance <vexa> --release <release>
 )");
-  cli::FlagSet& f = instanceCmd.Flags();
-  f.Bool(&instanceArgs.all, "all", 'a', false, "");
-  f.String(&instanceArgs.region, "region", 'r', "", "").completion = regionNames();
-  f.String(&instanceArgs.release, "release", 'l', "", "").completion = releaseVersions();
-  return instanceCmd;
+  cli::FlagSet& flags = cmd->Flags();
+  flags.Bool(&instanceArgs->all, "all", 'a', false, "");
+  flags.String(&instanceArgs->region, "region", 'r', "", "").completion = regionNames();
+  flags.String(&instanceArgs->release, "release", 'l', "", "").completion = releaseVersions();
+  return cmd;
 }
 
 }  // namespace morva::commands

@@ -1,19 +1,12 @@
-#include "commands/list.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/vexa.h"
 #include "render/layout.h"
 
 namespace morva::commands {
-
-cli::Command listCmd({
-    .use = "list",
-    .shortHelp = "List vexas.",
-});
-
 namespace {
 
 using namespace render;
@@ -23,10 +16,8 @@ const Layout<std::vector<VexaInfo>> listLayout{
     Row("Name", "Mode", "Desc"),
     Each(self, Layout<VexaInfo>{Row(&VexaInfo::Name, &VexaInfo::Mode, &VexaInfo::Desc)})};
 
-}  // namespace
-
-Error listRun(cli::Command&, const std::vector<std::string>&) {
-  Result<ReqClient> rc = obtainReqClient();
+Error listRun(const Factory& f, const std::vector<std::string>&) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<VexaInfo>> vexas = rc->client->GetVexas(rc->ctx);
   if (vexas.err) return callError(vexas.err, rc->xl);
@@ -34,9 +25,15 @@ Error listRun(cli::Command&, const std::vector<std::string>&) {
   return {};
 }
 
-cli::Command& initListCmd() {
-  listCmd.run = wrapError(listRun);
-  return listCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> listCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "list",
+          .shortHelp = "List vexas.",
+      },
+      f, listRun);
 }
 
 }  // namespace morva::commands

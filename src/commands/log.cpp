@@ -1,27 +1,28 @@
-#include "commands/log.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/humanize_time.h"
+#include "commands/log_bunyan.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "platform/console.h"
 #include "records/instance.h"
-#include "render/bunyan.h"
 #include "render/layout.h"
 
 namespace morva::commands {
-
-LogArg logArg;
-
-cli::Command logCmd({
-    .use = "log <vexa> <release>",
-    .shortHelp = "Search vexa's logs.",
-});
-
 namespace {
+
+struct LogArg {
+  std::string region;
+  uint32_t size = 100;
+  // The search itself; the parser writes these straight in.
+  struct {
+    std::string From, To, InstanceID, Keyword, Size, Type;
+  } LogSearchArgs;
+  std::string show = "simple";
+};
 
 using namespace render;
 using api::Record;
@@ -75,10 +76,8 @@ Error convertBound(std::string& bound) {
   return {};
 }
 
-}  // namespace
-
-Error logRun(cli::Command&, const std::vector<std::string>& args) {
-  Result<ReqClient> rc = obtainReqClient();
+Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& args) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   if (Error err = isVexaAppAvailable(args)) return err;
   if (args.size() == 1) {
@@ -120,29 +119,39 @@ Error logRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initLogCmd() {
-  logCmd.run = wrapError(logRun);
-  logCmd.args = {vexaNames(), releaseVersions()};
-  logCmd.example = exampleText(R"(
+}  // namespace
+
+std::unique_ptr<cli::Command> logCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "log <vexa> <release>",
+      .shortHelp = "Search vexa's logs.",
+      .args = {vexaNames(), releaseVersions()},
+  });
+  auto logArg = std::make_shared<LogArg>();
+  cmd->run = wrapError([f, logArg](cli::Command&, const std::vector<std::string>& args) {
+    return logRun(f, *logArg, args);
+  });
+  cmd->example = exampleText(R"(
 morvactl log <vexa> <version> --region z0 --from 20161014032207
 morvactl log <vexa> <version> --region z0 --keyword ERROR
 morvactl log <vexa> <version> --region z0 --type stderr
 morvactl log <vexa> <version> --region z0 --type 0
 morvactl log <vexa> <version> --region z0 --show detail
 )");
-  cli::FlagSet& f = logCmd.Flags();
-  f.String(&logArg.LogSearchArgs.From, "from", 0, "",
-           "format: [<year><mont><day>hour><min>]. e.g. 201610170000");
-  f.String(&logArg.LogSearchArgs.To, "to", 0, "",
-           "format: [<year><mont><day>hour><min>]. e.g. 201610180000");
-  f.String(&logArg.LogSearchArgs.InstanceID, "instance_id", 0, "", "");
-  f.String(&logArg.LogSearchArgs.Keyword, "keyword", 'k', "", "e.g. ERROR");
-  f.String(&logArg.LogSearchArgs.Type, "type", 0, "", "format: stdout|stderr|0").completion =
+  cli::FlagSet& flags = cmd->Flags();
+  flags.String(&logArg->LogSearchArgs.From, "from", 0, "",
+               "format: [<year><mont><day>hour><min>]. e.g. 201610170000");
+  flags.String(&logArg->LogSearchArgs.To, "to", 0, "",
+               "format: [<year><mont><day>hour><min>]. e.g. 201610180000");
+  flags.String(&logArg->LogSearchArgs.InstanceID, "instance_id", 0, "", "");
+  flags.String(&logArg->LogSearchArgs.Keyword, "keyword", 'k', "", "e.g. ERROR");
+  flags.String(&logArg->LogSearchArgs.Type, "type", 0, "", "format: stdout|stderr|0").completion =
       cli::Words({"stdout", "stderr", "0"});
-  f.Uint32(&logArg.size, "size", 0, 100, "");
-  f.String(&logArg.region, "region", 'r', "", "").completion = regionNames();
-  f.String(&logArg.show, "show", 0, "simple", "simple|detail").completion = cli::Words(showNames());
-  return logCmd;
+  flags.Uint32(&logArg->size, "size", 0, 100, "");
+  flags.String(&logArg->region, "region", 'r', "", "").completion = regionNames();
+  flags.String(&logArg->show, "show", 0, "simple", "simple|detail").completion =
+      cli::Words(showNames());
+  return cmd;
 }
 
 }  // namespace morva::commands

@@ -1,7 +1,6 @@
-#include "commands/login.h"
-
 #include "base/unicode.h"
 #include "commands/client.h"
+#include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
@@ -10,25 +9,21 @@
 #include "errors/rpc_error.h"
 #include "platform/line_reader.h"
 #include "platform/password_prompt.h"
-#include "xlog/std_logger.h"
+#include "xlog/log_library.h"
 
 #ifndef MORVA_AK_PAGE
 #define MORVA_AK_PAGE "https://portal.zarn.kelvo.com/account/keys"
 #endif
 
 namespace morva::commands {
+namespace {
 
 // The keys from the ak and sk flags; the run function replaces them by
 // the keys it finally uses.
-std::string username;
-std::string password;
-
-cli::Command loginCmd({
-    .use = "login",
-    .shortHelp = "Login your account. You must login before running other commands.",
-});
-
-namespace {
+struct LoginArgs {
+  std::string username;
+  std::string password;
+};
 
 // The keys are stored under the tool's own name, whatever it was invoked as.
 constexpr const char* kProgramName = "morvactl";
@@ -37,8 +32,7 @@ Error localFailure(std::string message) {
   return errors::newVexaCliError(errors::ErrCodeLocalResource, std::move(message));
 }
 
-}  // namespace
-
+// The access key as typed on the console, line end included.
 Result<std::string> usrFromCommandline() {
   logger.Print("Access key: ");
   Result<std::string> line = platform::StdinReader().ReadLine();
@@ -46,6 +40,7 @@ Result<std::string> usrFromCommandline() {
   return line.value;
 }
 
+// The secret key, typed without echo.
 Result<std::string> pwdFromCommandline() {
   logger.Print("Secret key: ");
   Result<std::string> secret = platform::ReadPassword();
@@ -53,10 +48,10 @@ Result<std::string> pwdFromCommandline() {
   return secret.value;
 }
 
-namespace {
-
 // Picks the keys from the flags, the arguments or the console, in that order.
-Error chooseKeys(const std::vector<std::string>& args) {
+Error chooseKeys(LoginArgs& keys, const std::vector<std::string>& args) {
+  std::string& username = keys.username;
+  std::string& password = keys.password;
   if (!username.empty() && !password.empty()) {
     username = TrimSpace(username);
     password = TrimSpace(password);
@@ -84,23 +79,24 @@ Error chooseKeys(const std::vector<std::string>& args) {
   return {};
 }
 
-}  // namespace
-
-Error runLoginCmd(const std::vector<std::string>& args) {
+// Stores the keys from the flags, the two arguments or the prompts, then
+// checks them with the controller.
+Error runLoginCmd(const Factory& f, LoginArgs& keys, const std::vector<std::string>& args) {
   xlog::log::SetOutputLevel(1);
   // Before the keys are asked for: they could be neither stored nor checked.
   if (Error err = loadControllerLibraries()) return err;
-  if (args.size() != 2 && username.empty() && password.empty()) {
+  if (args.size() != 2 && keys.username.empty() && keys.password.empty()) {
     logger.Print("Login with your access key and secret key to proceed with vexa.");
     logger.Print(std::string("If you don't have the required credentials, navigate to ") +
                  MORVA_AK_PAGE + " to create one.");
   }
-  if (Error err = chooseKeys(args)) return err;
+  if (Error err = chooseKeys(keys, args)) return err;
   // Stored before they are checked: a rejected pair stays until the next
   // login or a logout.
-  if (Error err = credentials::SaveDigestAuth(username, password, kProgramName)) return err;
+  if (Error err = credentials::SaveDigestAuth(keys.username, keys.password, kProgramName))
+    return err;
 
-  Result<ReqClient> rc = obtainStoredKeysClient();
+  Result<ReqClient> rc = f.StoredKeysClient();
   if (rc.err) return rc.err;
   Result<std::vector<api::Region>> regions = rc->client->ListRegions(rc->ctx);
   if (regions.err) {
@@ -116,20 +112,29 @@ Error runLoginCmd(const std::vector<std::string>& args) {
   return {};
 }
 
-Error loginRun(cli::Command&, const std::vector<std::string>& args) {
-  return runLoginCmd(args);
+Error loginRun(const Factory& f, LoginArgs& keys, const std::vector<std::string>& args) {
+  return runLoginCmd(f, keys, args);
 }
 
-cli::Command& initLoginCmd() {
-  loginCmd.run = wrapError(loginRun);
-  loginCmd.longHelp =
-      "you can login with Access Key and Secret Key:\n    " + cmdName() +
-      " -u <access key> -p <secret key>\nIf you don't provide necessary credentials, a "
-      "command-line prompt will show for you to enter your access key and secret key.\n    ";
-  cli::FlagSet& f = loginCmd.Flags();
-  f.String(&username, "ak", 'u', "", "Your access key");
-  f.String(&password, "sk", 'p', "", "Your secret key.");
-  return loginCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> loginCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "login",
+      .shortHelp = "Login your account. You must login before running other commands.",
+      .longHelp =
+          "you can login with Access Key and Secret Key:\n    " + cmdName() +
+          " -u <access key> -p <secret key>\nIf you don't provide necessary credentials, a "
+          "command-line prompt will show for you to enter your access key and secret key.\n    ",
+  });
+  auto keys = std::make_shared<LoginArgs>();
+  cmd->run = wrapError([f, keys](cli::Command&, const std::vector<std::string>& args) {
+    return loginRun(f, *keys, args);
+  });
+  cli::FlagSet& flags = cmd->Flags();
+  flags.String(&keys->username, "ak", 'u', "", "Your access key");
+  flags.String(&keys->password, "sk", 'p', "", "Your secret key.");
+  return cmd;
 }
 
 }  // namespace morva::commands

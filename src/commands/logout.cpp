@@ -1,26 +1,29 @@
-#include "commands/logout.h"
-
+#include "commands/commands.h"
 #include "commands/wrap_error.h"
 #include "credentials/store.h"
 
 namespace morva::commands {
+namespace {
 
-cli::Command logoutCmd({
-    .use = "logout",
-    .shortHelp = "Logout your account.",
-});
-
+// Deletes the stored keys; nothing stored is an error.
 Error runLogoutCmd(const std::vector<std::string>&) {
   return credentials::RemoveProperty("morvactl", "digestauth");
 }
 
-Error logoutRun(cli::Command&, const std::vector<std::string>& args) {
+Error logoutRun(const std::vector<std::string>& args) {
   return runLogoutCmd(args);
 }
 
-cli::Command& initLogoutCmd() {
-  logoutCmd.run = wrapError(logoutRun);
-  return logoutCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> logoutCmd(const Factory&) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "logout",
+      .shortHelp = "Logout your account.",
+  });
+  cmd->run = wrapError(
+      [](cli::Command&, const std::vector<std::string>& args) { return logoutRun(args); });
+  return cmd;
 }
 
 }  // namespace morva::commands

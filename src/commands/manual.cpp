@@ -1,10 +1,11 @@
 #include "commands/manual.h"
 
 #include "cli/manpage.h"
+#include "commands/commands.h"
 #include "commands/completion.h"
 #include "commands/root.h"
 #include "platform/fs.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 
 namespace morva::commands {
 namespace {
@@ -117,35 +118,38 @@ cli::ManSection example() {
 
 }  // namespace
 
-std::string manualPage(const std::string& date) {
-  RootCmd.Prepare();
+std::string manualPage(cli::Command& root, const std::string& date) {
+  root.Prepare();
   std::vector<cli::ManSection> sections = {
-      {"SHELL COMPLETION", cli::HelpBlocks(completionCmd.longHelp)},
+      {"SHELL COMPLETION", cli::HelpBlocks(root.FindChild("completion")->longHelp)},
       environment(),
       files(),
       exitStatus(),
       example(),
   };
-  return cli::ManPage(RootCmd, {
-                                   .name = "morvactl",
-                                   .section = "1",
-                                   .date = date,
-                                   .source = "morvactl " + std::string(VERSION),
-                                   .manual = "User Commands",
-                                   .summary = RootCmd.shortHelp,
-                                   .sections = std::move(sections),
-                               });
+  return cli::ManPage(root, {
+                                .name = "morvactl",
+                                .section = "1",
+                                .date = date,
+                                .source = "morvactl " + std::string(VERSION),
+                                .manual = "User Commands",
+                                .summary = root.shortHelp,
+                                .sections = std::move(sections),
+                            });
 }
 
 Error writeShippedFiles(const std::string& folder, const std::string& date) {
-  if (Error err = platform::WriteFile(folder + "/morvactl.1", manualPage(date), 0644)) return err;
+  std::unique_ptr<cli::Command> root = rootCmd();
+  if (Error err = platform::WriteFile(folder + "/morvactl.1", manualPage(*root, date), 0644)) {
+    return err;
+  }
   struct script {
     const char* shell;
     const char* file;
   };
   for (script s : {script{"bash", "morvactl.bash"}, script{"zsh", "_morvactl"},
                    script{"fish", "morvactl.fish"}}) {
-    Result<std::string> text = completionScript(s.shell);
+    Result<std::string> text = completionScript(*root, s.shell);
     if (text.err) return text.err;
     if (Error err = platform::WriteFile(folder + "/" + s.file, *text, 0644)) return err;
   }
@@ -154,13 +158,13 @@ Error writeShippedFiles(const std::string& folder, const std::string& date) {
 
 int ShippedFilesMain(int argc, char** argv) {
   if (argc != 3) {
-    platform::StdLog("usage: " + std::string(argv[0]) + " <folder> <date>");
+    platform::StampedLog("usage: " + std::string(argv[0]) + " <folder> <date>");
     return 2;
   }
   // One entry: the invocation name is the fixed one.
-  SetUpCommands({"morvactl"});
+  setProcessArguments({"morvactl"});
   if (Error err = writeShippedFiles(argv[1], argv[2])) {
-    platform::StdLog(err.Text());
+    platform::StampedLog(err.Text());
     return 1;
   }
   return 0;

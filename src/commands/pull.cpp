@@ -1,5 +1,4 @@
-#include "commands/pull.h"
-
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/image_transfer.h"
 #include "commands/logger.h"
@@ -7,21 +6,17 @@
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
+namespace {
 
-cli::Command pullImageCmd({
-    .use = "pull <image>",
-    .shortHelp = "Pull a docker image from the kelvo vexa repository.",
-});
-
-Error pullImageRun(cli::Command&, const std::vector<std::string>& args) {
+Error pullImageRun(const Factory& f, const std::vector<std::string>& args) {
   imageTransferRun run;
   // The hint names the tool by its fixed name, however it was started.
-  if (Error err =
-          run.Begin(args, "pull", "Missing docker image name, run `morvactl image` to find one.")) {
+  if (Error err = run.Begin(f, args, "pull",
+                            "Missing docker image name, run `morvactl image` to find one.")) {
     return err;
   }
   const std::string& imageFullName = run.token.ImageName;
-  auto cli = checkDockerDaemon(run.ctx, run.cleanups);
+  auto cli = checkDockerDaemon(run.ctx, run.cleanups, f.DockerClient);
   if (cli.err) return cli.err;
 
   run.StartClock();
@@ -34,11 +29,17 @@ Error pullImageRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initPullImageCmd() {
-  pullImageCmd.run = wrapError(pullImageRun);
-  pullImageCmd.args = {imageNames()};
-  pullImageCmd.example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName());
-  return pullImageCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> pullImageCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "pull <image>",
+          .shortHelp = "Pull a docker image from the kelvo vexa repository.",
+          .example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName()),
+          .args = {imageNames()},
+      },
+      f, pullImageRun);
 }
 
 }  // namespace morva::commands

@@ -1,5 +1,4 @@
-#include "commands/push.h"
-
+#include "commands/commands.h"
 #include "commands/image_transfer.h"
 #include "commands/logger.h"
 #include "commands/registry_name.h"
@@ -7,20 +6,16 @@
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
+namespace {
 
-cli::Command pushImageCmd({
-    .use = "push <image>",
-    .shortHelp = "Push a docker image to register the kelvo vexa repository.",
-});
-
-Error pushImageRun(cli::Command&, const std::vector<std::string>& args) {
+Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {
   imageTransferRun run;
-  if (Error err =
-          run.Begin(args, "push", "Missing docker image name, run `docker images` to find one.")) {
+  if (Error err = run.Begin(f, args, "push",
+                            "Missing docker image name, run `docker images` to find one.")) {
     return err;
   }
   const std::string& imageFullName = run.token.ImageName;
-  auto cli = checkDockerDaemon(run.ctx, run.cleanups);
+  auto cli = checkDockerDaemon(run.ctx, run.cleanups, f.DockerClient);
   if (cli.err) return cli.err;
   auto previousID = namedDockerImage(run.ctx, *cli.value, imageFullName);
   if (previousID.err) return previousID.err;
@@ -39,10 +34,16 @@ Error pushImageRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initPushImageCmd() {
-  pushImageCmd.run = wrapError(pushImageRun);
-  pushImageCmd.example = replaceToolName("morvactl push ubuntu:14.04", "  " + cmdName());
-  return pushImageCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> pushImageCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "push <image>",
+          .shortHelp = "Push a docker image to register the kelvo vexa repository.",
+          .example = replaceToolName("morvactl push ubuntu:14.04", "  " + cmdName()),
+      },
+      f, pushImageRun);
 }
 
 }  // namespace morva::commands

@@ -1,19 +1,12 @@
-#include "commands/region.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
 #include "render/layout.h"
 
 namespace morva::commands {
-
-cli::Command regionCmd({
-    .use = "region",
-    .shortHelp = "List regions.",
-});
-
 namespace {
 
 using namespace render;
@@ -22,10 +15,8 @@ using api::Region;
 const Layout<std::vector<Region>> regionLayout{
     Row("Name", "Desc"), Each(self, Layout<Region>{Row(&Region::Name, &Region::Desc)})};
 
-}  // namespace
-
-Error regionRun(cli::Command&, const std::vector<std::string>&) {
-  Result<ReqClient> rc = obtainReqClient();
+Error regionRun(const Factory& f, const std::vector<std::string>&) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Region>> regions = rc->client->ListRegions(rc->ctx);
   if (regions.err) return callError(regions.err, rc->xl);
@@ -33,9 +24,15 @@ Error regionRun(cli::Command&, const std::vector<std::string>&) {
   return {};
 }
 
-cli::Command& initRegionCmd() {
-  regionCmd.run = wrapError(regionRun);
-  return regionCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> regionCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "region",
+          .shortHelp = "List regions.",
+      },
+      f, regionRun);
 }
 
 }  // namespace morva::commands

@@ -1,25 +1,23 @@
-#include "commands/register.h"
-
 #include "base/unicode.h"
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
+namespace {
 
-RegisterArg registerArg;
+struct RegisterArg {
+  std::string mode = "private";
+  std::string desc;
+};
 
-cli::Command registerCmd({
-    .use = "register <vexa>",
-    .shortHelp = "Register an vexa.",
-    .suggestFor = {"reg"},
-});
-
-Error registerRun(cli::Command&, const std::vector<std::string>& args) {
+Error registerRun(const Factory& f, RegisterArg& registerArg,
+                  const std::vector<std::string>& args) {
   // Checked before the keys, so it shows even when nobody is logged in.
   if (args.empty()) return usageError("Missing vexa name.");
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   const std::string& name = args[0];
   logger.Printf("Registering vexa %s...", name.c_str());
@@ -33,13 +31,23 @@ Error registerRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initRegisterCmd() {
-  registerCmd.run = wrapError(registerRun);
-  cli::FlagSet& f = registerCmd.Flags();
-  f.String(&registerArg.mode, "mode", 'm', "private", "vexa mode: private|public|protected.")
+}  // namespace
+
+std::unique_ptr<cli::Command> registerCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "register <vexa>",
+      .shortHelp = "Register an vexa.",
+      .suggestFor = {"reg"},
+  });
+  auto registerArg = std::make_shared<RegisterArg>();
+  cmd->run = wrapError([f, registerArg](cli::Command&, const std::vector<std::string>& args) {
+    return registerRun(f, *registerArg, args);
+  });
+  cli::FlagSet& flags = cmd->Flags();
+  flags.String(&registerArg->mode, "mode", 'm', "private", "vexa mode: private|public|protected.")
       .completion = cli::Words({"private", "public", "protected"});
-  f.String(&registerArg.desc, "description", 'd', "", "Description of this vexa.");
-  return registerCmd;
+  flags.String(&registerArg->desc, "description", 'd', "", "Description of this vexa.");
+  return cmd;
 }
 
 }  // namespace morva::commands

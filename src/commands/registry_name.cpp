@@ -1,7 +1,7 @@
 #include "commands/registry_name.h"
 
 #include "commands/docker_utils.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 
 namespace morva::commands {
 
@@ -37,7 +37,7 @@ void restoreRegistryName(const ContextPtr& ctx, docker::Client& cli, const std::
       return;
     case RegistryNameRestore::giveBack:
       if (!cli.ImageTag(ctx, restore.previousID, name)) return;
-      platform::StdLog(
+      platform::StampedLog(
           "The tagged docker image name restored failed. You could restore it by ` docker tag " +
           restore.previousID + " " + name + " ` ");
       return;

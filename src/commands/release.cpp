@@ -1,27 +1,24 @@
-#include "commands/release.h"
+#include "records/release.h"
 
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/release_build.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
-#include "records/release.h"
 #include "records/vexa.h"
 #include "render/layout.h"
 
 namespace morva::commands {
-
-ReleaseArgs releaseArgs;
-
-cli::Command releaseCmd({
-    .use = "release",
-    .shortHelp = "List releases or create one release.",
-    .suggestFor = {"build", "init", "info", "version", "versions"},
-});
-
 namespace {
+
+struct ReleaseArgs {
+  bool detail = false;
+  std::string mkconfig;
+  std::string config;
+};
 
 using namespace render;
 using api::Release;
@@ -73,8 +70,8 @@ const Layout<ReleaseDetail> releaseDeploysLayout{
     Each(&ReleaseDetail::Instances,
          Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect, &Runtime::Actual)})};
 
-Error vexaInfo(const ReqClient& rc, const std::string& vexa) {
-  if (!releaseArgs.detail) {
+Error vexaInfo(const ReqClient& rc, bool detailed, const std::string& vexa) {
+  if (!detailed) {
     Result<api::VexaBrief> brief = rc.client->GetVexaInfoBrief(rc.ctx, vexa);
     if (brief.err) return callError(brief.err, rc.xl);
     logger.Print(renderIdent(vexaBriefLayout, *brief));
@@ -90,8 +87,9 @@ Error vexaInfo(const ReqClient& rc, const std::string& vexa) {
   return {};
 }
 
-Error releaseInfo(const ReqClient& rc, const std::string& vexa, const std::string& version) {
-  if (!releaseArgs.detail) {
+Error releaseInfo(const ReqClient& rc, bool detailed, const std::string& vexa,
+                  const std::string& version) {
+  if (!detailed) {
     Result<Release> brief = rc.client->GetReleaseInfoBrief(rc.ctx, vexa, version);
     if (brief.err) return callError(brief.err, rc.xl);
     logger.Print(renderIdent(releaseSheet, *brief));
@@ -107,34 +105,44 @@ Error releaseInfo(const ReqClient& rc, const std::string& vexa, const std::strin
   return {};
 }
 
-}  // namespace
-
-Error releaseRun(cli::Command&, const std::vector<std::string>& args) {
+Error releaseRun(const Factory& f, const ReleaseArgs& releaseArgs,
+                 const std::vector<std::string>& args) {
   // Every form needs stored keys, writing the description file included.
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   if (!releaseArgs.mkconfig.empty()) return initRun(releaseArgs.mkconfig);
-  if (!releaseArgs.config.empty()) return buildRun(releaseArgs.config);
+  if (!releaseArgs.config.empty()) return buildRun(f, releaseArgs.config);
   if (Error err = isVexaAppAvailable(args)) return err;
-  if (args.size() == 1) return vexaInfo(*rc, args[0]);
-  return releaseInfo(*rc, args[0], args[1]);
+  if (args.size() == 1) return vexaInfo(*rc, releaseArgs.detail, args[0]);
+  return releaseInfo(*rc, releaseArgs.detail, args[0], args[1]);
 }
 
-cli::Command& initReleaseCmd() {
-  releaseCmd.run = wrapError(releaseRun);
-  releaseCmd.args = {vexaNames(), releaseVersions()};
-  releaseCmd.example = exampleText(
+}  // namespace
+
+std::unique_ptr<cli::Command> releaseCmd(const Factory& f) {
+  auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = "release",
+      .shortHelp = "List releases or create one release.",
+      .suggestFor = {"build", "init", "info", "version", "versions"},
+      .args = {vexaNames(), releaseVersions()},
+  });
+  auto releaseArgs = std::make_shared<ReleaseArgs>();
+  cmd->run = wrapError([f, releaseArgs](cli::Command&, const std::vector<std::string>& args) {
+    return releaseRun(f, *releaseArgs, args);
+  });
+  cmd->example = exampleText(
       "\nmorvactl release <vexa>\tlist releases\n"
       "morvactl release <vexa> <version>\tview release\n"
       "morvactl release --mkconfig <path>\tcreate zarn.yml\n"
       "morvactl release --config <path>\tbuild one release from zarn.yml\n");
-  cli::FlagSet& f = releaseCmd.Flags();
-  f.Bool(&releaseArgs.detail, "detail", 'd', false, "show instances");
+  cli::FlagSet& flags = cmd->Flags();
+  flags.Bool(&releaseArgs->detail, "detail", 'd', false, "show instances");
   // Both take the folder of the description file.
-  f.String(&releaseArgs.mkconfig, "mkconfig", 'i', "", "init zarn.yml").completion =
+  flags.String(&releaseArgs->mkconfig, "mkconfig", 'i', "", "init zarn.yml").completion =
       cli::Directories();
-  f.String(&releaseArgs.config, "config", 'c', "", "config path").completion = cli::Directories();
-  return releaseCmd;
+  flags.String(&releaseArgs->config, "config", 'c', "", "config path").completion =
+      cli::Directories();
+  return cmd;
 }
 
 }  // namespace morva::commands

@@ -62,7 +62,7 @@ Error initRun(const std::string& dir) {
   return platform::WriteFile(kSpecFile, defaultSpec, 0600);
 }
 
-Error buildRun(const std::string& dir) {
+Error buildRun(const Factory& f, const std::string& dir) {
   Result<std::string> path = enter(dir);
   if (path.err) return path.err;
   logger.Printf("Use the config file of %s", path->c_str());
@@ -77,7 +77,7 @@ Error buildRun(const std::string& dir) {
   Result<buildArgs> spec = decodeBuildArgs(*text);
   if (spec.err) return spec.err;
 
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   buildSummary summary{spec->VexaName, releaseArgsOf(*spec)};
   if (Error err = rc->client->CreateRelease(rc->ctx, summary.VexaName, summary.Args)) {

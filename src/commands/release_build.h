@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "commands/commands.h"
 
 namespace morva::commands {
 
@@ -14,6 +15,6 @@ namespace morva::commands {
 Error initRun(const std::string& dir);
 
 // Creates the release that the description file in dir describes.
-Error buildRun(const std::string& dir);
+Error buildRun(const Factory& f, const std::string& dir);
 
 }  // namespace morva::commands

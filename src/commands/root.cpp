@@ -4,29 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "commands/apply.h"
-#include "commands/attach.h"
-#include "commands/complete_values.h"
-#include "commands/completion.h"
-#include "commands/deploy.h"
-#include "commands/flavor.h"
-#include "commands/image.h"
-#include "commands/instance.h"
-#include "commands/list.h"
-#include "commands/log.h"
+#include "commands/commands.h"
 #include "commands/logger.h"
-#include "commands/login.h"
-#include "commands/logout.h"
-#include "commands/pull.h"
-#include "commands/push.h"
-#include "commands/region.h"
-#include "commands/register.h"
-#include "commands/release.h"
-#include "commands/unapply.h"
-#include "commands/unregister.h"
 #include "platform/args.h"
 #include "platform/console.h"
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 #include "render/render.h"
 
 namespace morva::commands {
@@ -39,8 +21,8 @@ std::vector<std::string>& processArgs() {
   return args;
 }
 
-Error rootRun(cli::Command& cmd, const std::vector<std::string>&) {
-  if (rootOptions().showVersion) {
+Error rootRun(const RootOptions& opts, cli::Command& cmd) {
+  if (opts.showVersion) {
     printVersion();
   } else {
     cmd.Help();
@@ -48,50 +30,10 @@ Error rootRun(cli::Command& cmd, const std::vector<std::string>&) {
   return {};
 }
 
-void initRootCmd() {
-  RootCmd.use = cmdName() + " <command>";
-  RootCmd.run = rootRun;
-  for (auto init : {initApplyCmd, initAttachCmd, initDeployCmd, initFlavorsCmd, initListImageCmd,
-                    initInstanceCmd, initListCmd, initLogCmd, initLoginCmd, initLogoutCmd,
-                    initPullImageCmd, initPushImageCmd, initRegionCmd, initRegisterCmd,
-                    initReleaseCmd, initUnApplyCmd, initUnRegisterCmd,
-                    // Hidden: for shells that complete the command line.
-                    initCompletionCmd, initCompleteCmd}) {
-    RootCmd.AddCommand(init());
-  }
-  RootCmd.SetHelpLayout({
-      .groups = {"Login", "Essential", "Other"},
-      .groupOf = command_type,
-      .footer = "Kelvo zarn command-line tool, version: " + std::string(VERSION),
-  });
-  RootOptions& opts = rootOptions();
-  cli::FlagSet& shared = RootCmd.PersistentFlags();
-  shared.Bool(&opts.local, "local", 0, false, "Connect to local backend.").hidden = true;
-  cli::Flag& hosts =
-      shared.String(&opts.hostsConfigFile, "hosts_config", 0, "", "Use local host config file.");
-  hosts.hidden = true;
-  hosts.completion = cli::Files();
-  RootCmd.Flags().Bool(&opts.showVersion, "version", 'v', false, "Show version of this tool.");
-}
-
 }  // namespace
 
 const std::vector<std::string>& processArguments() {
   return processArgs();
-}
-
-cli::Command RootCmd({
-    .shortHelp = "Kelvo zarn command-line tool.",
-    .longHelp = "To create, deploy and maintain your Kelvo vexa with ease. With this tool, you "
-                "can:\n"
-                "    * Register/unregister an vexa;\n"
-                "    * Build and deploy an vexa;\n"
-                "    * List existing vexas;\n",
-});
-
-RootOptions& rootOptions() {
-  static RootOptions options;
-  return options;
 }
 
 std::string cmdName() {
@@ -126,13 +68,49 @@ std::string exampleText(std::string_view written) {
   return replaceToolName(render::renderIdent(written), "  " + cmdName());
 }
 
-void SetUpCommands(std::vector<std::string> args) {
+void setProcessArguments(std::vector<std::string> args) {
   processArgs() = std::move(args);
-  initRootCmd();
+}
+
+std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
+  auto root = std::make_unique<cli::Command>(cli::CommandSpec{
+      .use = cmdName() + " <command>",
+      .shortHelp = "Kelvo zarn command-line tool.",
+      .longHelp = "To create, deploy and maintain your Kelvo vexa with ease. With this tool, you "
+                  "can:\n"
+                  "    * Register/unregister an vexa;\n"
+                  "    * Build and deploy an vexa;\n"
+                  "    * List existing vexas;\n",
+  });
+  auto opts = std::make_shared<RootOptions>();
+  root->run = [opts](cli::Command& cmd, const std::vector<std::string>&) {
+    return rootRun(*opts, cmd);
+  };
+  Factory f = factoryOf(opts);
+  for (auto build : {applyCmd, attachCmd, deployCmd, flavorsCmd, listImageCmd, instanceCmd, listCmd,
+                     logCmd, loginCmd, logoutCmd, pullImageCmd, pushImageCmd, regionCmd,
+                     registerCmd, releaseCmd, unApplyCmd, unRegisterCmd,
+                     // Hidden: for shells that complete the command line.
+                     completionCmd, completeCmd}) {
+    root->AddCommand(build(f));
+  }
+  root->SetHelpLayout({
+      .groups = {"Login", "Essential", "Other"},
+      .groupOf = command_type,
+      .footer = "Kelvo zarn command-line tool, version: " + std::string(VERSION),
+  });
+  cli::FlagSet& shared = root->PersistentFlags();
+  shared.Bool(&opts->local, "local", 0, false, "Connect to local backend.").hidden = true;
+  cli::Flag& hosts =
+      shared.String(&opts->hostsConfigFile, "hosts_config", 0, "", "Use local host config file.");
+  hosts.hidden = true;
+  hosts.completion = cli::Files();
+  root->Flags().Bool(&opts->showVersion, "version", 'v', false, "Show version of this tool.");
+  return root;
 }
 
 int Main(int argc, char** argv) {
-  SetUpCommands(platform::CommandLine(argc, argv));
+  setProcessArguments(platform::CommandLine(argc, argv));
   if (platform::StartedFromGraphicalShell()) {
     // Nobody may be there to read it; the pause below is what matters.
     IgnoreError(platform::WriteStderr(
@@ -142,12 +120,12 @@ int Main(int argc, char** argv) {
   }
   const std::vector<std::string>& all = processArgs();
   std::vector<std::string> args(all.empty() ? all.end() : all.begin() + 1, all.end());
-  Error err = RootCmd.Execute(args);
+  Error err = rootCmd()->Execute(args);
   // Work done is no success when its output did not all arrive: a table
   // cut short by a full disk must not pass for the whole answer.
   if (!err) err = platform::ConsoleWriteError();
   if (err) {
-    platform::StdLog(err.Text());
+    platform::StampedLog(err.Text());
     return 1;
   }
   return 0;

@@ -12,15 +12,12 @@ namespace morva::commands {
 
 inline constexpr std::string_view VERSION = "0.4.4";
 
-extern cli::Command RootCmd;
-
 // The root's flags, filled by the parser before any command runs.
 struct RootOptions {
   bool local = false;           // hidden: talk to the controller on the loopback address
   std::string hostsConfigFile;  // hidden: take the controller's address from this file
   bool showVersion = false;
 };
-RootOptions& rootOptions();
 
 // The name the tool was invoked by: the program path exactly as typed, or
 // "morvactl" when the tool was started without arguments.
@@ -43,9 +40,10 @@ std::string exampleText(std::string_view written);
 // written with every "morvactl" replaced by replacement, nothing else.
 std::string replaceToolName(std::string_view written, std::string_view replacement);
 
-// Builds the command tree for a process started with args (the program
-// path first), which give the invocation name; Main does it first.
-void SetUpCommands(std::vector<std::string> args);
+// Notes the arguments of a process started with args (the program path
+// first), which give the invocation name; Main does it before the command
+// tree is built, as help texts name the tool.
+void setProcessArguments(std::vector<std::string> args);
 
 // Runs the tool with the process's arguments; returns the exit status.
 int Main(int argc, char** argv);

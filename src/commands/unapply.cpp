@@ -1,20 +1,15 @@
-#include "commands/unapply.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
+namespace {
 
-cli::Command unApplyCmd({
-    .use = "unapply <vexa>",
-    .shortHelp = "Revoke access permission to the vexa app.",
-});
-
-Error unApplyRun(cli::Command&, const std::vector<std::string>& args) {
-  Result<ReqClient> rc = obtainReqClient();
+Error unApplyRun(const Factory& f, const std::vector<std::string>& args) {
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   if (Error err = isVexaAppAvailable(args)) return err;
   if (Error err = rc->client->UnApplyVexa(rc->ctx, args[0])) return callError(err, rc->xl);
@@ -22,10 +17,16 @@ Error unApplyRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initUnApplyCmd() {
-  unApplyCmd.run = wrapError(unApplyRun);
-  unApplyCmd.args = {vexaNames()};
-  return unApplyCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> unApplyCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "unapply <vexa>",
+          .shortHelp = "Revoke access permission to the vexa app.",
+          .args = {vexaNames()},
+      },
+      f, unApplyRun);
 }
 
 }  // namespace morva::commands

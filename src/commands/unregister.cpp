@@ -1,22 +1,16 @@
-#include "commands/unregister.h"
-
 #include "commands/client.h"
 #include "commands/command_errors.h"
+#include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 
 namespace morva::commands {
+namespace {
 
-cli::Command unRegisterCmd({
-    .use = "unregister <vexa>",
-    .shortHelp = "Unregister an vexa.",
-    .suggestFor = {"unreg"},
-});
-
-Error unRegisterRun(cli::Command&, const std::vector<std::string>& args) {
+Error unRegisterRun(const Factory& f, const std::vector<std::string>& args) {
   if (args.empty()) return usageError("Missing vexa name.");
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   const std::string& name = args[0];
   logger.Printf("Unregistering vexa %s...", name.c_str());
@@ -25,10 +19,17 @@ Error unRegisterRun(cli::Command&, const std::vector<std::string>& args) {
   return {};
 }
 
-cli::Command& initUnRegisterCmd() {
-  unRegisterCmd.run = wrapError(unRegisterRun);
-  unRegisterCmd.args = {vexaNames()};
-  return unRegisterCmd;
+}  // namespace
+
+std::unique_ptr<cli::Command> unRegisterCmd(const Factory& f) {
+  return wrappedCommand(
+      cli::CommandSpec{
+          .use = "unregister <vexa>",
+          .shortHelp = "Unregister an vexa.",
+          .suggestFor = {"unreg"},
+          .args = {vexaNames()},
+      },
+      f, unRegisterRun);
 }
 
 }  // namespace morva::commands

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -25,9 +24,5 @@ class ErrorInfo final : public ErrorValue {
   std::string ErrorDetail() const;
   int32_t HttpCode() const { return Code; }
 };
-
-// The standard reason phrase of an HTTP status ("Not Found"); empty for a
-// code that has none.
-std::string_view StatusText(int code);
 
 }  // namespace morva::rpc

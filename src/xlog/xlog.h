@@ -16,9 +16,9 @@
 #include "http/header.h"
 #include "xlog/format.h"
 #include "xlog/lines.h"
+#include "xlog/log_library.h"
 #include "xlog/recorder.h"
 #include "xlog/reqid.h"
-#include "xlog/std_logger.h"
 
 namespace morva::xlog {
 

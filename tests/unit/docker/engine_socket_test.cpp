@@ -5,11 +5,8 @@
 
 #include <thread>
 
-#include "commands/docker_utils.h"
 #include "docker/client.h"
 #include "docker/progress.h"
-#include "errors/cli_error.h"
-#include "platform/env.h"
 #include "unit/docker/fake_daemon.h"
 
 namespace morva::docker {
@@ -122,51 +119,6 @@ TEST_F(EngineSocket, AStreamCutOffIsAnError) {
     EXPECT_TRUE(err) << "a stream cut inside a message";
     EXPECT_EQ(output, "aa: Pushing\n");
   }
-}
-
-// The daemon check of the image commands against daemons that fail it.
-class DaemonCheck : public EngineSocket {
- protected:
-  void SetUp() override {
-    EngineSocket::SetUp();
-    ASSERT_FALSE(platform::Setenv("DOCKER_HOST", "unix://" + daemon_->path()));
-  }
-  void TearDown() override {
-    ASSERT_FALSE(platform::Unsetenv("DOCKER_HOST"));
-    EngineSocket::TearDown();
-  }
-};
-
-TEST_F(DaemonCheck, RejectsAnOldDaemon) {
-  daemon_->Route("GET", "/v1.20/version", [](const FakeDaemon::Request&, FakeDaemon::Conn& conn) {
-    conn.Write(FakeDaemon::Answer(200, R"({"Version":"1.11.2"})"));
-  });
-  commands::cleanupStack cleanups;
-  auto cli = commands::checkDockerDaemon(Context::Background(), cleanups);
-  ASSERT_TRUE(cli.err);
-  EXPECT_EQ(cli.err.Text(), "Docker version 1.11.2 not supported, please upgrade to at least 1.12");
-  EXPECT_NE(cli.err.As<errors::vexaCliError>(), nullptr);
-}
-
-TEST_F(DaemonCheck, ASilentDaemonCannotBeConnectedTo) {
-  daemon_->Route("*", "", [](const FakeDaemon::Request&, FakeDaemon::Conn& conn) { conn.Hold(); });
-  // The command's own context ends first here, so the check does not take
-  // its full five seconds.
-  auto [ctx, release] = Context::WithTimeout(Context::Background(), 100ms);
-  commands::cleanupStack cleanups;
-  EXPECT_EQ(commands::checkDockerDaemon(ctx, cleanups).err.Text(),
-            "Cannot connect to the Docker daemon. Is 'docker -d' running on this host?");
-  release();
-}
-
-TEST_F(DaemonCheck, PassesOtherFailuresOnUnchanged) {
-  daemon_.reset();  // nobody listens on the socket any more
-  commands::cleanupStack cleanups;
-  auto cli = commands::checkDockerDaemon(Context::Background(), cleanups);
-  // The client's own words, not those of a daemon that does not answer.
-  EXPECT_EQ(cli.err.Text(), "Cannot connect to the Docker daemon at unix://" + dir_ +
-                                "/docker.sock. Is the docker daemon running?");
-  daemon_ = std::make_unique<FakeDaemon>(dir_ + "/docker.sock");
 }
 
 }  // namespace

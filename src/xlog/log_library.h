@@ -1,6 +1,6 @@
 // The logging library: loggers that write one header-prefixed line per call
-// to a destination, and the process-wide logger Std on standard error that
-// every request Logger writes through.
+// to a destination, and the library's process-wide logger Std on standard
+// error that every request Logger writes through.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "xlog/std_logger.h"
+#include "xlog/log_library.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ Time FixedTime() {
   return Time::FromUnix(1500000001 - 8 * 3600, 42000, Zone{8 * 3600, "CST"});
 }
 
-class StdLoggerTest : public ::testing::Test {
+class LibraryLoggerTest : public ::testing::Test {
  protected:
-  StdLoggerTest() : logger_(Capture(), "", kStdFlags) { logger_.SetClock(&FixedTime); }
+  LibraryLoggerTest() : logger_(Capture(), "", kStdFlags) { logger_.SetClock(&FixedTime); }
 
   Logger::Writer Capture() {
     return [this](std::string_view line) {
@@ -30,7 +30,7 @@ class StdLoggerTest : public ::testing::Test {
   std::vector<std::string> lines_;
 };
 
-TEST_F(StdLoggerTest, WritesTheStandardHeader) {
+TEST_F(LibraryLoggerTest, WritesTheStandardHeader) {
   auto loc = testing::Here();
   ASSERT_FALSE(logger_.Output("LBoAAAAAFnsNEtEU", kError, loc, "boom"));
   ASSERT_EQ(lines_.size(), 1u);
@@ -38,7 +38,7 @@ TEST_F(StdLoggerTest, WritesTheStandardHeader) {
                            std::to_string(loc.line()) + ": boom\n");
 }
 
-TEST_F(StdLoggerTest, HeaderFollowsTheFlags) {
+TEST_F(LibraryLoggerTest, HeaderFollowsTheFlags) {
   auto loc = testing::Here();
   const std::string line = std::to_string(loc.line());
   const std::string full = loc.file_name();
@@ -68,7 +68,7 @@ TEST_F(StdLoggerTest, HeaderFollowsTheFlags) {
   EXPECT_EQ(parent.substr(parent.rfind('/')), "/src") << "the fixture must sit in a src folder";
 }
 
-TEST_F(StdLoggerTest, OneNewlineAtMostAndNoneForAnEmptyText) {
+TEST_F(LibraryLoggerTest, OneNewlineAtMostAndNoneForAnEmptyText) {
   logger_.SetFlags(kLevel);
   auto loc = testing::Here();
   (void)logger_.Output("", kInfo, loc, "done\n");
@@ -85,7 +85,7 @@ struct CountedFormat {
   }
 };
 
-TEST_F(StdLoggerTest, LevelFiltersAndCounts) {
+TEST_F(LibraryLoggerTest, LevelFiltersAndCounts) {
   logger_.SetFlags(kLevel);
   int formatted = 0;
   CountedFormat value{&formatted};
@@ -110,7 +110,7 @@ TEST_F(StdLoggerTest, LevelFiltersAndCounts) {
   EXPECT_EQ(logger_.Stat()[kDebug], 1);
 }
 
-TEST_F(StdLoggerTest, LineOperationsRecordTheirCaller) {
+TEST_F(LibraryLoggerTest, LineOperationsRecordTheirCaller) {
   logger_.SetFlags(kLongFile);
   logger_.Errorf("at %s", "caller");
   int line = __LINE__ - 1;
@@ -118,7 +118,7 @@ TEST_F(StdLoggerTest, LineOperationsRecordTheirCaller) {
   EXPECT_EQ(lines_[0], std::string(" ") + __FILE__ + ":" + std::to_string(line) + ": at caller\n");
 }
 
-TEST_F(StdLoggerTest, StackAppendsADump) {
+TEST_F(LibraryLoggerTest, StackAppendsADump) {
   logger_.SetFlags(kLevel);
   logger_.SingleStack("where", 1);
   ASSERT_EQ(lines_.size(), 1u);
@@ -127,7 +127,7 @@ TEST_F(StdLoggerTest, StackAppendsADump) {
   EXPECT_EQ(lines_[0].back(), '\n');
 }
 
-TEST_F(StdLoggerTest, WriteErrorIsReturned) {
+TEST_F(LibraryLoggerTest, WriteErrorIsReturned) {
   logger_.SetOutput([](std::string_view) { return NewError("disk full"); });
   EXPECT_EQ(logger_.Output("", kError, testing::Here(), "x").Text(), "disk full");
 }

@@ -1,9 +1,9 @@
-#include "render/bunyan.h"
+#include "commands/log_bunyan.h"
 
 #include <string_view>
 #include <utility>
 
-namespace morva::render {
+namespace morva::commands {
 namespace {
 
 constexpr std::pair<std::string_view, int32_t> kLevels[] = {
@@ -30,4 +30,4 @@ recordBunyan recode_bunyan(const api::Record& record) {
   return out;
 }
 
-}  // namespace morva::render
+}  // namespace morva::commands

@@ -1,4 +1,4 @@
-// The process-wide standard logger: one line on standard error per call,
+// The stamped log of the process: one line on standard error per call,
 // led by the local date and time and one blank, e.g.
 // "2017/07/14 02:40:01 Please login with access key/secret key first.".
 #pragma once
@@ -9,10 +9,10 @@
 namespace morva::platform {
 
 // Writes the time stamp, text and a newline (unless text ends in one).
-void StdLog(std::string_view text);
+void StampedLog(std::string_view text);
 
-// StdLog, then ends the process with the given status.
-[[noreturn]] void StdFatal(std::string_view text, int status = 1);
+// StampedLog, then ends the process with the given status.
+[[noreturn]] void StampedFatal(std::string_view text, int status = 1);
 
 // The local date and time now, as "YYYY/MM/DD hh:mm:ss".
 std::string LocalTimeStamp();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 
 namespace morva::platform {
 

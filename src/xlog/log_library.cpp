@@ -1,4 +1,4 @@
-#include "xlog/std_logger.h"
+#include "xlog/log_library.h"
 
 #include "chrono/civil.h"
 #include "platform/console.h"

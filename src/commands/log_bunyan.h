@@ -8,7 +8,7 @@
 #include "json/codec.h"
 #include "records/instance.h"
 
-namespace morva::render {
+namespace morva::commands {
 
 // Its texts are those of the record it was made from, which it must not
 // outlive: it is made to be written out at once.
@@ -36,4 +36,4 @@ struct recordBunyan {
 // when there is none.
 recordBunyan recode_bunyan(const api::Record& record);
 
-}  // namespace morva::render
+}  // namespace morva::commands

@@ -1,4 +1,4 @@
-#include "platform/stdlog.h"
+#include "platform/stamped_log.h"
 
 #include <cstdlib>
 
@@ -6,7 +6,7 @@
 
 namespace morva::platform {
 
-void StdLog(std::string_view text) {
+void StampedLog(std::string_view text) {
   std::string line = LocalTimeStamp();
   line += ' ';
   line += text;
@@ -15,8 +15,8 @@ void StdLog(std::string_view text) {
   IgnoreError(WriteStderr(line));
 }
 
-void StdFatal(std::string_view text, int status) {
-  StdLog(text);
+void StampedFatal(std::string_view text, int status) {
+  StampedLog(text);
   std::exit(status);
 }
 

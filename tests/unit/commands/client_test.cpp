@@ -8,7 +8,7 @@
 #include "crypto/base64.h"
 #include "errors/cli_error.h"
 #include "httpclient/curl_transport.h"
-#include "unit/client/scratch_home.h"
+#include "unit/commands/scratch_home.h"
 #include "unit/httpclient/test_server.h"
 
 namespace morva::commands {
@@ -65,15 +65,13 @@ TEST_F(ClientAssemblyTest, AnUnusableHostFileNamesTheStep) {
 }
 
 TEST_F(ClientAssemblyTest, GetVexaEnvStopsWithStatusTwoOnABadHostFile) {
-  rootOptions().hostsConfigFile = home_.Path("missing.json");
-  EXPECT_EXIT(getVexaEnv(), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(getVexaEnv({false, home_.Path("missing.json"), false}), ::testing::ExitedWithCode(2),
               "^[0-9/]{10} [0-9:]{8} Read hostsConfigFile error: open .*missing.json: no such "
               "file or directory\n$");
 }
 
 TEST_F(ClientAssemblyTest, WithoutStoredKeysAsksTheUserToLogIn) {
-  rootOptions().local = true;
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = obtainReqClient({true, "", false});
   const auto* e = rc.err.As<errors::vexaCliError>();
   ASSERT_NE(e, nullptr) << rc.err.Text();
   EXPECT_EQ(e->ErrCode, -4);
@@ -89,10 +87,11 @@ TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
     res.set_content(R"([{"name":"demo"}])", "application/json");
   });
   ASSERT_FALSE(credentials::SaveDigestAuth("ak-1", "sk-1", "morvactl"));
-  rootOptions().hostsConfigFile =
+  RootOptions options;
+  options.hostsConfigFile =
       WriteFile("hosts.json", R"({"zarn-controller":")" + srv.Url("") + R"("})");
 
-  Result<ReqClient> rc = obtainReqClient();
+  Result<ReqClient> rc = obtainReqClient(options);
   ASSERT_FALSE(rc.err) << rc.err.Text();
   EXPECT_EQ(xlog::FromContextSafe(rc->ctx), rc->xl);
   auto vexas = rc->client->GetVexas(rc->ctx);

@@ -8,7 +8,7 @@
 #include "errors/http_error.h"
 #include "httpclient/curl_transport.h"
 #include "support/local_controller.h"
-#include "unit/client/scratch_home.h"
+#include "unit/commands/scratch_home.h"
 
 namespace morva::commands {
 namespace {
@@ -21,7 +21,7 @@ class AgainstControllerTest : public ::testing::Test {
   void SetUp() override {
     Result<int> port = zarn.Start();
     ASSERT_FALSE(port.err) << port.err.Text();
-    rootOptions().hostsConfigFile = zarn.HostsConfigFile();
+    options.hostsConfigFile = zarn.HostsConfigFile();
   }
   void TearDown() override {
     // The controller waits for kept-alive connections when it stops.
@@ -30,13 +30,14 @@ class AgainstControllerTest : public ::testing::Test {
   }
   ReqClient Login(const std::string& secretKey) {
     EXPECT_FALSE(credentials::SaveDigestAuth(kAlice.accessKey, secretKey, "morvactl"));
-    Result<ReqClient> rc = obtainReqClient();
+    Result<ReqClient> rc = obtainReqClient(options);
     EXPECT_FALSE(rc.err) << rc.err.Text();
     return *rc;
   }
 
   ScratchHome home_;
   LocalController zarn;
+  RootOptions options;
 };
 
 TEST_F(AgainstControllerTest, EveryRequestIsSignedAndStampedWithTheCommandsId) {

@@ -2,14 +2,13 @@
 // daemon on the other end of the socket: the registry credential reaches
 // the daemon and never the trace, and a traced transfer can still be
 // cancelled.
-#include "commands/api_trace.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <thread>
 
+#include "commands/api_trace.h"
 #include "commands/docker_utils.h"
 #include "docker/request.h"
 #include "platform/env.h"

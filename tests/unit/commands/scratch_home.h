@@ -1,5 +1,4 @@
-// A home folder of the test's own, where the credential store lives, and
-// root flags put back as they were when the test ends.
+// A home folder of the test's own, where the credential store lives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include "commands/root.h"
-
 namespace morva::commands {
 
 class ScratchHome {
@@ -19,18 +16,14 @@ class ScratchHome {
   ScratchHome()
       : dir_(std::filesystem::path(::testing::TempDir()) /
              ("client-test-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        saved_(rootOptions()) {
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     unsetenv("LOCALAPPDATA");
     unsetenv("APPDATA");
     setenv("HOME", dir_.c_str(), 1);
   }
-  ~ScratchHome() {
-    rootOptions() = saved_;
-    std::filesystem::remove_all(dir_);
-  }
+  ~ScratchHome() { std::filesystem::remove_all(dir_); }
   ScratchHome(const ScratchHome&) = delete;
   ScratchHome& operator=(const ScratchHome&) = delete;
 
@@ -42,7 +35,6 @@ class ScratchHome {
 
  private:
   std::filesystem::path dir_;
-  RootOptions saved_;
 };
 
 }  // namespace morva::commands
