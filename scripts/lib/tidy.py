@@ -40,6 +40,10 @@ def preprocess_command(entry):
 def unit_key(entry, settings):
     text = subprocess.run(preprocess_command(entry), cwd=entry["directory"], check=True,
                           capture_output=True).stdout
+    # __FILE__ leaves the checkout's path in the text (the tests' assertions
+    # name their file): without it, another clone of the same sources finds
+    # the same keys.
+    text = text.replace(os.getcwd().encode(), b"<checkout>")
     h = hashlib.sha256(settings)
     h.update(text)
     return h.hexdigest()
