@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+
+#include "http/status.h"
 
 namespace morva::zarnlocal {
 
@@ -22,44 +25,14 @@ void AppendClean(std::string& out, std::string_view text) {
   }
 }
 
-}  // namespace
-
-const char* StatusText(int status) {
-  switch (status) {
-    case 100:
-      return "Continue";
-    case 200:
-      return "OK";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 408:
-      return "Request Timeout";
-    case 409:
-      return "Conflict";
-    case 413:
-      return "Payload Too Large";
-    case 414:
-      return "URI Too Long";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return status < 400 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
-  }
+// The standard phrase, or one of the status's class for a code without one.
+std::string_view ReasonPhrase(int status) {
+  std::string_view text = http::StatusText(status);
+  if (!text.empty()) return text;
+  return status < 400 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
 }
+
+}  // namespace
 
 std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSeconds) {
   auto headers = r.headers;
@@ -72,7 +45,9 @@ std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSec
   if (!r.contentType.empty()) headers.emplace_back("Content-Type", r.contentType);
   std::stable_sort(headers.begin(), headers.end(),
                    [](const auto& a, const auto& b) { return LessFold(a.first, b.first); });
-  std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + StatusText(r.status) + "\r\n";
+  std::string out = "HTTP/1.1 " + std::to_string(r.status) + " ";
+  out += ReasonPhrase(r.status);
+  out += "\r\n";
   for (const auto& [name, value] : headers) {
     AppendClean(out, name);
     out += ": ";

@@ -29,6 +29,4 @@ inline constexpr std::string_view kContinueHead = "HTTP/1.1 100 Continue\r\n\r\n
 // would break a header line are left out of names and values.
 std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSeconds);
 
-const char* StatusText(int status);
-
 }  // namespace morva::zarnlocal
