@@ -67,3 +67,22 @@ macro(morva_add_subfolders)
     endif()
   endforeach()
 endmacro()
+
+# Adds to target the C++ source that a Python generator of cmake/ writes
+# from Debian's data at build time:
+#   morva_generated_source(TARGET t GENERATOR script.py OUTPUT file.cpp
+#                          ARGS generator arguments... DEPENDS inputs... COMMENT text)
+# The generator is called with ARGS and then the output file.
+function(morva_generated_source)
+  cmake_parse_arguments(gen "" "TARGET;GENERATOR;OUTPUT;COMMENT" "ARGS;DEPENDS" ${ARGN})
+  find_program(MORVA_PYTHON3 NAMES python3 REQUIRED)
+  set(generator ${PROJECT_SOURCE_DIR}/cmake/${gen_GENERATOR})
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${gen_OUTPUT})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${MORVA_PYTHON3} ${generator} ${gen_ARGS} ${output}
+    DEPENDS ${generator} ${gen_DEPENDS}
+    COMMENT "${gen_COMMENT}"
+    VERBATIM)
+  target_sources(${gen_TARGET} PRIVATE ${output})
+endfunction()
