@@ -153,6 +153,12 @@ int RunAgainAsNobody() {
   if (pid == 0) {
     constexpr uid_t kNobody = 65534;
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(77);
+    // A checkout in a folder only its owner may enter (mktemp -d) keeps
+    // nobody from the programs the test runs.
+    if (access(MORVA_E2E_BINARY, X_OK) != 0 ||
+        access(testing::LocalController::Binary().c_str(), X_OK) != 0) {
+      _exit(77);
+    }
     execl("/proc/self/exe", "docker_e2e_test", filter.c_str(), static_cast<char*>(nullptr));
     _exit(77);
   }
@@ -165,7 +171,10 @@ TEST_F(ScriptedDaemon, ASocketThatIsNotOursToUseSaysSo) {
   if (geteuid() == 0) {
     // Root passes every socket's permissions.
     int status = RunAgainAsNobody();
-    if (status < 0) GTEST_SKIP() << "run as root, and the test cannot run again as nobody";
+    if (status < 0) {
+      GTEST_SKIP() << "run as root, and the test cannot run again as nobody (or nobody cannot "
+                      "reach its programs)";
+    }
     EXPECT_EQ(status, 0) << "the run as nobody failed; its output is above";
     return;
   }
