@@ -4,7 +4,7 @@
 # source talks to a library that Windows replaces by its own API (libcrypto
 # by BCrypt, libcurl by WinHTTP), the Windows file stands in for it.
 set(MORVA_POSIX_ONLY_SOURCES
-    crypto/aes.cpp crypto/hmac.cpp crypto/library_error.cpp
+    crypto/aes.cpp crypto/hmac.cpp crypto/library_error.cpp crypto/sha256.cpp
     httpclient/curl_library.cpp httpclient/curl_transport.cpp httpclient/transfer.cpp)
 
 # windows.h without its old socket header (winsock2.h is included where

@@ -5,6 +5,7 @@
 #include "base/gofmt.h"
 #include "commands/api_trace.h"
 #include "crypto/base64.h"
+#include "docker/cli_settings.h"
 #include "docker/progress.h"
 #include "errors/cli_error.h"
 #include "json/writer.h"
@@ -83,18 +84,25 @@ interruptWatcher::~interruptWatcher() {
 }
 
 Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId) {
-  std::string host = platform::Getenv("DOCKER_HOST");
-  if (host.empty()) host = kDockerDefaultHost;
+  docker::EnvLookup env = [](const std::string& name) { return platform::Getenv(name); };
+  auto host = docker::DaemonHost(env, kDockerDefaultHost);
+  if (host.err) return host.err;
+  // A version the user fixed is used as it is; otherwise v1.20, until a
+  // daemon that no longer serves it says so.
+  auto pinned = docker::PinnedAPIVersion(env);
+  if (pinned.err) return pinned.err;
+  std::string version = *pinned ? (*pinned)->String() : kDockerAPIVersion;
+  auto choice = *pinned ? docker::VersionChoice::kFixed : docker::VersionChoice::kNegotiate;
   Result<bool> traced = apiTraceWanted();
   if (traced.err) return traced.err;
   std::shared_ptr<http::Transport> transport;
   if (*traced) {
     // A host that gives no transport is left to New, which reports it.
-    auto inner = docker::Client::DefaultTransport(host);
+    auto inner = docker::Client::DefaultTransport(*host);
     if (inner.ok()) transport = traceDockerTransport(inner.value, reqId);
   }
   auto cli =
-      docker::Client::New(host, kDockerAPIVersion, transport, {{"User-Agent", kDockerUserAgent}});
+      docker::Client::New(*host, version, transport, {{"User-Agent", kDockerUserAgent}}, choice);
   if (!cli.ok()) return NewError("dockerclient.NewClient error: " + Quote(cli.err.Text()));
   return cli;
 }

@@ -53,9 +53,11 @@ class interruptWatcher {
   std::thread task_;
 };
 
-// A client for DOCKER_HOST, or the default socket when it is unset or empty.
-// With MORVACTL_DEBUG=api its exchanges are traced under reqId, the request
-// id of the command (commands/api_trace.h).
+// A client for DOCKER_HOST, or the daemon of the Docker CLI's current
+// context, or the default socket. It speaks v1.20, moving to a version
+// the daemon serves when it refuses that one, or the version
+// DOCKER_API_VERSION fixes. With MORVACTL_DEBUG=api its exchanges are
+// traced under reqId, the request id of the command (commands/api_trace.h).
 Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId = "");
 
 // Makes the Docker client of a command whose request id is reqId;

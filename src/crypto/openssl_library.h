@@ -28,6 +28,7 @@ struct OpenSslLibrary {
   int (*sha1_init)(SHA_CTX* ctx);
   int (*sha1_update)(SHA_CTX* ctx, const void* data, size_t len);
   int (*sha1_final)(unsigned char* md, SHA_CTX* ctx);
+  unsigned char* (*sha256)(const unsigned char* data, size_t len, unsigned char* md);
   void (*cleanse)(void* ptr, size_t len);
   unsigned long (*err_get_error)();
   void (*err_error_string_n)(unsigned long code, char* buf, size_t len);

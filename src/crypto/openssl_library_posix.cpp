@@ -41,6 +41,7 @@ Result<const OpenSslLibrary*> Load() {
   Bind(**lib, table.sha1_init, "SHA1_Init", err);
   Bind(**lib, table.sha1_update, "SHA1_Update", err);
   Bind(**lib, table.sha1_final, "SHA1_Final", err);
+  Bind(**lib, table.sha256, "SHA256", err);
   Bind(**lib, table.cleanse, "OPENSSL_cleanse", err);
   Bind(**lib, table.err_get_error, "ERR_get_error", err);
   Bind(**lib, table.err_error_string_n, "ERR_error_string_n", err);

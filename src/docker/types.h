@@ -15,10 +15,12 @@ namespace morva::docker {
 
 struct ServerVersion {
   std::string Version;
-  std::string ApiVersion;
+  std::string ApiVersion;     // the newest API version the daemon serves
+  std::string MinAPIVersion;  // its oldest (from API 1.25 on)
   static constexpr auto JsonFields() {
     return json::Fields(json::Field("Version", &ServerVersion::Version),
-                        json::Field("ApiVersion", &ServerVersion::ApiVersion));
+                        json::Field("ApiVersion", &ServerVersion::ApiVersion),
+                        json::Field("MinAPIVersion", &ServerVersion::MinAPIVersion));
   }
 };
 

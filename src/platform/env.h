@@ -14,4 +14,8 @@ bool LookupEnv(const std::string& name, std::string* value);
 Error Setenv(const std::string& name, const std::string& value);
 Error Unsetenv(const std::string& name);
 
+// The variable that names the user's home folder: HOME, on Windows
+// USERPROFILE.
+const char* HomeVariable();
+
 }  // namespace morva::platform

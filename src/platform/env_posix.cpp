@@ -32,4 +32,8 @@ Error Unsetenv(const std::string& name) {
   return {};
 }
 
+const char* HomeVariable() {
+  return "HOME";
+}
+
 }  // namespace morva::platform

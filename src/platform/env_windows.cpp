@@ -46,4 +46,8 @@ Error Unsetenv(const std::string& name) {
   return {};
 }
 
+const char* HomeVariable() {
+  return "USERPROFILE";
+}
+
 }  // namespace morva::platform

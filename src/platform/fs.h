@@ -54,6 +54,10 @@ Error WriteFileAtomic(const std::string& path, std::string_view data, unsigned m
 
 Error RemoveFile(const std::string& path);
 
+// Whether a file or folder exists at path (one that cannot be looked at
+// counts as absent).
+bool PathExists(const std::string& path);
+
 // Marks a file or folder hidden where the system has such an attribute.
 Error SetHiddenFile(const std::string& path);
 

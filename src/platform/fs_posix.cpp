@@ -116,4 +116,9 @@ Error SetHiddenFile(const std::string&) {
   return {};
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 }  // namespace morva::platform

@@ -177,4 +177,8 @@ Error SetHiddenFile(const std::string& path) {
   return {};
 }
 
+bool PathExists(const std::string& path) {
+  return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace morva::platform
