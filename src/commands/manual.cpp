@@ -27,9 +27,19 @@ cli::ManSection environment() {
       "ENVIRONMENT",
       {
           item("DOCKER_HOST",
-               "The Docker daemon that push and pull use: unix:///path (the default is\n"
-               "unix:///var/run/docker.sock), tcp://host:port, or on Windows\n"
-               "npipe:////./pipe/docker_engine."),
+               "The Docker daemon that push and pull use: unix:///path, tcp://host:port, or on\n"
+               "Windows npipe:////./pipe/docker_engine. Unset or empty, the daemon of the\n"
+               "Docker CLI's current context; for the context \"default\", or none,\n"
+               "unix:///var/run/docker.sock."),
+          item("DOCKER_CONTEXT, DOCKER_CONFIG",
+               "The Docker CLI's context whose daemon push and pull use when DOCKER_HOST is\n"
+               "unset (else currentContext in config.json), and the folder of its\n"
+               "configuration (default ~/.docker). A context reached over ssh or with TLS\n"
+               "material cannot be used; set DOCKER_HOST instead."),
+          item("DOCKER_API_VERSION",
+               "The Docker Engine API version of every request to the daemon, such as 1.41.\n"
+               "Unset, requests go at 1.20 and, with a daemon that no longer serves it, at\n"
+               "the newest version both the daemon and morvactl speak (1.20 to 1.52)."),
           item("LOCALAPPDATA, APPDATA, HOME",
                "Where the credential file is kept: LOCALAPPDATA/morvactl/conf, else\n"
                "APPDATA/morvactl/conf, else HOME/.morvactl (HOMEDRIVE followed by HOMEPATH\n"

@@ -13,6 +13,7 @@ struct APIVersion {
   int major = 0;
   int minor = 0;
 
+  // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted comparison
   auto operator<=>(const APIVersion&) const = default;
   std::string String() const { return std::to_string(major) + "." + std::to_string(minor); }
 };

@@ -61,11 +61,11 @@ Result<chosenContext> currentContext(const EnvLookup& env, const std::string& fo
   auto text = platform::ReadFile(path);
   if (platform::IsNotExist(text.err)) return chosenContext{};
   if (text.err) return NewError("cannot read the Docker configuration: " + text.err.Text());
-  cliConfig config;
-  if (Error err = json::Unmarshal(text.value, config)) {
-    return NewError("cannot read the Docker configuration " + path + ": " + err.Text());
+  auto name = ParseCurrentContext(text.value);
+  if (name.err) {
+    return NewError("cannot read the Docker configuration " + path + ": " + name.err.Text());
   }
-  return chosenContext{config.currentContext, "the current context of " + path};
+  return chosenContext{name.value, "the current context of " + path};
 }
 
 Error unusable(const chosenContext& context, const std::string& why) {
@@ -84,18 +84,16 @@ Result<std::string> endpointOf(const chosenContext& context, const std::string& 
     return unusable(context, "context not found: " + text.err.Text());
   }
   if (text.err) return unusable(context, text.err.Text());
-  contextMeta meta;
-  if (Error err = json::Unmarshal(text.value, meta)) {
-    return unusable(context, metaPath + ": " + err.Text());
-  }
-  const std::string& host = meta.Endpoints.docker.Host;
+  auto endpoint = ParseContextMeta(text.value);
+  if (endpoint.err) return unusable(context, metaPath + ": " + endpoint.err.Text());
+  const std::string& host = endpoint->host;
   if (host.rfind("ssh://", 0) == 0) {
     return unusable(context, "its daemon " + host +
                                  " is reached over ssh, which this client does not do; set "
                                  "DOCKER_HOST to an address the daemon listens on");
   }
   std::string tls = folder + "/contexts/tls/" + id.value + "/docker";
-  if (meta.Endpoints.docker.SkipTLSVerify || platform::PathExists(tls)) {
+  if (endpoint->skipTLSVerify || platform::PathExists(tls)) {
     return unusable(
         context, "its daemon " + host + " is reached over TLS, which this client does not set up");
   }
@@ -105,6 +103,18 @@ Result<std::string> endpointOf(const chosenContext& context, const std::string& 
 }
 
 }  // namespace
+
+Result<ContextEndpoint> ParseContextMeta(std::string_view text) {
+  contextMeta meta;
+  if (Error err = json::Unmarshal(text, meta)) return err;
+  return ContextEndpoint{meta.Endpoints.docker.Host, meta.Endpoints.docker.SkipTLSVerify};
+}
+
+Result<std::string> ParseCurrentContext(std::string_view text) {
+  cliConfig config;
+  if (Error err = json::Unmarshal(text, config)) return err;
+  return config.currentContext;
+}
 
 Result<std::string> DaemonHost(const EnvLookup& env, std::string_view defaultHost) {
   std::string host = env("DOCKER_HOST");

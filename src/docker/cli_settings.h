@@ -25,6 +25,16 @@ using EnvLookup = std::function<std::string(const std::string&)>;
 // that names it.
 Result<std::string> DaemonHost(const EnvLookup& env, std::string_view defaultHost);
 
+// The Docker endpoint of a context, from its meta.json.
+struct ContextEndpoint {
+  std::string host;  // empty: the default
+  bool skipTLSVerify = false;
+};
+Result<ContextEndpoint> ParseContextMeta(std::string_view text);
+
+// The current context config.json names; empty for none.
+Result<std::string> ParseCurrentContext(std::string_view text);
+
 // The version DOCKER_API_VERSION fixes for every request ("1.41" or
 // "v1.41", blanks around it ignored); none when it is unset or blank.
 Result<std::optional<APIVersion>> PinnedAPIVersion(const EnvLookup& env);

@@ -2,12 +2,13 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <optional>
 #include <regex>
+
+#include "support/unix_socket.h"
 
 namespace morva::e2e {
 namespace {
@@ -60,18 +61,6 @@ void pump(int from, int to, const std::atomic<bool>& stopping) {
     ssize_t n = recv(from, chunk, sizeof chunk, 0);
     if (n <= 0 || !writeAll(to, std::string_view(chunk, static_cast<size_t>(n)))) return;
   }
-}
-
-int connectUnix(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 struct Head {
@@ -131,7 +120,7 @@ std::optional<std::pair<APIVersion, size_t>> pathVersion(const std::string& targ
 std::string refusal(const APIVersion& asked, const std::string& message,
                     const APIVersion& advertised) {
   bool json = asked > APIVersion{1, 23};
-  std::string body = json ? "{\"message\":\"" + message + "\"}\n" : message + "\n";
+  std::string body = json ? R"({"message":")" + message + "\"}\n" : message + "\n";
   return "HTTP/1.1 400 Bad Request\r\nApi-Version: " + advertised.String() +
          "\r\nContent-Type: " + (json ? "application/json" : "text/plain; charset=utf-8") +
          "\r\nDocker-Experimental: false\r\nOstype: linux\r\nServer: Docker/29.0.0 (linux)\r\n" +
@@ -161,18 +150,8 @@ EngineProxy::EngineProxy(std::string listenPath, std::string daemonPath,
       daemonPath_(std::move(daemonPath)),
       daemonNewest_(daemonNewest),
       range_(range) {
-  unlink(path_.c_str());
-  listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener_, 64) != 0) {
-    close(listener_);
-    listener_ = -1;
-    return;
-  }
-  acceptor_ = std::thread([this] { acceptLoop(); });
+  listener_ = testing::ListenOnUnixSocket(path_, 64);
+  if (listener_ >= 0) acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
 EngineProxy::~EngineProxy() {
@@ -243,7 +222,7 @@ void EngineProxy::serve(int client) {
 }
 
 void EngineProxy::forward(int client, const std::string& head, const std::string& rest) {
-  int daemon = connectUnix(daemonPath_);
+  int daemon = testing::ConnectToUnixSocket(daemonPath_);
   if (daemon < 0) return;
   Head request = Head::Parse(head);
   size_t length = std::stoul(request.Get("Content-Length").value_or("0"));
@@ -277,10 +256,10 @@ void EngineProxy::forward(int client, const std::string& head, const std::string
   body += readToEnd(daemon, stopping_);
   close(daemon);
   if (answer.Get("Transfer-Encoding")) body = dechunk(body);
-  body = std::regex_replace(body, std::regex("\"ApiVersion\":\"[^\"]*\""),
-                            "\"ApiVersion\":\"" + range_.newest.String() + "\"");
-  body = std::regex_replace(body, std::regex("\"MinAPIVersion\":\"[^\"]*\""),
-                            "\"MinAPIVersion\":\"" + range_.floor.String() + "\"");
+  body = std::regex_replace(body, std::regex(R"("ApiVersion":"[^"]*")"),
+                            R"("ApiVersion":")" + range_.newest.String() + "\"");
+  body = std::regex_replace(body, std::regex(R"("MinAPIVersion":"[^"]*")"),
+                            R"("MinAPIVersion":")" + range_.floor.String() + "\"");
   answer.Drop("Transfer-Encoding");
   answer.Set("Content-Length", std::to_string(body.size()));
   writeAll(client, answer.Text() + body);

@@ -19,8 +19,11 @@ struct Fixture {
   std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
   std::shared_ptr<Client> client;
 
-  explicit Fixture(std::string_view host = "unix:///run/test.sock") {
-    auto made = Client::New(host, "v1.20", transport, {{"User-Agent", "engine-api-cli-1.0"}});
+  explicit Fixture(std::string_view host = "unix:///run/test.sock",
+                   std::string_view version = "v1.20",
+                   VersionChoice choice = VersionChoice::kFixed) {
+    auto made =
+        Client::New(host, version, transport, {{"User-Agent", "engine-api-cli-1.0"}}, choice);
     EXPECT_FALSE(made.err) << made.err.Text();
     client = made.value;
   }
@@ -73,40 +76,58 @@ TEST(SplitReference, TellsTagsFromRegistryPorts) {
   }
 }
 
-TEST(Client, SendsEachOperationToItsVersionedRoute) {
-  Fixture f;
-  auto ctx = Context::Background();
-  for (const char* body : {"[]", "{}", "", "", "", "", "[]"}) f.transport->ThenRespond(200, body);
-  EXPECT_FALSE(f.client->ImageList(ctx, {"u/app:latest", false}).err);
-  EXPECT_FALSE(f.client->ImageInspect(ctx, "reg:5000/u/app:v1").err);
-  EXPECT_FALSE(f.client->ImageTag(ctx, "abcdef123456", "reg:5000/u/app:v1"));
-  EXPECT_FALSE(f.client->ImageTag(ctx, "app:v1", "reg:5000/u/app"));
-  EXPECT_FALSE(f.client->ImagePush(ctx, "reg:5000/u/app:v1", {false, "QVVUSA==", nullptr}).err);
-  EXPECT_FALSE(f.client->ImagePull(ctx, "reg:5000/u/app:v1", {false, "QVVUSA==", nullptr}).err);
-  EXPECT_FALSE(f.client->ImageRemove(ctx, "reg:5000/u/app:v1", {}).err);
-
-  struct Want {
-    const char* method;
-    const char* path;
-    const char* query;
-  } want[] = {
-      {"GET", "/v1.20/images/json", "filter=u%2Fapp%3Alatest"},
-      {"GET", "/v1.20/images/reg:5000/u/app:v1/json", ""},
-      {"POST", "/v1.20/images/abcdef123456/tag", "repo=reg%3A5000%2Fu%2Fapp&tag=v1"},
-      {"POST", "/v1.20/images/app:v1/tag", "repo=reg%3A5000%2Fu%2Fapp&tag=latest"},
-      {"POST", "/v1.20/images/reg:5000/u/app/push", "tag=v1"},
-      {"POST", "/v1.20/images/create", "fromImage=reg%3A5000%2Fu%2Fapp&tag=v1"},
-      {"DELETE", "/v1.20/images/reg:5000/u/app:v1", "noprune=1"},
+TEST(Client, SendsEachOperationInTheFormOfItsVersion) {
+  const char* named = "filter=u%2Fapp%3Alatest";
+  const char* referenced = "filters=%7B%22reference%22%3A%7B%22u%2Fapp%3Alatest%22%3Atrue%7D%7D";
+  struct Case {
+    const char* version;
+    const char* list;  // the name filter of the listing, the one request whose form changes
+  } cases[] = {
+      {"1.20", named},      {"v1.24", named},     {"1.25", referenced}, {"1.40", referenced},
+      {"1.41", referenced}, {"1.44", referenced}, {"1.52", referenced},
   };
-  ASSERT_EQ(f.transport->seen.size(), std::size(want));
-  for (size_t i = 0; i < std::size(want); ++i) {
-    const auto& seen = f.transport->seen[i];
-    EXPECT_EQ(seen.method, want[i].method) << i;
-    EXPECT_EQ(seen.path, want[i].path) << i;
-    EXPECT_EQ(seen.query, want[i].query) << i;
-    EXPECT_EQ(seen.header.Get("User-Agent"), "engine-api-cli-1.0") << i;
-    bool transfer = i == 4 || i == 5;
-    EXPECT_EQ(seen.header.Get("X-Registry-Auth"), transfer ? "QVVUSA==" : "") << i;
+  for (const auto& c : cases) {
+    Fixture f("unix:///run/test.sock", c.version);
+    auto ctx = Context::Background();
+    for (const char* body : {"[]", "{}", "", "", "", "", "[]"}) f.transport->ThenRespond(200, body);
+    EXPECT_FALSE(f.client->ImageList(ctx, {"u/app:latest", false}).err);
+    EXPECT_FALSE(f.client->ImageInspect(ctx, "reg:5000/u/app:v1").err);
+    EXPECT_FALSE(f.client->ImageTag(ctx, "abcdef123456", "reg:5000/u/app:v1"));
+    EXPECT_FALSE(f.client->ImageTag(ctx, "app:v1", "reg:5000/u/app"));
+    EXPECT_FALSE(f.client->ImagePush(ctx, "reg:5000/u/app:v1", {false, "QVVUSA==", nullptr}).err);
+    EXPECT_FALSE(f.client->ImagePull(ctx, "reg:5000/u/app:v1", {false, "QVVUSA==", nullptr}).err);
+    EXPECT_FALSE(f.client->ImageRemove(ctx, "reg:5000/u/app:v1", {}).err);
+
+    std::string v = std::string("/v") + (c.version[0] == 'v' ? c.version + 1 : c.version);
+    struct Want {
+      const char* method;
+      std::string path;
+      const char* query;
+    } want[] = {
+        {"GET", v + "/images/json", c.list},
+        {"GET", v + "/images/reg:5000/u/app:v1/json", ""},
+        {"POST", v + "/images/abcdef123456/tag", "repo=reg%3A5000%2Fu%2Fapp&tag=v1"},
+        {"POST", v + "/images/app:v1/tag", "repo=reg%3A5000%2Fu%2Fapp&tag=latest"},
+        {"POST", v + "/images/reg:5000/u/app/push", "tag=v1"},
+        {"POST", v + "/images/create", "fromImage=reg%3A5000%2Fu%2Fapp&tag=v1"},
+        {"DELETE", v + "/images/reg:5000/u/app:v1", "noprune=1"},
+    };
+    ASSERT_EQ(f.transport->seen.size(), std::size(want)) << c.version;
+    for (size_t i = 0; i < std::size(want); ++i) {
+      const auto& seen = f.transport->seen[i];
+      EXPECT_EQ(seen.method, want[i].method) << c.version << " " << i;
+      EXPECT_EQ(seen.path, want[i].path) << c.version << " " << i;
+      EXPECT_EQ(seen.query, want[i].query) << c.version << " " << i;
+      EXPECT_EQ(seen.header.Get("User-Agent"), "engine-api-cli-1.0") << i;
+      bool transfer = i == 4 || i == 5;
+      EXPECT_EQ(seen.header.Get("X-Registry-Auth"), transfer ? "QVVUSA==" : "") << i;
+    }
+  }
+}
+
+TEST(Client, RefusesAVersionThatIsNone) {
+  for (const char* version : {"", "1", "v", "1.x", "-1.2", "1.2.3", "1.+2", "1234567890.1"}) {
+    EXPECT_TRUE(Client::New("unix:///run/test.sock", version, nullptr, {}).err) << version;
   }
 }
 

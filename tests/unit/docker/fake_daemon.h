@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/unix_socket.h"
+
 namespace morva::docker::testing {
 
 class FakeDaemon {
@@ -61,18 +63,8 @@ class FakeDaemon {
   using Handler = std::function<void(const Request&, Conn&)>;
 
   explicit FakeDaemon(std::string socketPath) : path_(std::move(socketPath)) {
-    unlink(path_.c_str());
-    listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener_, 16) != 0) {
-      close(listener_);
-      listener_ = -1;
-      return;
-    }
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    listener_ = morva::testing::ListenOnUnixSocket(path_, 16);
+    if (listener_ >= 0) acceptor_ = std::thread([this] { acceptLoop(); });
   }
   ~FakeDaemon() {
     stopping_ = true;
