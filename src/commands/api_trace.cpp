@@ -29,7 +29,9 @@ http::TraceRules traceRules(std::function<std::string(const http::Request&)> exc
 Result<bool> apiTraceWanted() {
   std::string value = platform::Getenv(kDebugVariable);
   if (value.empty()) return false;
-  if (value == "api") return true;
+  // "1" and "true", the usual switch of other tools' debug variables,
+  // mean the one trace there is.
+  if (value == "api" || value == "1" || value == "true") return true;
   return NewError(std::string(kDebugVariable) + ": unknown value " + Quote(value) +
                   ", the trace of HTTP exchanges is " + kDebugVariable + "=api");
 }

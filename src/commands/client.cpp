@@ -5,6 +5,7 @@
 #include "chrono/duration.h"
 #include "commands/api_trace.h"
 #include "commands/commands.h"
+#include "commands/start_folder.h"
 #include "credentials/env_keys.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
@@ -128,7 +129,7 @@ Result<env> decodeHostsConfig(std::string_view text) {
 Result<env> chooseVexaEnv(const RootOptions& options) {
   if (options.local) return envLocal;
   if (options.hostsConfigFile.empty()) return envProd;
-  auto text = platform::ReadFile(options.hostsConfigFile);
+  auto text = platform::ReadFile(commandLinePath(options.hostsConfigFile));
   if (text.err) return NewError("Read hostsConfigFile error: " + text.err.Text());
   return decodeHostsConfig(*text);
 }

@@ -29,9 +29,12 @@ const Layout<std::vector<Deployment>> deployLayout{
                                       &Deployment::Status, &Deployment::Message)})};
 
 // The count must be given as a word of its own: "--expect=3" and "-e3"
-// are parsed, yet do not count as giving it.
+// are parsed, yet do not count as giving it. Words after "--" are
+// arguments, never flags: "-- --expect 2" gives no count (the parsed one
+// would be 0, which scales a deploy to nothing).
 bool expectTyped() {
   for (const std::string& word : processArguments()) {
+    if (word == "--") return false;
     if (word == "--expect" || word == "-e") return true;
   }
   return false;

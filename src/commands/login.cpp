@@ -80,7 +80,7 @@ Error chooseKeys(LoginArgs& keys, const std::vector<std::string>& args) {
 }
 
 // Stores the keys from the flags, the two arguments or the prompts, then
-// checks them with the controller.
+// checks them with the controller; a check that fails fails the login.
 Error runLoginCmd(const Factory& f, LoginArgs& keys, const std::vector<std::string>& args) {
   xlog::log::SetOutputLevel(1);
   // Before the keys are asked for: they could be neither stored nor checked.
@@ -100,13 +100,14 @@ Error runLoginCmd(const Factory& f, LoginArgs& keys, const std::vector<std::stri
   if (rc.err) return rc.err;
   Result<std::vector<api::Region>> regions = rc->client->ListRegions(rc->ctx);
   if (regions.err) {
-    Error wrapped = errors::newRPCErrorWithReqid(regions.err, "");
+    Error wrapped = errors::newRPCErrorWithReqid(regions.err, rc->xl->ReqId());
     const auto* rpc = wrapped.As<errors::rpcError>();
-    // Only the controller's own word for bad keys counts; an unreachable
-    // controller says nothing about them.
     if (rpc != nullptr && rpc->Err() == "unauthorized") {
       return errors::newVexaCliError(errors::ErrCodeInvalidKeys, "Invalid ak sk", rc->xl->ReqId());
     }
+    // The keys could not be checked: an unreachable controller says nothing
+    // about them, so they stay stored, but the login did not succeed.
+    return wrapped;
   }
   logger.Print("login success");
   return {};

@@ -66,13 +66,39 @@ cli::ManSection environment() {
                "error naming both. This is how a CI pipeline uses the tool without writing\n"
                "the secret to disk or showing it in the process list."),
           item("MORVACTL_DEBUG",
-               "With the value api, every HTTP exchange with the controller and the Docker\n"
-               "daemon is traced on standard error: method, URL, request headers, status,\n"
-               "answer headers, the time taken, the request id and the first 2 KiB of each\n"
-               "JSON body. The signature in Authorization, the X-Registry-Auth header and\n"
-               "the registry token of an image-token answer are shown as <redacted>; the\n"
-               "secret key never appears, and standard output is the same as without the\n"
-               "trace. Another value is refused with an error before anything is sent."),
+               "With the value api (or 1, or true), every HTTP exchange with the controller\n"
+               "and the Docker daemon is traced on standard error: method, URL, request\n"
+               "headers, status, answer headers, the time taken, the request id and the\n"
+               "first 2 KiB of each JSON body. The signature in Authorization, the\n"
+               "X-Registry-Auth header and the registry token of an image-token answer are\n"
+               "shown as <redacted>; the secret key never appears, and standard output is\n"
+               "the same as without the trace. Another value is refused with an error\n"
+               "before anything is sent."),
+      },
+  };
+}
+
+cli::ManSection notes() {
+  return {
+      "NOTES",
+      {
+          item("deploy --expect",
+               "The count is a word of its own: --expect 2 or -e 2. The forms --expect=2 and\n"
+               "-e2 are read, yet do not count as giving it, and neither does a word after\n"
+               "--: deploy then says Missing `--expect <num>`. and sends nothing."),
+          item("log --from, --to",
+               "Times are written YYYYMMDDhhmmss (or YYYYMMDDhhmm, or YYYYMMDD) and read as\n"
+               "the time of Asia/Shanghai (UTC+8), whatever the local zone: --from\n"
+               "20270103090000 is 01:00 UTC on 3 January 2027. Without them the controller\n"
+               "chooses the range."),
+          item("zarn.yaml",
+               "The keys of a release: vexaname, verstr, desc, image (with its tag), flavor,\n"
+               "port (the TCP port the app listens on in its container, where the health\n"
+               "check and requests go), mount_path (the path in the container where the\n"
+               "platform mounts the release's storage; empty for none), health_check with\n"
+               "path and timeout, env (per region, or global) and log_file_paths. The\n"
+               "default file of release --mkconfig leaves port and mount_path out: add\n"
+               "them when the app needs them, as in \"port: 8080\"."),
       },
   };
 }
@@ -133,6 +159,7 @@ std::string manualPage(cli::Command& root, const std::string& date) {
   std::vector<cli::ManSection> sections = {
       {"SHELL COMPLETION", cli::HelpBlocks(root.FindChild("completion")->longHelp)},
       environment(),
+      notes(),
       files(),
       exitStatus(),
       example(),

@@ -4,6 +4,7 @@
 #include "commands/command_errors.h"
 #include "commands/logger.h"
 #include "commands/release_spec.h"
+#include "commands/start_folder.h"
 #include "platform/fs.h"
 #include "platform/workdir.h"
 #include "render/layout.h"
@@ -17,7 +18,7 @@ const std::string kSpecFile(defaultSpecFileName);
 
 // Both forms work in dir, which must be a directory (not the file itself).
 Result<std::string> enter(const std::string& dir) {
-  if (Error err = platform::Chdir(dir)) return err;
+  if (Error err = enterFolder(dir)) return err;
   Result<std::string> wd = platform::Getwd();
   if (wd.err) return wd.err;
   return platform::JoinPath(*wd, kSpecFile);

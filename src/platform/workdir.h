@@ -13,5 +13,8 @@ Error Chdir(const std::string& path);
 Result<std::string> Getwd();
 // dir and name joined with the system's separator.
 std::string JoinPath(const std::string& dir, const std::string& name);
+// Whether path names a place without help of the working directory:
+// "/etc", or on Windows "C:\\x", "\\\\host\\share" and "\\x".
+bool IsAbsPath(const std::string& path);
 
 }  // namespace morva::platform

@@ -35,4 +35,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+bool IsAbsPath(const std::string& path) {
+  return !path.empty() && path.front() == '/';
+}
+
 }  // namespace morva::platform

@@ -33,4 +33,12 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
+// A path led by a separator (a UNC path, or the root of the current
+// drive) counts as absolute too: no folder of the command line precedes it.
+bool IsAbsPath(const std::string& path) {
+  auto slash = [](char c) { return c == '\\' || c == '/'; };
+  if (!path.empty() && slash(path[0])) return true;
+  return path.size() >= 3 && path[1] == ':' && slash(path[2]);
+}
+
 }  // namespace morva::platform

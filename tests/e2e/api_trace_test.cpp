@@ -86,7 +86,7 @@ TEST_F(ApiTraceTest, LeavesStandardOutputAsItIsAndHidesTheSignature) {
   }
 }
 
-TEST_F(ApiTraceTest, ShowsTheRequestBodyAndTakesOnlyApi) {
+TEST_F(ApiTraceTest, ShowsTheRequestBodyAndTakesApiOneOrTrue) {
   ProcessResult traced = run({"register", "demo2", "-d", "from CI"}, "api");
   EXPECT_EQ(traced.status, 0) << traced.err;
   EXPECT_THAT(traced.err, HasSubstr("> Content-Type: application/json\n"));
@@ -94,14 +94,24 @@ TEST_F(ApiTraceTest, ShowsTheRequestBodyAndTakesOnlyApi) {
                                     "\"from CI\"}\n< 200\n"));
   zarn_.ClearJournal();
 
-  ProcessResult other = run({"list"}, "1");
-  EXPECT_EQ(other.status, 1);
-  EXPECT_EQ(other.out, "");
-  EXPECT_TRUE(std::regex_match(
-      other.err, std::regex(std::string(kTime) +
-                            "MORVACTL_DEBUG: unknown value \"1\", the trace of HTTP exchanges is "
-                            "MORVACTL_DEBUG=api\n")))
-      << other.err;
+  // The habit of other tools' debug variables.
+  for (const char* on : {"1", "true"}) {
+    ProcessResult same = run({"list"}, on);
+    EXPECT_EQ(same.status, 0) << on << same.err;
+    EXPECT_THAT(same.err, HasSubstr("* GET http://127.0.0.1:")) << on;
+  }
+  zarn_.ClearJournal();
+
+  for (const char* value : {"2", "yes", "API"}) {
+    ProcessResult other = run({"list"}, value);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, "");
+    EXPECT_TRUE(std::regex_match(
+        other.err, std::regex(std::string(kTime) + "MORVACTL_DEBUG: unknown value \"" + value +
+                              "\", the trace of HTTP exchanges is "
+                              "MORVACTL_DEBUG=api\n")))
+        << other.err;
+  }
   EXPECT_EQ(zarn_.TakeReceived(), "");
   // A command that sends nothing traces nothing.
   ProcessResult version = run({"--version"}, "api");

@@ -29,8 +29,9 @@ class CommandTimeout : public ::testing::Test {
     std::string tmpl = (fs::temp_directory_path() / "morva-timeout-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root_ = tmpl;
-    // Keys are stored whatever the controller says: here nobody listens.
-    ASSERT_EQ(Run(Hosts("http://127.0.0.1:1"), {"login", "-u", "ak", "-p", "sk"}).status, 0);
+    // Keys are stored whatever the controller says: here nobody listens,
+    // so the login itself fails.
+    ASSERT_EQ(Run(Hosts("http://127.0.0.1:1"), {"login", "-u", "ak", "-p", "sk"}).status, 1);
   }
   void TearDown() override { fs::remove_all(root_); }
 

@@ -67,11 +67,13 @@ TEST(CoreFileTest, NoCoreFileOnceTheKeysAreDecrypted) {
   Sandbox box;
   if (!systemWritesCores(box.root.string())) GTEST_SKIP() << "this system writes no core files";
 
-  // Keys stored by a login whose check cannot reach a controller.
+  // Keys stored by a login whose check cannot reach a controller (which
+  // fails the login, yet keeps the keys).
   std::ofstream(box.work / "dead.json") << R"({"zarn-controller": "http://127.0.0.1:1"})";
   ProcessResult login =
       RunProcess(ToolRun(box, {"--hosts_config", "dead.json", "login", "AK", "SK"}));
-  ASSERT_EQ(login.out, "login success\n") << login.err;
+  ASSERT_EQ(login.status, 1) << login.err;
+  ASSERT_TRUE(std::filesystem::exists(box.home / ".morvactl" / ".digestauth")) << login.err;
 
   std::atomic<pid_t> running{0};
   SilentController silent([&running] {

@@ -9,6 +9,7 @@
 #include "credentials/store.h"
 #include "errors/cli_error.h"
 #include "errors/http_error.h"
+#include "errors/rpc_error.h"
 #include "unit/commands/command_fixture.h"
 #include "unit/commands/scratch_home.h"
 
@@ -104,6 +105,13 @@ TEST_F(CommandTest, DeployChecksItsArgumentsInOrder) {
        .out = "Missing `--expect <num>`.",
        .usage = true},
       {.words = {"deploy", "demo", "v1", "-r", "z0", "-e2"},
+       .out = "Missing `--expect <num>`.",
+       .usage = true},
+      // Words after "--" are arguments: no count is given, none is sent.
+      {.words = {"deploy", "demo", "v1", "-r", "z0", "--", "--expect", "2"},
+       .out = "Missing `--expect <num>`.",
+       .usage = true},
+      {.words = {"deploy", "demo", "v1", "-r", "z0", "--", "-e", "2"},
        .out = "Missing `--expect <num>`.",
        .usage = true},
   };
@@ -510,9 +518,10 @@ TEST_F(LoginTest, StoresTheKeysThenChecksThem) {
   }
 }
 
-// Only the controller's word for bad keys fails the login; the keys stay
-// stored either way.
-TEST_F(LoginTest, OnlyRefusedKeysFailTheLogin) {
+// The controller's word for bad keys is "Invalid ak sk"; any other failed
+// check is the failure itself, with the request id. The keys stay stored
+// either way.
+TEST_F(LoginTest, AFailedCheckFailsTheLogin) {
   controller().failures["ListRegions"] = errors::NewHTTPError(401, "unauthorized", "bad signature");
   Error err = Run({"login", "ak-1", "sk-1"});
   const auto* refused = err.As<errors::vexaCliError>();
@@ -523,9 +532,19 @@ TEST_F(LoginTest, OnlyRefusedKeysFailTheLogin) {
   EXPECT_EQ(out, "");
   EXPECT_FALSE(credentials::LoadDigestAuth("morvactl").err);
 
-  controller().failures["ListRegions"] = errors::ErrInternalError;
-  EXPECT_FALSE(Run({"login", "ak-1", "sk-1"}));
-  EXPECT_EQ(out, "login success\n");
+  for (Error failure :
+       {errors::ErrInternalError, errors::NewHTTPError(401, "Unauthorized", "bad signature"),
+        NewError("dial tcp 127.0.0.1:1: connect: connection refused")}) {
+    controller().failures["ListRegions"] = failure;
+    err = Run({"login", "ak-2", "sk-2"});
+    const auto* failed = err.As<errors::rpcError>();
+    ASSERT_NE(failed, nullptr) << err.Text();
+    EXPECT_NE(err.Text().find("(Request ID: " + std::string(testing::kFakeReqId) + ")"),
+              std::string::npos)
+        << err.Text();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(credentials::LoadDigestAuth("morvactl")->AccessKey, "ak-2");
+  }
 }
 
 TEST_F(LoginTest, LogoutRemovesTheStoredKeysOnce) {
