@@ -46,6 +46,8 @@ stage=$out/stage
 # Installs a component of the tree into the package's folder.
 install_component() { # package
   DESTDIR=$PWD/$stage/$1 cmake --install "$tree" --prefix /usr --component "$1" --strip >/dev/null
+  # Plain strip keeps the compilers' version notes, which nothing reads.
+  find "$stage/$1/usr/bin" -type f -exec strip --remove-section=.comment {} +
 }
 
 # Adds what Debian wants beside the package's files (copyright, changelog,
