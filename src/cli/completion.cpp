@@ -26,7 +26,7 @@ void addEntries(const Command& cmd, const std::string& path, std::vector<Command
         .shorthand = flag->shorthand,
         .usage = flag->usage,
         .takesValue = !flag->IsBool(),
-        .listed = !flag->hidden,
+        .listed = !flag->hidden || flag->offered,
         .shared = rootShared.Lookup(flag->name) == flag,
         .value = flag->completion,
     });

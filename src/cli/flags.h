@@ -20,7 +20,8 @@ struct Flag {
   std::string usage;
   std::variant<bool*, std::string*, uint32_t*> target;
   std::string defValue;     // the default, as text
-  bool hidden = false;      // accepted, never listed
+  bool hidden = false;      // accepted, never listed in help
+  bool offered = false;     // hidden, yet offered by shell completion
   bool changed = false;     // set on the command line
   Completion completion{};  // what a shell offers for the value
 

@@ -5,6 +5,14 @@
 #include "errors/rpc_error.h"
 
 namespace morva::commands {
+namespace {
+
+class interrupted final : public ErrorValue {
+ public:
+  std::string Error() const override { return "interrupted"; }
+};
+
+}  // namespace
 
 Error usageError(std::string message) {
   return errors::newVexaCliError(errors::ErrCodeUsage, std::move(message));
@@ -12,6 +20,14 @@ Error usageError(std::string message) {
 
 Error callError(const Error& err, const xlog::LoggerPtr& xl) {
   return errors::newRPCErrorWithReqid(err, xl ? xl->ReqId() : std::string());
+}
+
+Error interruptedError() {
+  return MakeError<interrupted>();
+}
+
+bool isInterrupted(const Error& err) {
+  return err.As<interrupted>() != nullptr;
 }
 
 std::string withCmdName(std::string_view before, std::string_view after) {

@@ -15,6 +15,13 @@ Error usageError(std::string message);
 // err is the error of a call made through the client that came with xl.
 Error callError(const Error& err, const xlog::LoggerPtr& xl);
 
+// The user stopped a command that runs until stopped (Ctrl-C): it ends
+// with exit status 130, as a shell reports a program the interrupt ended,
+// and no error line.
+Error interruptedError();
+bool isInterrupted(const Error& err);
+inline constexpr int kInterruptedStatus = 130;
+
 // "run `<invocation name> <rest>`"-style hints name the tool as typed.
 std::string withCmdName(std::string_view before, std::string_view after);
 

@@ -1,9 +1,13 @@
+#include "base/gofmt.h"
+#include "chrono/duration.h"
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
+#include "commands/docker_utils.h"
 #include "commands/humanize_time.h"
 #include "commands/log_bunyan.h"
+#include "commands/log_follow.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
@@ -22,6 +26,10 @@ struct LogArg {
     std::string From, To, InstanceID, Keyword, Size, Type;
   } LogSearchArgs;
   std::string show = "simple";
+  // Hidden: search again every interval for the records not shown yet,
+  // until Ctrl-C.
+  bool follow = false;
+  std::string interval = "2s";
 };
 
 using namespace render;
@@ -76,6 +84,52 @@ Error convertBound(std::string& bound) {
   return {};
 }
 
+// Prints records in the chosen form, streaming a large answer to the
+// console as its lines are aligned, in chunks: the aligner hands on most
+// lines one by one.
+void printRecords(const RecordsLayout& layout, const std::vector<Record>& records) {
+  std::string chunk;
+  chunk.reserve(kChunkBytes);
+  renderIdentTo(layout, records, [&chunk](std::string_view text) {
+    chunk += text;
+    if (chunk.size() >= kChunkBytes) {
+      // A failed write is reported once, at exit (ConsoleWriteError).
+      IgnoreError(platform::WriteStdout(chunk));
+      chunk.clear();
+    }
+  });
+  IgnoreError(platform::WriteStdout(chunk));
+}
+
+Result<std::chrono::nanoseconds> followInterval(const std::string& text) {
+  auto interval = ParseDuration(text);
+  if (interval.err || *interval <= std::chrono::nanoseconds::zero()) {
+    return NewError("invalid --interval " + Quote(text) + ": a duration such as 2s or 500ms");
+  }
+  return interval;
+}
+
+// After the first search: every interval, the records newer than those
+// shown, until an interrupt ends the command (status 130). A failed search
+// ends it with its error line.
+Error followLogs(const ReqClient& rc, const std::vector<std::string>& args, const LogArg& logArg,
+                 std::chrono::nanoseconds interval, api::LogSearchArgs query,
+                 const RecordsLayout& layout, logCursor& cursor) {
+  auto [ctx, cancel] = Context::WithCancel(rc.ctx);
+  interruptWatcher watcher(ctx, cancel);
+  for (;;) {
+    if (ctx->WaitFor(interval)) return interruptedError();
+    if (std::string from = cursor.From(); !from.empty()) query.From = from;
+    Result<api::LogSearchRet> found =
+        rc.client->GetLogsSearch(ctx, args[0], args[1], logArg.region, query);
+    // Stopped while a search was under way: nothing of it is shown.
+    if (ctx->Done()) return interruptedError();
+    if (found.err) return callError(found.err, rc.xl);
+    std::vector<Record> fresh = cursor.TakeNew(found->Records);
+    if (!fresh.empty()) printRecords(layout, fresh);
+  }
+}
+
 Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& args) {
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
@@ -90,6 +144,8 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
   search.Size = std::to_string(logArg.size);
   if (Error err = convertBound(search.From)) return err;
   if (Error err = convertBound(search.To)) return err;
+  Result<std::chrono::nanoseconds> interval = followInterval(logArg.interval);
+  if (logArg.follow && interval.err) return interval.err;
 
   api::LogSearchArgs query{.From = search.From,
                            .To = search.To,
@@ -103,20 +159,14 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
   // The form is judged only after the search, as the controller is asked first.
   const RecordsLayout* layout = layoutFor(logArg.show);
   if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
-  // A large answer streams to the console as its lines are aligned, in
-  // chunks: the aligner hands on most lines one by one.
-  std::string chunk;
-  chunk.reserve(kChunkBytes);
-  renderIdentTo(*layout, found->Records, [&chunk](std::string_view text) {
-    chunk += text;
-    if (chunk.size() >= kChunkBytes) {
-      // A failed write is reported once, at exit (ConsoleWriteError).
-      IgnoreError(platform::WriteStdout(chunk));
-      chunk.clear();
-    }
-  });
-  IgnoreError(platform::WriteStdout(chunk));
-  return {};
+  if (!logArg.follow) {
+    printRecords(*layout, found->Records);
+    return {};
+  }
+  logCursor cursor;
+  printRecords(*layout, cursor.TakeNew(found->Records));
+  found = Result<api::LogSearchRet>();  // the first answer is not needed any more
+  return followLogs(*rc, args, logArg, *interval, query, *layout, cursor);
 }
 
 }  // namespace
@@ -151,6 +201,12 @@ morvactl log <vexa> <version> --region z0 --show detail
   flags.String(&logArg->region, "region", 'r', "", "").completion = regionNames();
   flags.String(&logArg->show, "show", 0, "simple", "simple|detail").completion =
       cli::Words(showNames());
+  cli::Flag& follow = flags.Bool(&logArg->follow, "follow", 0, false,
+                                 "search again every --interval for new records, until Ctrl-C");
+  follow.hidden = follow.offered = true;
+  cli::Flag& interval = flags.String(&logArg->interval, "interval", 0, "2s",
+                                     "the time between the searches of --follow");
+  interval.hidden = interval.offered = true;
   return cmd;
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "platform/args.h"
@@ -124,6 +125,7 @@ int Main(int argc, char** argv) {
   // Work done is no success when its output did not all arrive: a table
   // cut short by a full disk must not pass for the whole answer.
   if (!err) err = platform::ConsoleWriteError();
+  if (isInterrupted(err)) return kInterruptedStatus;
   if (err) {
     platform::StampedLog(err.Text());
     return 1;
