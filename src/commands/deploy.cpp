@@ -3,6 +3,9 @@
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/deploy_sort.h"
+#include "commands/deploy_wait.h"
+#include "commands/hidden_flags.h"
+#include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
@@ -17,6 +20,10 @@ struct DeployArgs {
   uint32_t expect = 0;
   bool all = false;
   std::string id;
+  // Hidden: wait until the deploy runs, for up to timeout.
+  bool wait = false;
+  std::string timeout = "10m";
+  bool json = false;  // hidden: the listing forms print JSON
 };
 
 using namespace render;
@@ -51,6 +58,10 @@ Error historyRun(const Factory& f, const DeployArgs& deployArgs,
     Result<std::vector<Deployment>> list = rc->client->ListDeployments(rc->ctx, vexa);
     if (list.err) return callError(list.err, rc->xl);
     deploySortByTime(*list).Sort();
+    if (deployArgs.json) {
+      printJSON(*list);
+      return {};
+    }
     if (list->empty()) {
       logger.Print(withCmdName("please run `",
                                " deploy <vexa> <verstr> --region <region> --expect <num>` to "
@@ -62,6 +73,10 @@ Error historyRun(const Factory& f, const DeployArgs& deployArgs,
   }
   Result<Deployment> one = rc->client->GetDeployment(rc->ctx, vexa, deployArgs.id);
   if (one.err) return callError(one.err, rc->xl);
+  if (deployArgs.json) {
+    printJSON(*one);
+    return {};
+  }
   logger.Print(renderIdent(deployLayout, std::vector<Deployment>{*one}));
   return {};
 }
@@ -81,6 +96,9 @@ Error deployRun(const Factory& f, const DeployArgs& deployArgs,
     return usageError(withCmdName("Missing `--region <region>`, run `", " region` to find one."));
   }
   if (!expectTyped()) return usageError("Missing `--expect <num>`.");
+  Result<std::chrono::nanoseconds> timeout =
+      flagDuration("--timeout", deployArgs.timeout, "10m or 90s");
+  if (deployArgs.wait && timeout.err) return timeout.err;
 
   const std::string& version = args[1];
   api::DeploymentArgs deploy{
@@ -92,7 +110,13 @@ Error deployRun(const Factory& f, const DeployArgs& deployArgs,
       "Please run `", " deploy " + vexa + " --id " + ret->DeploymentID + "` to view you deploy"));
   logger.Print(
       withCmdName("Please run `", " release " + vexa + " " + version + " -d` to view you release"));
-  return {};
+  if (!deployArgs.wait) return {};
+  return waitForDeploy(*rc, deployWait{.vexa = vexa,
+                                       .version = version,
+                                       .region = deployArgs.region,
+                                       .deploymentId = ret->DeploymentID,
+                                       .expect = deployArgs.expect,
+                                       .timeout = *timeout});
 }
 
 }  // namespace
@@ -118,6 +142,11 @@ morvactl deploy <vexa> <verstr> --region <region> --expect <num>
   flags.String(&deployArgs->id, "id", 'i', "", "");
   flags.String(&deployArgs->region, "region", 'r', "", "").completion = regionNames();
   flags.Uint32(&deployArgs->expect, "expect", 'e', 0, "");
+  offeredHidden(flags.Bool(&deployArgs->wait, "wait", 0, false,
+                           "after the deploy, wait until it runs with its instances"));
+  offeredHidden(flags.String(&deployArgs->timeout, "timeout", 0, "10m",
+                             "how long --wait waits before it gives up"));
+  addJSONFlag(*cmd, &deployArgs->json);
   return cmd;
 }
 

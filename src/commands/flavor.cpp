@@ -1,6 +1,7 @@
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/commands.h"
+#include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
@@ -21,11 +22,15 @@ const Layout<std::vector<Flavor>> flavorDiskLayout{
     Each(self, Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"), Cat(&Flavor::Mem, "MB"),
                                   &Flavor::Disk)})};
 
-Error flavorsRun(const Factory& f, const std::vector<std::string>&) {
-  Result<ReqClient> rc = f.Client();
+Error flavorsRun(const listingDeps& d, const std::vector<std::string>&) {
+  Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Flavor>> flavors = rc->client->ListFlavors(rc->ctx);
   if (flavors.err) return callError(flavors.err, rc->xl);
+  if (*d.json) {
+    printJSON(*flavors);
+    return {};
+  }
   // One flavor with a disk puts the column on every row.
   bool anyDisk = false;
   for (const Flavor& f : *flavors) anyDisk = anyDisk || !f.Disk.empty();
@@ -36,7 +41,7 @@ Error flavorsRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> flavorsCmd(const Factory& f) {
-  return wrappedCommand(
+  return listingCommand(
       cli::CommandSpec{
           .use = "flavor",
           .shortHelp = "List flavors.",

@@ -1,6 +1,7 @@
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/commands.h"
+#include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
@@ -16,11 +17,15 @@ const Layout<std::vector<Image>> imageLayout{
     Row("Name", "Ctime"),
     Each(self, Layout<Image>{Row(Cat(&Image::Name, ":", &Image::Tag), DateTime(&Image::Ctime))})};
 
-Error listImageRun(const Factory& f, const std::vector<std::string>&) {
-  Result<ReqClient> rc = f.Client();
+Error listImageRun(const listingDeps& d, const std::vector<std::string>&) {
+  Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Image>> images = rc->client->ListImages(rc->ctx);
   if (images.err) return callError(images.err, rc->xl);
+  if (*d.json) {
+    printJSON(*images);
+    return {};
+  }
   logger.Print(renderIdent(imageLayout, *images));
   return {};
 }
@@ -28,7 +33,7 @@ Error listImageRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> listImageCmd(const Factory& f) {
-  return wrappedCommand(
+  return listingCommand(
       cli::CommandSpec{
           .use = "image",
           .shortHelp = "List docker images that have been uploaded.",

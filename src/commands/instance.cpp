@@ -4,6 +4,7 @@
 #include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
+#include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
@@ -16,6 +17,7 @@ struct InstanceArgs {
   std::string region;
   std::string release;
   bool all = false;
+  bool json = false;  // hidden: the groups as JSON
 };
 
 using namespace render;
@@ -49,6 +51,10 @@ Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
   Result<std::vector<VexasInstancesListRet>> groups =
       rc->client->GetVexaInstances(rc->ctx, args[0], filter);
   if (groups.err) return callError(groups.err, rc->xl);
+  if (instanceArgs.json) {
+    printJSON(*groups);
+    return {};
+  }
   logger.Print(renderIdent(instancesLayout, *groups));
   return {};
 }
@@ -74,6 +80,7 @@ morvactl instance <vexa> --release <release>
   flags.Bool(&instanceArgs->all, "all", 'a', false, "");
   flags.String(&instanceArgs->region, "region", 'r', "", "").completion = regionNames();
   flags.String(&instanceArgs->release, "release", 'l', "", "").completion = releaseVersions();
+  addJSONFlag(*cmd, &instanceArgs->json);
   return cmd;
 }
 

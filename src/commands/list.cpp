@@ -1,6 +1,7 @@
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/commands.h"
+#include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/vexa.h"
@@ -16,11 +17,15 @@ const Layout<std::vector<VexaInfo>> listLayout{
     Row("Name", "Mode", "Desc"),
     Each(self, Layout<VexaInfo>{Row(&VexaInfo::Name, &VexaInfo::Mode, &VexaInfo::Desc)})};
 
-Error listRun(const Factory& f, const std::vector<std::string>&) {
-  Result<ReqClient> rc = f.Client();
+Error listRun(const listingDeps& d, const std::vector<std::string>&) {
+  Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<VexaInfo>> vexas = rc->client->GetVexas(rc->ctx);
   if (vexas.err) return callError(vexas.err, rc->xl);
+  if (*d.json) {
+    printJSON(*vexas);
+    return {};
+  }
   logger.Print(renderIdent(listLayout, *vexas));
   return {};
 }
@@ -28,7 +33,7 @@ Error listRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> listCmd(const Factory& f) {
-  return wrappedCommand(
+  return listingCommand(
       cli::CommandSpec{
           .use = "list",
           .shortHelp = "List vexas.",

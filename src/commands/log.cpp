@@ -1,10 +1,9 @@
-#include "base/gofmt.h"
-#include "chrono/duration.h"
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/docker_utils.h"
+#include "commands/hidden_flags.h"
 #include "commands/humanize_time.h"
 #include "commands/log_bunyan.h"
 #include "commands/log_follow.h"
@@ -101,14 +100,6 @@ void printRecords(const RecordsLayout& layout, const std::vector<Record>& record
   IgnoreError(platform::WriteStdout(chunk));
 }
 
-Result<std::chrono::nanoseconds> followInterval(const std::string& text) {
-  auto interval = ParseDuration(text);
-  if (interval.err || *interval <= std::chrono::nanoseconds::zero()) {
-    return NewError("invalid --interval " + Quote(text) + ": a duration such as 2s or 500ms");
-  }
-  return interval;
-}
-
 // After the first search: every interval, the records newer than those
 // shown, until an interrupt ends the command (status 130). A failed search
 // ends it with its error line.
@@ -144,7 +135,8 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
   search.Size = std::to_string(logArg.size);
   if (Error err = convertBound(search.From)) return err;
   if (Error err = convertBound(search.To)) return err;
-  Result<std::chrono::nanoseconds> interval = followInterval(logArg.interval);
+  Result<std::chrono::nanoseconds> interval =
+      flagDuration("--interval", logArg.interval, "2s or 500ms");
   if (logArg.follow && interval.err) return interval.err;
 
   api::LogSearchArgs query{.From = search.From,
@@ -201,12 +193,10 @@ morvactl log <vexa> <version> --region z0 --show detail
   flags.String(&logArg->region, "region", 'r', "", "").completion = regionNames();
   flags.String(&logArg->show, "show", 0, "simple", "simple|detail").completion =
       cli::Words(showNames());
-  cli::Flag& follow = flags.Bool(&logArg->follow, "follow", 0, false,
-                                 "search again every --interval for new records, until Ctrl-C");
-  follow.hidden = follow.offered = true;
-  cli::Flag& interval = flags.String(&logArg->interval, "interval", 0, "2s",
-                                     "the time between the searches of --follow");
-  interval.hidden = interval.offered = true;
+  offeredHidden(flags.Bool(&logArg->follow, "follow", 0, false,
+                           "search again every --interval for new records, until Ctrl-C"));
+  offeredHidden(flags.String(&logArg->interval, "interval", 0, "2s",
+                             "the time between the searches of --follow"));
   return cmd;
 }
 

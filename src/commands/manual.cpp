@@ -78,6 +78,30 @@ cli::ManSection environment() {
   };
 }
 
+cli::ManSection moreFlags() {
+  return {
+      "MORE FLAGS",
+      {
+          para("Flags that no help page lists, for following a deploy and for scripts; the\n"
+               "shells complete them."),
+          item("log ... --follow [--interval 2s]",
+               "After the search, search again every interval for the records newer than those\n"
+               "shown and print each new one once, in the --show form, until Ctrl-C, which\n"
+               "ends the command with status 130. A failed search ends it with its error."),
+          item("deploy <vexa> <verstr> -r <region> -e <num> --wait [--timeout 10m]",
+               "After the deploy, poll it until its status says it runs (running, success or\n"
+               "succeeded, in any letter case) with <num> instances running where the\n"
+               "controller lists them; progress goes to standard error. A failed status\n"
+               "(failed, failure, error) ends with the deploy's message as the error, and so\n"
+               "does the timeout, with what was seen last."),
+          item("--json",
+               "On list, region, flavor, image, release (a vexa or one release), deploy --all\n"
+               "or --id and instance: one JSON document on standard output, the records as\n"
+               "the controller names them, times in RFC 3339, instead of the table."),
+      },
+  };
+}
+
 cli::ManSection notes() {
   return {
       "NOTES",
@@ -158,6 +182,7 @@ std::string manualPage(cli::Command& root, const std::string& date) {
   root.Prepare();
   std::vector<cli::ManSection> sections = {
       {"SHELL COMPLETION", cli::HelpBlocks(root.FindChild("completion")->longHelp)},
+      moreFlags(),
       environment(),
       notes(),
       files(),

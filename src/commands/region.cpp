@@ -1,6 +1,7 @@
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/commands.h"
+#include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
@@ -15,11 +16,15 @@ using api::Region;
 const Layout<std::vector<Region>> regionLayout{
     Row("Name", "Desc"), Each(self, Layout<Region>{Row(&Region::Name, &Region::Desc)})};
 
-Error regionRun(const Factory& f, const std::vector<std::string>&) {
-  Result<ReqClient> rc = f.Client();
+Error regionRun(const listingDeps& d, const std::vector<std::string>&) {
+  Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Region>> regions = rc->client->ListRegions(rc->ctx);
   if (regions.err) return callError(regions.err, rc->xl);
+  if (*d.json) {
+    printJSON(*regions);
+    return {};
+  }
   logger.Print(renderIdent(regionLayout, *regions));
   return {};
 }
@@ -27,7 +32,7 @@ Error regionRun(const Factory& f, const std::vector<std::string>&) {
 }  // namespace
 
 std::unique_ptr<cli::Command> regionCmd(const Factory& f) {
-  return wrappedCommand(
+  return listingCommand(
       cli::CommandSpec{
           .use = "region",
           .shortHelp = "List regions.",

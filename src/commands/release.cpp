@@ -4,6 +4,7 @@
 #include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
+#include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/release_build.h"
 #include "commands/root.h"
@@ -18,6 +19,7 @@ struct ReleaseArgs {
   bool detail = false;
   std::string mkconfig;
   std::string config;
+  bool json = false;  // hidden: the views as JSON
 };
 
 using namespace render;
@@ -70,10 +72,14 @@ const Layout<ReleaseDetail> releaseDeploysLayout{
     Each(&ReleaseDetail::Instances,
          Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect, &Runtime::Actual)})};
 
-Error vexaInfo(const ReqClient& rc, bool detailed, const std::string& vexa) {
+Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string& vexa) {
   if (!detailed) {
     Result<api::VexaBrief> brief = rc.client->GetVexaInfoBrief(rc.ctx, vexa);
     if (brief.err) return callError(brief.err, rc.xl);
+    if (json) {
+      printJSON(*brief);
+      return {};
+    }
     logger.Print(renderIdent(vexaBriefLayout, *brief));
     logger.Println();
     logger.Print(kVerboseHint);
@@ -81,17 +87,25 @@ Error vexaInfo(const ReqClient& rc, bool detailed, const std::string& vexa) {
   }
   Result<api::VexaDetail> detail = rc.client->GetVexaInfoDetail(rc.ctx, vexa);
   if (detail.err) return callError(detail.err, rc.xl);
+  if (json) {
+    printJSON(*detail);
+    return {};
+  }
   logger.Print(renderIdent(vexaDetailLayout, *detail));
   logger.Println();
   logger.Print(renderIdent(vexaDeploysLayout, *detail));
   return {};
 }
 
-Error releaseInfo(const ReqClient& rc, bool detailed, const std::string& vexa,
+Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::string& vexa,
                   const std::string& version) {
   if (!detailed) {
     Result<Release> brief = rc.client->GetReleaseInfoBrief(rc.ctx, vexa, version);
     if (brief.err) return callError(brief.err, rc.xl);
+    if (json) {
+      printJSON(*brief);
+      return {};
+    }
     logger.Print(renderIdent(releaseSheet, *brief));
     logger.Println();
     logger.Print(kVerboseHint);
@@ -99,6 +113,10 @@ Error releaseInfo(const ReqClient& rc, bool detailed, const std::string& vexa,
   }
   Result<ReleaseDetail> detail = rc.client->GetReleaseInfoDetail(rc.ctx, vexa, version);
   if (detail.err) return callError(detail.err, rc.xl);
+  if (json) {
+    printJSON(*detail);
+    return {};
+  }
   logger.Print(renderIdent(releaseSheet, static_cast<const Release&>(*detail)));
   logger.Println();
   logger.Print(renderIdent(releaseDeploysLayout, *detail));
@@ -113,8 +131,8 @@ Error releaseRun(const Factory& f, const ReleaseArgs& releaseArgs,
   if (!releaseArgs.mkconfig.empty()) return initRun(releaseArgs.mkconfig);
   if (!releaseArgs.config.empty()) return buildRun(f, releaseArgs.config);
   if (Error err = isVexaAppAvailable(args)) return err;
-  if (args.size() == 1) return vexaInfo(*rc, releaseArgs.detail, args[0]);
-  return releaseInfo(*rc, releaseArgs.detail, args[0], args[1]);
+  if (args.size() == 1) return vexaInfo(*rc, releaseArgs.detail, releaseArgs.json, args[0]);
+  return releaseInfo(*rc, releaseArgs.detail, releaseArgs.json, args[0], args[1]);
 }
 
 }  // namespace
@@ -142,6 +160,7 @@ std::unique_ptr<cli::Command> releaseCmd(const Factory& f) {
       cli::Directories();
   flags.String(&releaseArgs->config, "config", 'c', "", "config path").completion =
       cli::Directories();
+  addJSONFlag(*cmd, &releaseArgs->json);
   return cmd;
 }
 

@@ -532,7 +532,7 @@ TEST_F(LoginTest, AFailedCheckFailsTheLogin) {
   EXPECT_EQ(out, "");
   EXPECT_FALSE(credentials::LoadDigestAuth("morvactl").err);
 
-  for (Error failure :
+  for (const Error& failure :
        {errors::ErrInternalError, errors::NewHTTPError(401, "Unauthorized", "bad signature"),
         NewError("dial tcp 127.0.0.1:1: connect: connection refused")}) {
     controller().failures["ListRegions"] = failure;

@@ -22,6 +22,8 @@ class FakeController final : public apiClient {
   // By operation name ("GetVexas"): the JSON text of the answer, or the
   // error it fails with.
   std::map<std::string, std::string> answers;
+  // Answers given one per call, in turn, before those of answers.
+  mutable std::map<std::string, std::vector<std::string>> sequences;
   std::map<std::string, Error> failures;
   // One line per call: the operation's name, then its arguments separated
   // by blanks; an argument record as its JSON text or its query.
@@ -119,6 +121,12 @@ class FakeController final : public apiClient {
   Result<T> answer(const std::string& op, const std::vector<std::string>& args) const {
     if (Error err = done(op, args)) return err;
     T value{};
+    if (auto turn = sequences.find(op); turn != sequences.end() && !turn->second.empty()) {
+      std::string next = turn->second.front();
+      turn->second.erase(turn->second.begin());
+      if (Error err = json::Unmarshal(next, value)) return err;
+      return value;
+    }
     auto text = answers.find(op);
     if (text != answers.end()) {
       if (Error err = json::Unmarshal(text->second, value)) return err;

@@ -11,6 +11,7 @@ api::Record rec(std::string_view ts, std::string_view message) {
 
 std::vector<std::string> messages(const std::vector<api::Record>& records) {
   std::vector<std::string> out;
+  out.reserve(records.size());
   for (const auto& r : records) out.emplace_back(r.Message);
   return out;
 }

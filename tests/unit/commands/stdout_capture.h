@@ -1,4 +1,5 @@
-// Collects what the code under test writes to standard output.
+// Collects what the code under test writes to standard output (or to
+// another descriptor, such as standard error).
 #pragma once
 
 #include <unistd.h>
@@ -10,11 +11,11 @@ namespace morva::commands::testing {
 
 class StdoutCapture {
  public:
-  StdoutCapture() {
+  explicit StdoutCapture(int fd = STDOUT_FILENO) : fd_(fd) {
     std::fflush(stdout);
     file_ = std::tmpfile();
-    saved_ = dup(STDOUT_FILENO);
-    dup2(fileno(file_), STDOUT_FILENO);
+    saved_ = dup(fd_);
+    dup2(fileno(file_), fd_);
   }
   ~StdoutCapture() { restore(); }
 
@@ -31,10 +32,11 @@ class StdoutCapture {
   void restore() {
     if (saved_ < 0) return;
     std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
+    dup2(saved_, fd_);
     close(saved_);
     saved_ = -1;
   }
+  int fd_;
   std::FILE* file_;
   int saved_ = -1;
 };

@@ -1,0 +1,136 @@
+#include "commands/deploy_wait.h"
+
+#include <algorithm>
+
+#include "chrono/duration.h"
+#include "commands/command_errors.h"
+#include "commands/docker_utils.h"
+#include "platform/console.h"
+
+namespace morva::commands {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
+}
+
+struct observed {
+  std::string status;
+  std::string message;
+  uint32_t running = 0;
+  bool reported = false;  // the controller lists instances of the release there
+};
+
+// Shows each observation: on a terminal by rewriting one line, in a pipe
+// by a line whenever what it says changes.
+class progressLine {
+ public:
+  explicit progressLine(std::string id)
+      : id_(std::move(id)), terminal_(platform::TerminalWidth(2) > 0) {}
+  void Show(const observed& now, uint32_t expect, Clock::duration elapsed) {
+    std::string what =
+        now.status + ", " + std::to_string(now.running) + "/" + std::to_string(expect) + " running";
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+    std::string line = "deploy " + id_ + ": " + what + ", " + DurationString(seconds);
+    if (terminal_) {
+      IgnoreError(platform::WriteStderr("\r" + line + "\x1b[K"));
+      drawn_ = true;
+    } else if (what != last_) {
+      IgnoreError(platform::WriteStderr(line + "\n"));
+    }
+    last_ = what;
+  }
+  // Ends the line kept on a terminal.
+  void Finish() {
+    if (drawn_) IgnoreError(platform::WriteStderr("\n"));
+    drawn_ = false;
+  }
+
+ private:
+  std::string id_;
+  bool terminal_;
+  bool drawn_ = false;
+  std::string last_;
+};
+
+Result<observed> observe(const ReqClient& rc, const ContextPtr& ctx, const deployWait& w) {
+  Result<api::Deployment> deploy = rc.client->GetDeployment(ctx, w.vexa, w.deploymentId);
+  if (deploy.err) return deploy.err;
+  observed now{.status = deploy->Status, .message = deploy->Message};
+  Result<std::vector<api::VexasInstancesListRet>> groups =
+      rc.client->GetVexaInstances(ctx, w.vexa, {w.region, w.version});
+  if (groups.err) return groups.err;
+  for (const auto& group : *groups) {
+    if (group.Region != w.region || group.Verstr != w.version) continue;
+    now.reported = true;
+    for (const auto& instance : group.Instances) {
+      if (equalFold(instance.Status, "running")) ++now.running;
+    }
+  }
+  return now;
+}
+
+}  // namespace
+
+deployState deployStateOf(std::string_view status) {
+  for (std::string_view word : {"running", "success", "succeeded"}) {
+    if (equalFold(status, word)) return deployState::running;
+  }
+  for (std::string_view word : {"failed", "failure", "error"}) {
+    if (equalFold(status, word)) return deployState::failed;
+  }
+  return deployState::inProgress;
+}
+
+Error waitForDeploy(const ReqClient& rc, const deployWait& w) {
+  auto [ctx, cancel] = Context::WithCancel(rc.ctx);
+  interruptWatcher watcher(ctx, cancel);
+  progressLine progress(w.deploymentId);
+  const Clock::time_point start = Clock::now();
+  for (;;) {
+    Result<observed> now = observe(rc, ctx, w);
+    if (ctx->Done()) {
+      progress.Finish();
+      return interruptedError();
+    }
+    if (now.err) {
+      progress.Finish();
+      return callError(now.err, rc.xl);
+    }
+    Clock::duration elapsed = Clock::now() - start;
+    progress.Show(*now, w.expect, elapsed);
+    deployState state = deployStateOf(now->status);
+    if (state == deployState::failed) {
+      progress.Finish();
+      // The deploy's own word on what went wrong is the error line.
+      return NewError(now->message.empty() ? "deploy " + w.deploymentId + " " + now->status
+                                           : now->message);
+    }
+    if (state == deployState::running && (!now->reported || now->running == w.expect)) {
+      progress.Finish();
+      return {};
+    }
+    if (elapsed >= w.timeout) {
+      progress.Finish();
+      return NewError("deploy " + w.deploymentId + " was not running after " +
+                      DurationString(w.timeout) + ": status " + now->status + ", " +
+                      std::to_string(now->running) + "/" + std::to_string(w.expect) +
+                      " instances running");
+    }
+    auto left = std::chrono::duration_cast<Clock::duration>(w.timeout) - elapsed;
+    if (ctx->WaitFor(std::min(std::chrono::duration_cast<Clock::duration>(w.poll), left))) {
+      progress.Finish();
+      return interruptedError();
+    }
+  }
+}
+
+}  // namespace morva::commands
