@@ -308,6 +308,10 @@ TEST_P(ShellCompletion, OffersCommandsFlagsAndNames) {
       {"morvactl ${HOSTS} instance -r z0 demo --release ", {"v1", "v2"}},
       {"morvactl ${HOSTS} log demo v1 --show ", {"bunyan", "detail", "json", "simple"}},
       {"morvactl log demo v1 --sh", {"--show"}},
+      // The hidden flags for following a deploy and for scripts are offered.
+      {"morvactl log demo v1 --fo", {"--follow"}},
+      {"morvactl deploy demo v1 -r z0 -e 2 --wa", {"--wait"}},
+      {"morvactl instance demo --js", {"--json"}},
       {"morvactl register web --mode pr", {"private", "protected"}},
       {"morvactl release --config ", {"app/"}},
       {"morvactl help unr", {"unregister"}},
