@@ -3,6 +3,7 @@
 #include "docker/decode.h"
 #include "docker/default_transport.h"
 #include "docker/request.h"
+#include "http/bytes_reader.h"
 #include "http/url.h"
 #include "httpclient/dial_error.h"
 #include "json/writer.h"
@@ -182,6 +183,11 @@ Result<http::ResponsePtr> Client::exchange(const ContextPtr& ctx, const std::str
   req->url.path = endpoint_.basePath + prefix + call.path;
   req->url.rawQuery = encodeQuery(call.query);
   req->header = headers_;
+  if (!call.body.empty()) {
+    req->header.Set("Content-Type", "application/json");
+    req->contentLength = static_cast<int64_t>(call.body.size());
+    req->body = std::make_unique<http::Reader>(call.body);
+  }
   for (const auto& [key, values] : call.extra.entries()) {
     for (const auto& value : values) req->header.Add(key, value);
   }
@@ -220,7 +226,7 @@ Result<APIVersion> Client::negotiate(const ContextPtr& ctx, const APIVersion& re
                                      const std::string& advertised, const Error& refusal) {
   std::optional<APIVersion> oldest, newest;
   // The daemon's unversioned routes answer at its newest version.
-  auto asked = exchange(ctx, "", Call{"GET", "/version", {}, {}});
+  auto asked = exchange(ctx, "", Call{"GET", "/version", {}, {}, {}});
   if (auto err = ctx->Err()) return err;
   if (asked.ok()) {
     if (!failed(asked.value->statusCode)) {
@@ -263,8 +269,18 @@ Result<std::string> Client::call(const ContextPtr& ctx, const CallAt& at) {
   return text;
 }
 
+Result<std::string> Client::Do(const ContextPtr& ctx, const CallAt& at) {
+  return call(ctx, at);
+}
+
+Result<std::unique_ptr<http::Body>> Client::Open(const ContextPtr& ctx, const CallAt& at) {
+  auto res = send(ctx, at);
+  if (!res.ok()) return res.err;
+  return std::move(res.value->body);
+}
+
 Result<ServerVersion> Client::ServerVersion(const ContextPtr& ctx) {
-  auto body = call(ctx, atEveryVersion({"GET", "/version", {}, {}}));
+  auto body = call(ctx, atEveryVersion({"GET", "/version", {}, {}, {}}));
   if (!body.ok()) return body.err;
   return DecodeServerVersion(body.value);
 }
@@ -272,7 +288,7 @@ Result<ServerVersion> Client::ServerVersion(const ContextPtr& ctx) {
 Result<std::vector<ImageSummary>> Client::ImageList(const ContextPtr& ctx,
                                                     const ImageListOptions& options) {
   auto body = call(ctx, [&options](const APIVersion& v) {
-    Call c{"GET", "/images/json", {}, {}};
+    Call c{"GET", "/images/json", {}, {}, {}};
     if (options.All) c.query.emplace_back("all", "1");
     if (!options.MatchName.empty()) c.query.push_back(nameFilter(v, options.MatchName));
     return c;
@@ -282,7 +298,8 @@ Result<std::vector<ImageSummary>> Client::ImageList(const ContextPtr& ctx,
 }
 
 Result<ImageInspect> Client::ImageInspect(const ContextPtr& ctx, std::string_view ref) {
-  auto body = call(ctx, atEveryVersion({"GET", "/images/" + std::string(ref) + "/json", {}, {}}));
+  auto body =
+      call(ctx, atEveryVersion({"GET", "/images/" + std::string(ref) + "/json", {}, {}, {}}));
   if (!body.ok()) return body.err;
   return DecodeImageInspect(body.value);
 }
@@ -293,10 +310,11 @@ Error Client::ImageTag(const ContextPtr& ctx, std::string_view source, std::stri
     return NewError("refusing to create a tag with a digest reference");
   }
   if (tag.empty()) tag = "latest";
-  auto body = call(
-      ctx,
-      atEveryVersion(
-          {"POST", "/images/" + std::string(source) + "/tag", {{"repo", repo}, {"tag", tag}}, {}}));
+  auto body = call(ctx, atEveryVersion({"POST",
+                                        "/images/" + std::string(source) + "/tag",
+                                        {{"repo", repo}, {"tag", tag}},
+                                        {},
+                                        {}}));
   return body.err;
 }
 
@@ -327,7 +345,7 @@ Result<std::unique_ptr<http::Body>> Client::ImagePush(const ContextPtr& ctx, std
   if (repo.find('@') != std::string::npos) {
     return NewError("cannot push a digest reference");
   }
-  Call c{"POST", "/images/" + repo + "/push", {}, {}};
+  Call c{"POST", "/images/" + repo + "/push", {}, {}, {}};
   if (!options.All) c.query.emplace_back("tag", tag.empty() ? "latest" : tag);
   return transfer(ctx, atEveryVersion(std::move(c)), options);
 }
@@ -335,7 +353,7 @@ Result<std::unique_ptr<http::Body>> Client::ImagePush(const ContextPtr& ctx, std
 Result<std::unique_ptr<http::Body>> Client::ImagePull(const ContextPtr& ctx, std::string_view ref,
                                                       const ImagePullOptions& options) {
   auto [repo, tag] = SplitReference(ref);
-  Call c{"POST", "/images/create", {{"fromImage", repo}}, {}};
+  Call c{"POST", "/images/create", {{"fromImage", repo}}, {}, {}};
   if (!options.All && repo.find('@') == std::string::npos) {
     c.query.emplace_back("tag", tag.empty() ? "latest" : tag);
   }
@@ -345,7 +363,7 @@ Result<std::unique_ptr<http::Body>> Client::ImagePull(const ContextPtr& ctx, std
 Result<std::vector<ImageDeleteItem>> Client::ImageRemove(const ContextPtr& ctx,
                                                          std::string_view ref,
                                                          const ImageRemoveOptions& options) {
-  Call c{"DELETE", "/images/" + std::string(ref), {}, {}};
+  Call c{"DELETE", "/images/" + std::string(ref), {}, {}, {}};
   if (options.Force) c.query.emplace_back("force", "1");
   if (!options.PruneChildren) c.query.emplace_back("noprune", "1");
   auto body = call(ctx, atEveryVersion(std::move(c)));

@@ -102,14 +102,23 @@ class Client {
   APIVersion version() const;
 
   // One request as an operation sends it at a given version: the path
-  // after the version ("/images/json"), the query and headers of its own.
+  // after the version ("/images/json"), the query and headers of its own,
+  // and a JSON body (none when empty).
   struct Call {
+    using Query = std::vector<std::pair<std::string, std::string>>;
     std::string method;
     std::string path;
-    std::vector<std::pair<std::string, std::string>> query;
+    Query query;
     http::Header extra;
+    std::string body;
   };
   using CallAt = std::function<Call(const APIVersion&)>;
+
+  // Any other request of the engine API, in the form at builds for the
+  // version it is sent at: the body of its success read whole, or the
+  // success's stream (to be read to its end and closed by the caller).
+  Result<std::string> Do(const ContextPtr& ctx, const CallAt& at);
+  Result<std::unique_ptr<http::Body>> Open(const ContextPtr& ctx, const CallAt& at);
 
  private:
   Client(std::string host, Endpoint endpoint, APIVersion version, VersionChoice choice,
