@@ -3,46 +3,15 @@
 #include <cstdio>
 
 #include "base/io.h"
+#include "docker/calls.h"
 #include "docker/request.h"
 #include "json/writer.h"
 
 namespace morva::docker {
 namespace {
 
-Client::CallAt fixed(Client::Call call) {
-  return [call = std::move(call)](const APIVersion&) { return call; };
-}
-
-Client::Call request(std::string method, std::string path, Client::Call::Query query = {},
-                     std::string body = {}) {
-  return Client::Call{std::move(method), std::move(path), std::move(query), {}, std::move(body)};
-}
-
-// {"label":{"k=v":true,"k2":true}}, the map form every version from 1.22 on reads.
-std::string labelFilter(const Labels& labels) {
-  json::Writer w;
-  w.BeginObject().Key("label").BeginObject();
-  for (const auto& [key, value] : labels) {
-    std::string match = key;
-    if (!value.empty()) match.append("=").append(value);
-    w.Key(match).Bool(true);
-  }
-  w.EndObject().EndObject();
-  return std::string(w.str());
-}
-
 std::string portKey(uint16_t port) {
   return std::to_string(port) + "/tcp";
-}
-
-template <class T>
-Result<T> decodeAnswer(std::string_view what, const Result<std::string>& body) {
-  if (body.err) return body.err;
-  T out{};
-  if (Error err = json::Unmarshal(*body, out)) {
-    return NewError("cannot decode " + std::string(what) + " from the daemon: " + err.Text());
-  }
-  return out;
 }
 
 struct idAnswer {
@@ -85,12 +54,6 @@ struct inspected {
   }
 };
 
-std::string secondsText(double t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9f", t);
-  return buf;
-}
-
 }  // namespace
 
 std::string ContainerCreateBody(const ContainerSpec& spec) {
@@ -130,42 +93,43 @@ std::string ContainerCreateBody(const ContainerSpec& spec) {
 Result<std::string> ContainerCreate(const ContextPtr& ctx, Client& cli, const ContainerSpec& spec) {
   Client::Call::Query query;
   if (!spec.name.empty()) query.emplace_back("name", spec.name);
-  auto made = decodeAnswer<idAnswer>(
-      "the new container",
-      cli.Do(ctx, fixed(request("POST", "/containers/create", query, ContainerCreateBody(spec)))));
+  auto made = DecodeAnswer<idAnswer>(
+      "the new container", cli.Do(ctx, AtEveryVersion(MakeCall("POST", "/containers/create", query,
+                                                               ContainerCreateBody(spec)))));
   if (made.err) return made.err;
   return made->Id;
 }
 
 Error ContainerStart(const ContextPtr& ctx, Client& cli, const std::string& id) {
-  return cli.Do(ctx, fixed(request("POST", "/containers/" + id + "/start"))).err;
+  return cli.Do(ctx, AtEveryVersion(MakeCall("POST", "/containers/" + id + "/start"))).err;
 }
 
 Error ContainerStop(const ContextPtr& ctx, Client& cli, const std::string& id, int timeoutSeconds) {
   return cli
-      .Do(ctx, fixed(request("POST", "/containers/" + id + "/stop",
-                             {{"t", std::to_string(timeoutSeconds)}})))
+      .Do(ctx, AtEveryVersion(MakeCall("POST", "/containers/" + id + "/stop",
+                                       {{"t", std::to_string(timeoutSeconds)}})))
       .err;
 }
 
 Error ContainerRemove(const ContextPtr& ctx, Client& cli, const std::string& id, bool force) {
   Client::Call::Query query{{"v", "1"}};
   if (force) query.emplace_back("force", "1");
-  return cli.Do(ctx, fixed(request("DELETE", "/containers/" + id, query))).err;
+  return cli.Do(ctx, AtEveryVersion(MakeCall("DELETE", "/containers/" + id, query))).err;
 }
 
 Result<std::vector<ContainerSummary>> ContainerList(const ContextPtr& ctx, Client& cli,
                                                     const Labels& labels) {
   Client::Call::Query query{{"all", "1"}};
-  if (!labels.empty()) query.emplace_back("filters", labelFilter(labels));
-  return decodeAnswer<std::vector<ContainerSummary>>(
-      "the container list", cli.Do(ctx, fixed(request("GET", "/containers/json", query))));
+  if (!labels.empty()) query.emplace_back("filters", LabelFilter(labels));
+  return DecodeAnswer<std::vector<ContainerSummary>>(
+      "the container list",
+      cli.Do(ctx, AtEveryVersion(MakeCall("GET", "/containers/json", query))));
 }
 
 Result<ContainerState> ContainerInspect(const ContextPtr& ctx, Client& cli, const std::string& id,
                                         uint16_t publishedPort) {
-  auto got = decodeAnswer<inspected>(
-      "the container", cli.Do(ctx, fixed(request("GET", "/containers/" + id + "/json"))));
+  auto got = DecodeAnswer<inspected>(
+      "the container", cli.Do(ctx, AtEveryVersion(MakeCall("GET", "/containers/" + id + "/json"))));
   if (got.err) return got.err;
   ContainerState out;
   out.status = got->State.Status;
@@ -190,9 +154,15 @@ Result<std::vector<OutputLine>> ContainerOutput(const ContextPtr& ctx, Client& c
                                                 const std::string& id, double since, double until,
                                                 size_t limit) {
   Client::Call::Query query{{"stdout", "1"}, {"stderr", "1"}, {"timestamps", "1"}};
-  if (since > 0) query.emplace_back("since", secondsText(since));
-  if (until > 0) query.emplace_back("until", secondsText(until));
-  auto stream = cli.Open(ctx, fixed(request("GET", "/containers/" + id + "/logs", query)));
+  if (since > 0) query.emplace_back("since", UnixSecondsText(since));
+  if (until > 0) query.emplace_back("until", UnixSecondsText(until));
+  return ReadOutput(
+      cli.Open(ctx, AtEveryVersion(MakeCall("GET", "/containers/" + id + "/logs", query))), limit,
+      "container " + id);
+}
+
+Result<std::vector<OutputLine>> ReadOutput(Result<std::unique_ptr<http::Body>> stream, size_t limit,
+                                           const std::string& whose) {
   if (stream.err) return stream.err;
   std::string bytes;
   char buf[64 * 1024];
@@ -201,7 +171,7 @@ Result<std::vector<OutputLine>> ContainerOutput(const ContextPtr& ctx, Client& c
     bytes.append(buf, got.value);
     if (bytes.size() > limit) {
       IgnoreError(stream.value->Close());
-      return NewError("the output of container " + id + " is more than " + std::to_string(limit) +
+      return NewError("the output of " + whose + " is more than " + std::to_string(limit) +
                       " bytes");
     }
     if (got.err.Is(ErrEOF)) break;
@@ -257,8 +227,8 @@ Result<std::vector<OutputLine>> SplitOutput(std::string_view stream) {
 
 Result<std::string> EnsureNetwork(const ContextPtr& ctx, Client& cli, const std::string& name,
                                   const Labels& labels) {
-  auto found = decodeAnswer<idAnswer>("the network",
-                                      cli.Do(ctx, fixed(request("GET", "/networks/" + name))));
+  auto found = DecodeAnswer<idAnswer>(
+      "the network", cli.Do(ctx, AtEveryVersion(MakeCall("GET", "/networks/" + name))));
   if (found.ok()) return found->Id;
   if (!IsErrNotFound(found.err)) return found.err;
   json::Writer w;
@@ -266,15 +236,15 @@ Result<std::string> EnsureNetwork(const ContextPtr& ctx, Client& cli, const std:
   w.Key("CheckDuplicate").Bool(true).Key("Labels").BeginObject();
   for (const auto& [key, value] : labels) w.Key(key).String(value);
   w.EndObject().EndObject();
-  auto made = decodeAnswer<idAnswer>(
+  auto made = DecodeAnswer<idAnswer>(
       "the new network",
-      cli.Do(ctx, fixed(request("POST", "/networks/create", {}, std::string(w.str())))));
+      cli.Do(ctx, AtEveryVersion(MakeCall("POST", "/networks/create", {}, std::string(w.str())))));
   if (made.err) return made.err;
   return made->Id;
 }
 
 Error NetworkRemove(const ContextPtr& ctx, Client& cli, const std::string& name) {
-  return cli.Do(ctx, fixed(request("DELETE", "/networks/" + name))).err;
+  return cli.Do(ctx, AtEveryVersion(MakeCall("DELETE", "/networks/" + name))).err;
 }
 
 }  // namespace morva::docker

@@ -87,6 +87,11 @@ Result<std::vector<OutputLine>> ContainerOutput(const ContextPtr& ctx, Client& c
                                                 const std::string& id, double since, double until,
                                                 size_t limit);
 
+// An output stream the daemon answered with, read up to limit bytes and
+// split; whose names it in the error past the limit.
+Result<std::vector<OutputLine>> ReadOutput(Result<std::unique_ptr<http::Body>> stream, size_t limit,
+                                           const std::string& whose);
+
 // Splits the daemon's multiplexed output stream (a header of 8 bytes
 // before each frame: the stream, three zero bytes, the length in big-endian
 // order) of a container without a terminal into time-stamped lines. A

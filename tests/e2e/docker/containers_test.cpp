@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "docker/services.h"
 #include "e2e/docker/real_docker.h"
 
 namespace morva::e2e {
@@ -94,6 +95,66 @@ TEST_F(Containers, RunTheAppAndReadWhatItWrote) {
   EXPECT_FALSE(docker::ContainerRemove(ctx, *docker_, *id, true));
   EXPECT_TRUE(docker::ContainerList(ctx, *docker_, {{"zarn.vexa", "web"}})->empty());
   EXPECT_FALSE(docker::NetworkRemove(ctx, *docker_, "zarn-e2e"));
+}
+
+// The daemon of the tests as a swarm of one node: it makes one the first
+// time, and stays one (containers run there as before).
+bool MakeSwarm(const std::string& host) {
+  std::string cmd = "docker -H " + host +
+                    " info --format '{{.Swarm.LocalNodeState}}' | grep -qx active || docker -H " +
+                    host + " swarm init --advertise-addr 127.0.0.1 >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(Containers, ASwarmRunsTheAppAsAServiceOfReplicas) {
+  ImportApp("e2e/swarm-app:v1");
+  ASSERT_TRUE(MakeSwarm(env_.host)) << "docker swarm init failed";
+  ASSERT_TRUE(docker::IsSwarmManager(ctx, *docker_).value);
+
+  docker::ServiceSpec spec{.name = "zarn-e2e-svc",
+                           .image = "e2e/swarm-app:v1",
+                           .env = {"PORT=8080", "GREETING=swarmed"},
+                           .labels = {{"zarn.vexa", "svc"}},
+                           .replicas = 2,
+                           .constraints = {},
+                           .network = "",
+                           .targetPort = 0,
+                           .nanoCPUs = 0,
+                           .memoryBytes = 0};
+  auto id = docker::ServiceCreate(ctx, *docker_, spec, "");
+  ASSERT_FALSE(id.err) << id.err.Text();
+  auto running = [&](size_t want) {
+    for (int i = 0; i < 300; ++i) {
+      auto tasks = docker::ServiceTasks(ctx, *docker_, spec.name);
+      size_t n = 0;
+      for (const auto& t : tasks.value) n += t.State == "running" && t.DesiredState == "running";
+      if (n == want) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(running(2));
+
+  auto listed = docker::ServiceList(ctx, *docker_, {{"zarn.vexa", "svc"}});
+  ASSERT_FALSE(listed.err) << listed.err.Text();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->at(0).Replicas, 2u);
+
+  std::vector<docker::OutputLine> output;
+  for (int i = 0; i < 100 && output.size() < 4; ++i) {
+    output = docker::ServiceOutput(ctx, *docker_, *id, 0, 0, 1 << 20).value;
+    std::this_thread::sleep_for(50ms);
+  }
+  size_t listening = 0;
+  for (const auto& line : output)
+    listening += line.text.find("listening on 8080") != std::string::npos;
+  EXPECT_EQ(listening, 2u);
+
+  spec.replicas = 1;
+  ASSERT_FALSE(docker::ServiceUpdate(ctx, *docker_, *id, listed->at(0).Version, spec, ""));
+  EXPECT_TRUE(running(1));
+  ASSERT_FALSE(docker::ServiceRemove(ctx, *docker_, *id));
+  EXPECT_TRUE(docker::ServiceList(ctx, *docker_, {{"zarn.vexa", "svc"}})->empty());
 }
 
 }  // namespace

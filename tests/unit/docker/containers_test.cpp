@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "docker/services.h"
+
 namespace morva::docker {
 namespace {
 
@@ -61,6 +63,28 @@ TEST(ContainerCreateBody, AsksForThePortLimitsAndNetwork) {
   ContainerSpec plain;
   plain.image = "app";
   EXPECT_EQ(ContainerCreateBody(plain), R"({"Image":"app","Env":[],"Labels":{},"HostConfig":{}})");
+}
+
+TEST(ServiceSpecBody, AsksForReplicasPlacementLimitsAndThePort) {
+  ServiceSpec spec{.name = "zarn-web-v1-z0",
+                   .image = "reg/u/app:v1",
+                   .env = {"PORT=8080"},
+                   .labels = {{"zarn.vexa", "web"}},
+                   .replicas = 3,
+                   .constraints = {"node.labels.zarn.region==z0"},
+                   .network = "zarn",
+                   .targetPort = 8080,
+                   .nanoCPUs = 500'000'000,
+                   .memoryBytes = 1 << 20};
+  EXPECT_EQ(
+      ServiceSpecBody(spec),
+      R"({"Name":"zarn-web-v1-z0","Labels":{"zarn.vexa":"web"},"TaskTemplate":)"
+      R"({"ContainerSpec":{"Image":"reg/u/app:v1","Env":["PORT=8080"],)"
+      R"("Labels":{"zarn.vexa":"web"}},"Resources":{"Limits":{"NanoCPUs":500000000,)"
+      R"("MemoryBytes":1048576}},"Placement":{"Constraints":["node.labels.zarn.region==z0"]},)"
+      R"("Networks":[{"Target":"zarn"}],"RestartPolicy":{"Condition":"any"}},)"
+      R"("Mode":{"Replicated":{"Replicas":3}},"EndpointSpec":{"Ports":[{"Protocol":"tcp",)"
+      R"("TargetPort":8080}]}})");
 }
 
 }  // namespace
