@@ -133,6 +133,8 @@ Error Transfer::Begin(http::Request& req, const TransferOptions& options) {
 Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   CURL* e = conn_.easy;
   api_.easy_setopt(e, CURLOPT_URL, req.url.String().c_str());
+  // The path goes out as it is signed: "." and ".." segments included.
+  api_.easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   api_.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   api_.easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   api_.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -190,8 +192,11 @@ Error Transfer::SetHeaders(const http::Request& req) {
   const http::Header& h = req.header;
   if (Error err = http::CheckFields(h)) return Wrap(err.Text());
   std::vector<std::string> lines;
+  // The host as the URL writes it, as it is signed: libcurl would drop a
+  // default port written out and a port's leading zeros.
+  if (!req.url.host.empty()) lines.push_back("Host: " + req.url.host);
   for (const auto& [name, values] : h.entries()) {
-    if (name == "Content-Length" || name == "Transfer-Encoding") continue;
+    if (name == "Content-Length" || name == "Transfer-Encoding" || name == "Host") continue;
     for (const std::string& v : values) {
       // "Name;" is how libcurl sends a header with an empty value.
       std::string line = name;
