@@ -10,6 +10,7 @@
 #include "http/bytes_reader.h"
 #include "http/message.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/proxy.h"
 #include "scripted_server.h"
 
 namespace morva::httpclient {
@@ -60,6 +61,39 @@ TEST(WinHttpTransport, SendsTheRequestAsGivenAndReadsTheAnswer) {
   EXPECT_NE(got.find("\r\nAuthorization: Kelvo AK:sig\r\n"), std::string::npos) << got;
   EXPECT_NE(got.find("\r\nContent-Length: 7\r\n"), std::string::npos) << got;
   EXPECT_EQ(got.substr(got.size() - 7), "{\"a\":1}");
+}
+
+// The host and the path go out as the URL writes them, as they are signed:
+// a default port written out, a port's leading zeros, letter case and dot
+// segments stay.
+TEST(WinHttpTransport, SendsTheHostAndPathAsTheUrlWritesThem) {
+  struct Case {
+    std::string url, target, host;  // "${PORT}": the server's
+  } cases[] = {
+      {"http://127.0.0.1:0${PORT}/v1/vexas/..", "/v1/vexas/..", "127.0.0.1:0${PORT}"},
+      {"http://LocalHost:${PORT}/v1/./vexas/../x", "/v1/./vexas/../x", "LocalHost:${PORT}"},
+      // Through a proxy, the one way to a port 80 here.
+      {"http://far.example:80/v1/vexas/.", "/v1/vexas/.", "far.example:80"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    auto port = [&](std::string text) {
+      size_t at = text.find("${PORT}");
+      return at == std::string::npos ? text : text.replace(at, 7, std::to_string(server.port()));
+    };
+    SCOPED_TRACE(port(c.url));
+    TransportOptions options;
+    options.proxies = ProxyEnvironment{"127.0.0.1:" + std::to_string(server.port()), "", ""};
+    CurlTransport transport(options);
+    http::Request req = request("GET", port(c.url));
+    auto resp = transport.RoundTrip(req);
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    EXPECT_EQ(readAll(*(*resp)->body).first, "ok");
+    std::string got = server.received();
+    std::string line = got.substr(0, got.find("\r\n"));
+    EXPECT_EQ(line.substr(line.size() - c.target.size() - 9), c.target + " HTTP/1.1") << line;
+    EXPECT_NE(got.find("\r\nHost: " + port(c.host) + "\r\n"), std::string::npos) << got;
+  }
 }
 
 TEST(WinHttpTransport, FramingsAndRedirects) {
