@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/io.h"
 #include "http/bytes_reader.h"
@@ -18,16 +20,45 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Drops the "." and ".." segments of an escaped path, as a reference is
+// resolved (RFC 3986, 5.2.4); a path of the command's own is sent as it is.
+std::string RemoveDotSegments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  bool endsInDir = false;
+  for (size_t at = path.find('/'); at != std::string_view::npos;) {
+    size_t next = path.find('/', at + 1);
+    std::string_view segment =
+        path.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+    endsInDir = segment == "." || segment == "..";
+    if (segment == ".." && !kept.empty()) kept.pop_back();
+    if (!endsInDir) kept.push_back(segment);
+    at = next;
+  }
+  std::string out;
+  for (std::string_view segment : kept) out.append("/").append(segment);
+  return endsInDir || out.empty() ? out + "/" : out;
+}
+
 // Resolves a Location value against the URL it answered.
 Result<http::Url> Resolve(const http::Url& base, const std::string& location) {
-  if (location.find("://") != std::string::npos) return http::Url::Parse(location);
-  if (location.rfind("//", 0) == 0) return http::Url::Parse(base.scheme + ":" + location);
-  std::string origin = base.scheme + "://" + base.host;
-  if (location.rfind('/', 0) == 0) return http::Url::Parse(origin + location);
-  std::string dir = base.EscapedPath();
-  dir = dir.substr(0, dir.rfind('/') + 1);
-  if (dir.empty()) dir = "/";
-  return http::Url::Parse(origin + dir + location);
+  std::string target;
+  if (location.find("://") != std::string::npos) {
+    target = location;
+  } else if (location.rfind("//", 0) == 0) {
+    target = base.scheme + ":" + location;
+  } else if (location.rfind('/', 0) == 0) {
+    target = base.scheme + "://" + base.host + location;
+  } else {
+    std::string dir = base.EscapedPath();
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    target = base.scheme + "://" + base.host + (dir.empty() ? "/" : dir) + location;
+  }
+  auto url = http::Url::Parse(target);
+  if (url.err) return url;
+  std::string path = url->EscapedPath();
+  if (path.empty()) return url;
+  std::string query = url->rawQuery.empty() ? "" : "?" + url->rawQuery;
+  return http::Url::Parse(url->scheme + "://" + url->host + RemoveDotSegments(path) + query);
 }
 
 std::string Lower(std::string text) {

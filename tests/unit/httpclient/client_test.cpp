@@ -171,6 +171,11 @@ TEST(ClientRedirects, OnlyToTheSameOriginOrItsHostOverTls) {
       {"https://a/x", "https://a/y", "https://a/y" + kept, ""},
       {"https://a/x", "/y", "https://a/y" + kept, ""},
       {"https://a/x", "//a/y", "https://a/y" + kept, ""},
+      // A Location is resolved without its dot segments.
+      {"https://a/v1/x", "../y", "https://a/y" + kept, ""},
+      {"https://a/v1/x", "./a/./b/../c/.?q=./..", "https://a/v1/a/c/?q=./.." + kept, ""},
+      {"https://a/v1/x", "https://a/v1/..", "https://a/" + kept, ""},
+      {"https://a/x", "/../../y//z", "https://a/y//z" + kept, ""},
       // One origin, however its host and port are written.
       {"https://a/x", "https://A:443/y", "https://A:443/y" + kept, ""},
       {"http://a:80/x", "http://a:080/y", "http://a:080/y" + kept, ""},
