@@ -249,6 +249,7 @@ struct RedirectRow {
   // "${PLAIN_PORT}" (the controller logged in against, on another port).
   // Paths under /moved are answered there; the others redirected again.
   const char* location;
+  bool moved;  // whether the request reaches where the redirect points
   int exit;
   const char* out;  // searched in standard output
   const char* err;  // the error line after its time stamp; null: success
@@ -263,17 +264,21 @@ const char kBuilt[] = "vexaname: demo\nverstr: v1\nimage: app:1\nflavor: C1M1\n"
 // clang-format off
 const RedirectRow kRedirectRows[] = {
   {"register_307_same_origin", {"register", "demo"}, "307 Temporary Redirect",
-   "${SELF}/moved/v1/vexas", 0, "Vexa name:\t demo", nullptr},
+   "${SELF}/moved/v1/vexas", true, 0, "Vexa name:\t demo", nullptr},
   {"register_308_to_https", {"register", "demo"}, "308 Permanent Redirect",
-   "${TLS}/moved/v1/vexas", 0, "Vexa name:\t demo", nullptr},
+   "${TLS}/moved/v1/vexas", true, 0, "Vexa name:\t demo", nullptr},
   {"deploy_308_to_https", {"deploy", "demo", "v1", "--region", "z0", "--expect", "2"},
-   "308 Permanent Redirect", "${TLS}/moved/v1/vexas/demo/deployments", 0, "Deploy success", nullptr},
+   "308 Permanent Redirect", "${TLS}/moved/v1/vexas/demo/deployments", true, 0, "Deploy success",
+   nullptr},
   {"release_config_308_to_https", {"release", "--config", "app"}, "308 Permanent Redirect",
-   "${TLS}/moved/v1/vexas/demo/releases", 0, "Build success", nullptr},
+   "${TLS}/moved/v1/vexas/demo/releases", true, 0, "Build success", nullptr},
+  // The token comes through the redirect; the Docker daemon is not there.
+  {"push_token_308_to_https", {"push", "app:1"}, "308 Permanent Redirect",
+   "${TLS}/moved/v1/images/token?image_name=app", true, 1, "^$", "Cannot connect to the Docker daemon"},
   {"unregister_307_to_other_port", {"unregister", "demo"}, "307 Temporary Redirect",
-   "${PLAIN}/v1/vexas/demo", 1, "Unregistering vexa demo", kOtherOrigin},
+   "${PLAIN}/v1/vexas/demo", false, 1, "Unregistering vexa demo", kOtherOrigin},
   {"register_301_to_other_host", {"register", "demo"}, "301 Moved Permanently",
-   "http://localhost:${PLAIN_PORT}/v1/vexas", 1, "Registering vexa demo",
+   "http://localhost:${PLAIN_PORT}/v1/vexas", false, 1, "Registering vexa demo",
    R"(refusing the redirect to another origin, http://localhost:\d+\b)"},
 };
 // clang-format on
@@ -301,6 +306,7 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
   auto identity = ServerIdentity::Make((box_.root / "controller.pem").string());
   ASSERT_FALSE(identity.err) << identity.err.Text();
   env_.push_back("SSL_CERT_FILE=" + (*identity)->CertificateFile());
+  env_.push_back("DOCKER_HOST=unix://" + (box_.root / "no-docker.sock").string());
   std::filesystem::create_directories(box_.work / "app");
   std::ofstream(box_.work / "app" / "zarn.yaml") << kBuilt;
 
@@ -332,12 +338,16 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
     static const std::regex stamped(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ([^\n]*)\n)");
     std::smatch line;
     ASSERT_TRUE(std::regex_match(r.err, line, stamped)) << "not one error line:\n" << r.err;
-    EXPECT_TRUE(std::regex_search(line[1].str(), std::regex(row.err))) << line[1];
+    EXPECT_TRUE(std::regex_search(line[1].str(), std::regex(row.err, std::regex::icase)))
+        << line[1];
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
+  if (!row.moved) {
     EXPECT_EQ(first.size(), 1u);
     EXPECT_EQ(moved.size(), 0u);
     return;
   }
-  EXPECT_EQ(r.err, "");
   // The request sent again is the first one, signed anew for its new target.
   ScriptedServer& at = std::string(row.location).rfind("${TLS}", 0) == 0 ? tls : target;
   if (&at == &target) moved = {first.begin() + 1, first.end()};
@@ -345,7 +355,9 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
   ASSERT_EQ(moved.size(), 1u) << "the redirected request, once";
   EXPECT_EQ(method(moved[0]), method(first[0]));
   EXPECT_EQ(body(moved[0]), body(first[0]));
-  EXPECT_NE(body(moved[0]), "");
+  if (method(first[0]) != "GET") {
+    EXPECT_NE(body(moved[0]), "");
+  }
   EXPECT_EQ(field(moved[0], "Host"), "127.0.0.1:" + std::to_string(at.port()));
   EXPECT_TRUE(std::regex_match(field(moved[0], "Authorization"),
                                std::regex("Kelvo AK:[-_A-Za-z0-9]{27}=")));
