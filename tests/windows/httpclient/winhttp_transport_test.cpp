@@ -1,6 +1,7 @@
 // The WinHTTP transport against a scripted server on loopback: what goes
 // out on the wire, the framings of the answer, redirects left to the
-// client, and cancellation from another thread.
+// client (which sends a 307's body again through it), and cancellation
+// from another thread.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/io.h"
 #include "http/bytes_reader.h"
 #include "http/message.h"
+#include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/proxy.h"
 #include "scripted_server.h"
@@ -118,6 +120,29 @@ TEST(WinHttpTransport, FramingsAndRedirects) {
     EXPECT_EQ((*resp)->statusCode, 302);
     EXPECT_EQ((*resp)->header.Get("Location"), "/next");
   }
+}
+
+// A 307 sends the whole body again on every hop, as the transport drains
+// it from a view of the same bytes each time.
+TEST(WinHttpTransport, EachHopOfA307SendsTheBodyAgain) {
+  ScriptedServer server(
+      "HTTP/1.1 307 Temporary Redirect\r\nLocation: /v1/vexas\r\nContent-Length: 0\r\n\r\n", false,
+      11);
+  http::Request req = request("POST", server.url("/v1/vexas"));
+  req.header.Set("Content-Type", "application/json");
+  req.body = std::make_unique<http::Reader>(R"({"name":"demo"})");
+  req.contentLength = 15;
+  auto resp = Client(std::make_shared<CurlTransport>()).Do(req);
+  EXPECT_EQ(resp.err.Text(),
+            "Post \"" + server.url("/v1/vexas") + "\": stopped after 10 redirects");
+  std::string got = server.received();
+  size_t bodies = 0;
+  for (size_t at = got.find("\r\n\r\n{\"name\":\"demo\"}POST "); at != std::string::npos;
+       at = got.find("\r\n\r\n{\"name\":\"demo\"}POST ", at + 1)) {
+    ++bodies;
+  }
+  EXPECT_EQ(bodies, 10u) << got;
+  EXPECT_EQ(got.substr(got.size() - 15), R"({"name":"demo"})");
 }
 
 TEST(WinHttpTransport, CancelAbandonsARequestInFlight) {
