@@ -159,6 +159,11 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   // from a proxy chosen here.
   api_.easy_setopt(e, CURLOPT_PROXY, options.proxy.c_str());
   api_.easy_setopt(e, CURLOPT_NOPROXY, "");
+  // An http proxy is given the URL as written, a default port included,
+  // since it may take the Host it sends on from there.
+  if (req.url.scheme == "http" && options.proxy.rfind("http", 0) == 0) {
+    api_.easy_setopt(e, CURLOPT_REQUEST_TARGET, req.url.String().c_str());
+  }
   if (!options.trust.file.empty()) api_.easy_setopt(e, CURLOPT_CAINFO, options.trust.file.c_str());
   if (!options.trust.dir.empty()) api_.easy_setopt(e, CURLOPT_CAPATH, options.trust.dir.c_str());
   if (req.body && req.contentLength != 0) upload_ = std::move(req.body);

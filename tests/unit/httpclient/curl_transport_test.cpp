@@ -445,9 +445,8 @@ TEST(CurlTransportTarget, TheHostAndPathAsTheUrlWritesThem) {
        "127.0.0.1:0" + port},
       {"http://LocalHost:" + port + "/v1/./vexas/../x", "GET /v1/./vexas/../x HTTP/1.1",
        "LocalHost:" + port},
-      // Through a proxy, the one way to a port 80 here; libcurl writes the
-      // proxy's target without a default port, whatever the URL says.
-      {"http://far.example:80/v1/vexas/.", "GET http://far.example/v1/vexas/. HTTP/1.1",
+      // Through a proxy, the one way to a port 80 here.
+      {"http://far.example:80/v1/vexas/.", "GET http://far.example:80/v1/vexas/. HTTP/1.1",
        "far.example:80"},
   };
   TransportOptions options;

@@ -70,12 +70,14 @@ TEST(WinHttpTransport, SendsTheRequestAsGivenAndReadsTheAnswer) {
 // segments stay.
 TEST(WinHttpTransport, SendsTheHostAndPathAsTheUrlWritesThem) {
   struct Case {
-    std::string url, target, host;  // "${PORT}": the server's
+    std::string url, line, host;  // "${PORT}": the server's
   } cases[] = {
-      {"http://127.0.0.1:0${PORT}/v1/vexas/..", "/v1/vexas/..", "127.0.0.1:0${PORT}"},
-      {"http://LocalHost:${PORT}/v1/./vexas/../x", "/v1/./vexas/../x", "LocalHost:${PORT}"},
+      {"http://127.0.0.1:0${PORT}/v1/vexas/..", "GET /v1/vexas/.. HTTP/1.1", "127.0.0.1:0${PORT}"},
+      {"http://LocalHost:${PORT}/v1/./vexas/../x", "GET /v1/./vexas/../x HTTP/1.1",
+       "LocalHost:${PORT}"},
       // Through a proxy, the one way to a port 80 here.
-      {"http://far.example:80/v1/vexas/.", "/v1/vexas/.", "far.example:80"},
+      {"http://far.example:80/v1/vexas/.", "GET http://far.example:80/v1/vexas/. HTTP/1.1",
+       "far.example:80"},
   };
   for (const Case& c : cases) {
     ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
@@ -92,8 +94,7 @@ TEST(WinHttpTransport, SendsTheHostAndPathAsTheUrlWritesThem) {
     ASSERT_FALSE(resp.err) << resp.err.Text();
     EXPECT_EQ(readAll(*(*resp)->body).first, "ok");
     std::string got = server.received();
-    std::string line = got.substr(0, got.find("\r\n"));
-    EXPECT_EQ(line.substr(line.size() - c.target.size() - 9), c.target + " HTTP/1.1") << line;
+    EXPECT_EQ(got.substr(0, got.find("\r\n")), c.line);
     EXPECT_NE(got.find("\r\nHost: " + port(c.host) + "\r\n"), std::string::npos) << got;
   }
 }
