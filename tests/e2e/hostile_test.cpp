@@ -321,7 +321,7 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
   };
   ASSERT_FALSE(target.Start(script));
   ASSERT_FALSE(tls.Start(script, *identity));
-  // By its full path: release --config works in its folder.
+  // By its full path, wherever the command works.
   ASSERT_FALSE(writeHosts(box_.work / "hosts.json", target));
   std::vector<std::string> args{"--hosts_config", (box_.work / "hosts.json").string()};
   args.insert(args.end(), row.args.begin(), row.args.end());
@@ -349,9 +349,9 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
     return;
   }
   // The request sent again is the first one, signed anew for its new target.
+  ASSERT_GE(first.size(), 1u);
   ScriptedServer& at = std::string(row.location).rfind("${TLS}", 0) == 0 ? tls : target;
   if (&at == &target) moved = {first.begin() + 1, first.end()};
-  ASSERT_GE(first.size(), 1u);
   ASSERT_EQ(moved.size(), 1u) << "the redirected request, once";
   EXPECT_EQ(method(moved[0]), method(first[0]));
   EXPECT_EQ(body(moved[0]), body(first[0]));
