@@ -20,10 +20,14 @@ class Client {
 
   // Sends req and follows up to 10 redirects. req is updated in place to
   // each redirected request, so a canceler finds it at the same address.
-  // A 307 or 308 answer to a request with a body is returned as it is,
-  // since the body cannot be sent twice. A redirect from https to http is
-  // refused, and one to another host or port does not carry the
-  // credentials headers along. There is no overall time limit.
+  // A Location is resolved against the URL it answered, without its "."
+  // and ".." segments. A redirect is followed only to the origin (scheme,
+  // host, port) it came from, or from http to https on the same host,
+  // without the credentials headers; one from https to http or to another
+  // origin fails the request. A 307 or 308 sends the same method and body
+  // again when the body is in memory (http::SeekableCloser); to a request
+  // with any other body it is returned as it is. There is no overall time
+  // limit.
   Result<http::ResponsePtr> Do(http::Request& req) const;
 
  private:

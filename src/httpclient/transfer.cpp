@@ -133,6 +133,8 @@ Error Transfer::Begin(http::Request& req, const TransferOptions& options) {
 Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   CURL* e = conn_.easy;
   api_.easy_setopt(e, CURLOPT_URL, req.url.String().c_str());
+  // The path goes out as it is signed: "." and ".." segments included.
+  api_.easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
   api_.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   api_.easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   api_.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -157,6 +159,11 @@ Error Transfer::Configure(http::Request& req, const TransferOptions& options) {
   // from a proxy chosen here.
   api_.easy_setopt(e, CURLOPT_PROXY, options.proxy.c_str());
   api_.easy_setopt(e, CURLOPT_NOPROXY, "");
+  // An http proxy is given the URL as written, a default port included,
+  // since it may take the Host it sends on from there.
+  if (req.url.scheme == "http" && options.proxy.rfind("http", 0) == 0) {
+    api_.easy_setopt(e, CURLOPT_REQUEST_TARGET, req.url.String().c_str());
+  }
   if (!options.trust.file.empty()) api_.easy_setopt(e, CURLOPT_CAINFO, options.trust.file.c_str());
   if (!options.trust.dir.empty()) api_.easy_setopt(e, CURLOPT_CAPATH, options.trust.dir.c_str());
   if (req.body && req.contentLength != 0) upload_ = std::move(req.body);
@@ -190,8 +197,11 @@ Error Transfer::SetHeaders(const http::Request& req) {
   const http::Header& h = req.header;
   if (Error err = http::CheckFields(h)) return Wrap(err.Text());
   std::vector<std::string> lines;
+  // The host as the URL writes it, as it is signed: libcurl would drop a
+  // default port written out and a port's leading zeros.
+  if (!req.url.host.empty()) lines.push_back("Host: " + req.url.host);
   for (const auto& [name, values] : h.entries()) {
-    if (name == "Content-Length" || name == "Transfer-Encoding") continue;
+    if (name == "Content-Length" || name == "Transfer-Encoding" || name == "Host") continue;
     for (const std::string& v : values) {
       // "Name;" is how libcurl sends a header with an empty value.
       std::string line = name;

@@ -7,10 +7,12 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
 #include "base/io.h"
+#include "http/url.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/proxy.h"
 #include "httpclient/response_body.h"
@@ -237,13 +239,14 @@ Result<std::string> drainBody(http::Request& req) {
 }
 
 Error sendHead(Exchange& ex, const http::Request& req, const std::string& body) {
-  std::wstring headers;
+  // The host as the URL writes it, as it is signed: WinHTTP would drop a
+  // default port written out and a port's leading zeros.
+  std::wstring headers = platform::Widen("Host: " + req.url.host + "\r\n");
   for (const auto& [name, values] : req.header.entries()) {
     if (name == "Host" || name == "Content-Length") continue;
     for (const std::string& v : values) headers += platform::Widen(name + ": " + v + "\r\n");
   }
-  if (!headers.empty() &&
-      !WinHttpAddRequestHeaders(ex.handle(), headers.c_str(), static_cast<DWORD>(-1),
+  if (!WinHttpAddRequestHeaders(ex.handle(), headers.c_str(), static_cast<DWORD>(-1),
                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
     return ex.Fail("headers", GetLastError());
   }
@@ -318,14 +321,13 @@ Error openRequest(Flight& f, const http::Request& req, HINTERNET s,
                   const TransportOptions& options) {
   const http::Url& url = req.url;
   bool secure = url.scheme == "https";
-  std::string host = url.host;
-  INTERNET_PORT port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
-  size_t colon = host.rfind(':');
-  if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
-    port = static_cast<INTERNET_PORT>(std::stoi(host.substr(colon + 1)));
-    host.resize(colon);
-  }
-  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  auto [host, portText] = http::SplitHostPort(url.host);
+  // An empty port ("host:") is the default one; leading zeros count for
+  // nothing.
+  unsigned long number = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+  if (!portText.empty()) number = std::strtoul(portText.c_str(), nullptr, 10);
+  if (number > 65535) return NewError("invalid port \"" + portText + "\"");
+  auto port = static_cast<INTERNET_PORT>(number);
   f.connect = WinHttpConnect(s, platform::Widen(host).c_str(), port, 0);
   if (f.connect == nullptr) return NewError("connect");
   std::string target = url.EscapedPath();

@@ -73,8 +73,8 @@ ScriptedAnswer flood(const std::string& first, const std::string& repeated) {
   return a;
 }
 
-ScriptedAnswer redirect(const std::string& location) {
-  return answer("HTTP/1.1 302 Found\r\nLocation: " + location +
+ScriptedAnswer redirect(const std::string& location, const std::string& status = "302 Found") {
+  return answer("HTTP/1.1 " + status + "\r\nLocation: " + location +
                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
                 Close);
 }
@@ -108,6 +108,7 @@ const char kDeadline[] = "context deadline exceeded";
 const char kTooDeep[] = "depth|deep|nest";
 const char kLoop[] = "stopped after 10 redirects";
 const char kRefused[] = "redirect|downgrade|insecure";
+const char kOtherOrigin[] = R"(refusing the redirect to another origin, http://127\.0\.0\.1:\d+\b)";
 const char kListing[] = R"(^Name +Mode +Desc\s*\ntj\b)";
 
 // clang-format off
@@ -128,6 +129,7 @@ const Row kRows[] = {
   {"deep_unknown_lists",     exact(kDeepLists),                      Plain, nullptr, 1, kTooDeep},
   {"redirect_loop",          redirect("${SELF}/v1/vexas"),           Plain, nullptr, 1, kLoop},
   {"https_redirect_to_http", redirect("${PLAIN}/v1/vexas"),          Tls,   nullptr, 1, kRefused},
+  {"redirect_to_other_port", redirect("${PLAIN}/v1/vexas"),          Plain, nullptr, 1, kOtherOrigin},
   // One value is read; what follows it is drained unread.
   {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing},
   {"endless_after_json",     flood("f\r\n[{\"name\":\"tj\"}]\r\n", "1\r\n \r\n"), Plain, nullptr, 0, kListing},
@@ -153,7 +155,8 @@ Error writeHosts(const std::filesystem::path& file, const ScriptedServer& server
   return out ? Error() : NewError("cannot write " + file.string());
 }
 
-class HostileController : public ::testing::TestWithParam<Row> {
+template <class Param>
+class HostileFixture : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     // A controller in order: the login checks the keys against it and the
@@ -184,6 +187,8 @@ class HostileController : public ::testing::TestWithParam<Row> {
   ScriptedServer plain_;
   std::vector<std::string> env_;
 };
+
+using HostileController = HostileFixture<Row>;
 
 TEST_P(HostileController, OneClearEnd) {
   const Row& row = GetParam();
@@ -231,6 +236,135 @@ TEST_P(HostileController, OneClearEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, HostileController, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A redirect of a request that carries a body or changes something: it is
+// sent again, signed for its new target, only within its origin or over TLS
+// to the same host, a 307 or 308 with the same method and body.
+struct RedirectRow {
+  const char* name;
+  std::vector<std::string> args;  // the command
+  const char* status;             // the redirect's status line
+  // Where to: "${SELF}", "${TLS}" (the same host over TLS), "${PLAIN}" or
+  // "${PLAIN_PORT}" (the controller logged in against, on another port).
+  // Paths under /moved are answered there; the others redirected again.
+  const char* location;
+  bool moved;  // whether the request reaches where the redirect points
+  int exit;
+  const char* out;  // searched in standard output
+  const char* err;  // the error line after its time stamp; null: success
+};
+
+void PrintTo(const RedirectRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+const char kBuilt[] = "vexaname: demo\nverstr: v1\nimage: app:1\nflavor: C1M1\n";
+
+// clang-format off
+const RedirectRow kRedirectRows[] = {
+  {"register_307_same_origin", {"register", "demo"}, "307 Temporary Redirect",
+   "${SELF}/moved/v1/vexas", true, 0, "Vexa name:\t demo", nullptr},
+  {"register_308_to_https", {"register", "demo"}, "308 Permanent Redirect",
+   "${TLS}/moved/v1/vexas", true, 0, "Vexa name:\t demo", nullptr},
+  {"deploy_308_to_https", {"deploy", "demo", "v1", "--region", "z0", "--expect", "2"},
+   "308 Permanent Redirect", "${TLS}/moved/v1/vexas/demo/deployments", true, 0, "Deploy success",
+   nullptr},
+  {"release_config_308_to_https", {"release", "--config", "app"}, "308 Permanent Redirect",
+   "${TLS}/moved/v1/vexas/demo/releases", true, 0, "Build success", nullptr},
+  // The token comes through the redirect; the Docker daemon is not there.
+  {"push_token_308_to_https", {"push", "app:1"}, "308 Permanent Redirect",
+   "${TLS}/moved/v1/images/token?image_name=app", true, 1, "^$", "Cannot connect to the Docker daemon"},
+  {"unregister_307_to_other_port", {"unregister", "demo"}, "307 Temporary Redirect",
+   "${PLAIN}/v1/vexas/demo", false, 1, "Unregistering vexa demo", kOtherOrigin},
+  {"register_301_to_other_host", {"register", "demo"}, "301 Moved Permanently",
+   "http://localhost:${PLAIN_PORT}/v1/vexas", false, 1, "Registering vexa demo",
+   R"(refusing the redirect to another origin, http://localhost:\d+\b)"},
+};
+// clang-format on
+
+// The value of a request's field, or "" when it has none.
+std::string field(const std::string& request, const std::string& name) {
+  size_t at = request.find("\r\n" + name + ": ");
+  if (at == std::string::npos || at > request.find("\r\n\r\n")) return "";
+  at += name.size() + 4;
+  return request.substr(at, request.find("\r\n", at) - at);
+}
+
+std::string body(const std::string& request) {
+  return request.substr(request.find("\r\n\r\n") + 4);
+}
+
+std::string method(const std::string& request) {
+  return request.substr(0, request.find(' '));
+}
+
+using RedirectedRequest = HostileFixture<RedirectRow>;
+
+TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
+  const RedirectRow& row = GetParam();
+  auto identity = ServerIdentity::Make((box_.root / "controller.pem").string());
+  ASSERT_FALSE(identity.err) << identity.err.Text();
+  env_.push_back("SSL_CERT_FILE=" + (*identity)->CertificateFile());
+  env_.push_back("DOCKER_HOST=unix://" + (box_.root / "no-docker.sock").string());
+  std::filesystem::create_directories(box_.work / "app");
+  std::ofstream(box_.work / "app" / "zarn.yaml") << kBuilt;
+
+  ScriptedServer target, tls;
+  std::string location = replaceAll(replaceAll(row.location, "${PLAIN}", plain_.BaseUrl()),
+                                    "${PLAIN_PORT}", std::to_string(plain_.port()));
+  auto script = [&](const std::string& line) {
+    if (line.find(" /moved/") != std::string::npos) return exact(R"({"deployment_id":"d-1"})");
+    return redirect(
+        replaceAll(replaceAll(location, "${SELF}", target.BaseUrl()), "${TLS}", tls.BaseUrl()),
+        row.status);
+  };
+  ASSERT_FALSE(target.Start(script));
+  ASSERT_FALSE(tls.Start(script, *identity));
+  // By its full path, wherever the command works.
+  ASSERT_FALSE(writeHosts(box_.work / "hosts.json", target));
+  std::vector<std::string> args{"--hosts_config", (box_.work / "hosts.json").string()};
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  ProcessResult r = run(args);
+  target.Stop();
+  tls.Stop();
+
+  ASSERT_EQ(r.failure, "") << r.err;
+  EXPECT_EQ(r.status, row.exit) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(row.out))) << r.out;
+  EXPECT_EQ(plain_.Received(), std::vector<std::string>{}) << "sent to another origin";
+  std::vector<std::string> first = target.Requests(), moved = tls.Requests();
+  if (row.err != nullptr) {
+    static const std::regex stamped(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ([^\n]*)\n)");
+    std::smatch line;
+    ASSERT_TRUE(std::regex_match(r.err, line, stamped)) << "not one error line:\n" << r.err;
+    EXPECT_TRUE(std::regex_search(line[1].str(), std::regex(row.err, std::regex::icase)))
+        << line[1];
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
+  if (!row.moved) {
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_EQ(moved.size(), 0u);
+    return;
+  }
+  // The request sent again is the first one, signed anew for its new target.
+  ASSERT_GE(first.size(), 1u);
+  ScriptedServer& at = std::string(row.location).rfind("${TLS}", 0) == 0 ? tls : target;
+  if (&at == &target) moved = {first.begin() + 1, first.end()};
+  ASSERT_EQ(moved.size(), 1u) << "the redirected request, once";
+  EXPECT_EQ(method(moved[0]), method(first[0]));
+  EXPECT_EQ(body(moved[0]), body(first[0]));
+  if (method(first[0]) != "GET") {
+    EXPECT_NE(body(moved[0]), "");
+  }
+  EXPECT_EQ(field(moved[0], "Host"), "127.0.0.1:" + std::to_string(at.port()));
+  EXPECT_TRUE(std::regex_match(field(moved[0], "Authorization"),
+                               std::regex("Kelvo AK:[-_A-Za-z0-9]{27}=")));
+  EXPECT_NE(field(moved[0], "Authorization"), field(first[0], "Authorization"));
+}
+
+INSTANTIATE_TEST_SUITE_P(hostile, RedirectedRequest, ::testing::ValuesIn(kRedirectRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -45,8 +45,8 @@ std::string contentLength(const std::string& head) {
   return "";
 }
 
-// Reads the request head and any body it announces; the request line, or
-// empty when the peer went away first.
+// Reads the request head and any body it announces; the request as it
+// arrived, or empty when the peer went away first.
 std::string readRequest(ServerConnection& conn, int wakeFd) {
   std::string data;
   char buf[4096];
@@ -64,7 +64,7 @@ std::string readRequest(ServerConnection& conn, int wakeFd) {
     if (n <= 0) break;
     data.append(buf, static_cast<size_t>(n));
   }
-  return data.substr(0, data.find("\r\n"));
+  return data;
 }
 
 // Waits until the peer ends or fails its side, reading what it sends.
@@ -135,9 +135,15 @@ std::vector<std::string> ScriptedServer::Received() const {
   return received_;
 }
 
+std::vector<std::string> ScriptedServer::Requests() const {
+  std::lock_guard lock(mu_);
+  return requests_;
+}
+
 void ScriptedServer::ClearReceived() {
   std::lock_guard lock(mu_);
   received_.clear();
+  requests_.clear();
 }
 
 void ScriptedServer::serve() {
@@ -164,11 +170,13 @@ void ScriptedServer::serveOne(int fd) {
   } else {
     conn = std::make_unique<ServerConnection>(fd);
   }
-  std::string requestLine = readRequest(*conn, wakeFds_[0]);
-  if (requestLine.empty()) return;
+  std::string request = readRequest(*conn, wakeFds_[0]);
+  if (request.empty()) return;
+  std::string requestLine = request.substr(0, request.find("\r\n"));
   {
     std::lock_guard lock(mu_);
     received_.push_back(requestLine.substr(0, requestLine.rfind(' ')));
+    requests_.push_back(std::move(request));
   }
   ScriptedAnswer a = script_(requestLine);
   if (!conn->Write(a.bytes)) return;

@@ -66,6 +66,8 @@ class ScriptedServer {
   std::string BaseUrl() const;
   // The method and target of each request received so far, in order.
   std::vector<std::string> Received() const;
+  // Each request received so far as it arrived: head and body.
+  std::vector<std::string> Requests() const;
   void ClearReceived();
 
  private:
@@ -80,6 +82,7 @@ class ScriptedServer {
   std::thread thread_;
   mutable std::mutex mu_;
   std::vector<std::string> received_;
+  std::vector<std::string> requests_;
 };
 
 }  // namespace morva::e2e

@@ -7,6 +7,7 @@
 #include "credentials/store.h"
 #include "crypto/base64.h"
 #include "errors/cli_error.h"
+#include "http/bytes_reader.h"
 #include "httpclient/curl_transport.h"
 #include "unit/commands/scratch_home.h"
 #include "unit/httpclient/test_server.h"
@@ -103,29 +104,44 @@ TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
   httpclient::DefaultTransport()->CloseIdleConnections();
 }
 
-TEST_F(ClientAssemblyTest, ARedirectedRequestIsSignedForTheHostItGoesTo) {
+// A redirect is followed within its origin, each hop signed for its own
+// target; one to another origin sends nothing there.
+TEST_F(ClientAssemblyTest, ARedirectIsSignedForItsTargetAndStaysWithItsOrigin) {
   TestServer first, second;
-  std::string firstAuth, secondAuth;
-  first.server.Get("/v1/vexas", [&](const httplib::Request& req, httplib::Response& res) {
-    firstAuth = HeaderOf(req.headers, "Authorization");
+  std::string sentBody, movedBody, movedAuth;
+  first.server.Post("/v1/vexas", [&](const httplib::Request& req, httplib::Response& res) {
+    sentBody = req.body;
+    res.status = 307;
+    res.set_header("Location", "/v1/moved/vexas");
+  });
+  first.server.Post("/v1/moved/vexas", [&](const httplib::Request& req, httplib::Response&) {
+    movedBody = req.body;
+    movedAuth = HeaderOf(req.headers, "Authorization");
+  });
+  first.server.Get("/v1/vexas", [&](const httplib::Request&, httplib::Response& res) {
     res.status = 302;
     res.set_header("Location", second.Url("/v1/vexas"));
   });
-  second.server.Get("/v1/vexas", [&](const httplib::Request& req, httplib::Response& res) {
-    secondAuth = HeaderOf(req.headers, "Authorization");
-    res.set_content("[]", "application/json");
-  });
+  bool secondAsked = false;
+  second.server.Get(".*", [&](const httplib::Request&, httplib::Response&) { secondAsked = true; });
   auto client = newApiClient(Config{"ak-1", "sk-1", first.Url(""), nullptr});
-  ASSERT_FALSE(client->GetVexas(Context::Background()).err);
 
-  auto signatureFor = [](const TestServer& srv) {
-    http::Request req;
-    req.url = *http::Url::Parse(srv.Url("/v1/vexas"));
-    return "Kelvo ak-1:" +
-           crypto::Base64Encode(crypto::kURLEncoding, *auth::SignRequest("sk-1", req));
-  };
-  EXPECT_EQ(firstAuth, signatureFor(first));
-  EXPECT_EQ(secondAuth, signatureFor(second)) << "signed over the second host, not the first";
+  Error created = client->CreateVexa(Context::Background(), {"demo", "private", ""});
+  ASSERT_FALSE(created) << created.Text();
+  EXPECT_EQ(movedBody, sentBody);
+  http::Request moved;
+  moved.method = "POST";
+  moved.url = *http::Url::Parse(first.Url("/v1/moved/vexas"));
+  moved.header.Set("Content-Type", "application/json");
+  moved.body = std::make_unique<http::Reader>(sentBody);
+  moved.contentLength = static_cast<int64_t>(sentBody.size());
+  EXPECT_EQ(movedAuth, "Kelvo ak-1:" + crypto::Base64Encode(crypto::kURLEncoding,
+                                                            *auth::SignRequest("sk-1", moved)));
+
+  auto vexas = client->GetVexas(Context::Background());
+  EXPECT_THAT(vexas.err.Text(),
+              ::testing::HasSubstr("refusing the redirect to another origin, " + second.Url("")));
+  EXPECT_FALSE(secondAsked);
   httpclient::DefaultTransport()->CloseIdleConnections();
 }
 

@@ -29,6 +29,17 @@ class RecordingTransport final : public http::Transport {
   http::Transport& next_;
 };
 
+// A body that is not in memory as a whole, as a stream would be.
+class OnceBody final : public http::Body {
+ public:
+  explicit OnceBody(std::string data) : data_(std::move(data)) {}
+  Result<size_t> Read(char* buf, size_t n) override { return data_.Read(buf, n); }
+  Error Close() override { return {}; }
+
+ private:
+  http::Reader data_;
+};
+
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,10 +50,11 @@ class ClientTest : public ::testing::Test {
       };
     };
     auto ok = [](const httplib::Request& req, httplib::Response& res) {
-      res.set_content("reached " + req.method + " " + req.path, "text/plain");
+      res.set_content("reached " + req.method + " " + req.path + " " + req.body, "text/plain");
     };
     srv.server.Post("/moved", to("/target", 302));
-    srv.server.Post("/kept", to("target", 307));
+    srv.server.Post("/kept", to("again", 307));
+    srv.server.Post("/again", to(srv.Url("/target"), 308));
     srv.server.Get("/kept", to("/target", 307));
     srv.server.Get("/loop", to("/loop", 302));
     srv.server.Get("/target", ok);
@@ -50,13 +62,15 @@ class ClientTest : public ::testing::Test {
     recorder = std::make_shared<RecordingTransport>(curl);
   }
 
+  // A body in memory, or with inMemory false one that can be read once.
   Result<std::string> Send(const std::string& method, const std::string& path,
-                           const std::string& body, int* status) {
+                           const std::string& body, int* status, bool inMemory = true) {
     http::Request req;
     req.method = method;
     req.url = *http::Url::Parse(srv.Url(path));
     req.header.Set("Content-Type", "application/json");
-    if (!body.empty()) req.body = std::make_unique<http::Reader>(body);
+    if (!body.empty() && inMemory) req.body = std::make_unique<http::Reader>(body);
+    if (!body.empty() && !inMemory) req.body = std::make_unique<OnceBody>(body);
     req.contentLength = static_cast<int64_t>(body.size());
     auto resp = Client(recorder).Do(req);
     if (resp.err) return resp.err;
@@ -78,21 +92,33 @@ TEST_F(ClientTest, EveryRedirectedRequestPassesThroughTheWholeChain) {
   auto got = Send("POST", "/moved", "", &status);
   ASSERT_FALSE(got.err) << got.err.Text();
   EXPECT_EQ(status, 200);
-  EXPECT_EQ(*got, "reached GET /target");
+  EXPECT_EQ(*got, "reached GET /target ");
   // The POST turned into a GET and lost its content type.
   EXPECT_EQ(recorder->seen,
             (std::vector<std::string>{"POST /moved application/json", "GET /target "}));
 }
 
-TEST_F(ClientTest, A307KeepsTheMethodUnlessABodyWouldHaveToBeSentAgain) {
+TEST_F(ClientTest, A307Or308SendsTheSameMethodAndBodyAgain) {
   int status = 0;
   auto got = Send("GET", "/kept", "", &status);
-  EXPECT_EQ(*got, "reached GET /target");
+  EXPECT_EQ(*got, "reached GET /target ");
 
+  // A 307 and then a 308: each hop sends the whole body, from its start.
+  recorder->seen.clear();
   got = Send("POST", "/kept", R"({"a":1})", &status);
   ASSERT_FALSE(got.err) << got.err.Text();
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(*got, R"(reached POST /target {"a":1})");
+  EXPECT_EQ(recorder->seen,
+            (std::vector<std::string>{"POST /kept application/json", "POST /again application/json",
+                                      "POST /target application/json"}));
+
+  // A body that cannot be read again leaves the answer to its caller.
+  recorder->seen.clear();
+  got = Send("POST", "/kept", R"({"a":1})", &status, false);
+  ASSERT_FALSE(got.err) << got.err.Text();
   EXPECT_EQ(status, 307);
-  EXPECT_EQ(recorder->seen.back(), "POST /kept application/json");
+  EXPECT_EQ(recorder->seen, std::vector<std::string>{"POST /kept application/json"});
 }
 
 TEST_F(ClientTest, GivesUpAfterTenRedirects) {
@@ -132,43 +158,56 @@ Result<http::ResponsePtr> Get(RedirectingTransport& t, const std::string& url) {
   return Client(std::shared_ptr<http::Transport>(&t, [](http::Transport*) {})).Do(req);
 }
 
-TEST(ClientRedirects, NeverFromHttpsToHttp) {
+// Where a request signed for one origin may go again, and what goes
+// along: one error for a redirect refused, nothing sent to its target.
+TEST(ClientRedirects, OnlyToTheSameOriginOrItsHostOverTls) {
+  const std::string kept = " Kelvo ak:sig;c=1";
+  const std::string other = "refusing the redirect to another origin, ";
   struct Case {
-    std::string from, to, err;
+    std::string from, to;
+    std::string sent;     // the request sent to `to`, when it is followed
+    std::string refused;  // why not, after the request's own text
   } cases[] = {
-      {"https://a/x", "http://a/y",
-       R"(Get "https://a/x": refusing the redirect from https to http://a/y)"},
-      {"https://a/x", "//b/y", ""},  // the scheme of the answering URL
-      {"https://a/x", "https://a/y", ""},
-      {"http://a/x", "https://a/y", ""},
-      {"http://a/x", "http://a/y", ""},
+      {"https://a/x", "https://a/y", "https://a/y" + kept, ""},
+      {"https://a/x", "/y", "https://a/y" + kept, ""},
+      {"https://a/x", "//a/y", "https://a/y" + kept, ""},
+      // A Location is resolved without its dot segments.
+      {"https://a/v1/x", "../y", "https://a/y" + kept, ""},
+      {"https://a/v1/x", "./a/./b/../c/.?q=./..", "https://a/v1/a/c/?q=./.." + kept, ""},
+      {"https://a/v1/x", "https://a/v1/..", "https://a/" + kept, ""},
+      {"https://a/x", "/../../y//z", "https://a/y//z" + kept, ""},
+      // One origin, however its host and port are written.
+      {"https://a/x", "https://A:443/y", "https://A:443/y" + kept, ""},
+      {"http://a:80/x", "http://a:080/y", "http://a:080/y" + kept, ""},
+      {"http://[::1]/x", "http://[::1]:80/y", "http://[::1]:80/y" + kept, ""},
+      // The upgrade of a plain request: re-signed, but nothing else goes along.
+      {"http://a/x", "https://a/y", "https://a/y ", ""},
+      {"http://a:3214/x", "https://A:8443/y", "https://A:8443/y ", ""},
+      {"https://a/x", "http://a/y", "", "refusing the redirect from https to http://a/y"},
+      {"https://a/x", "//b/y", "", other + "https://b"},
+      {"https://a/x", "https://a:8443/y", "", other + "https://a:8443"},
+      {"https://a/x", "https://a.evil/y", "", other + "https://a.evil"},
+      {"http://a/x", "http://a:8080/y", "", other + "http://a:8080"},
+      {"http://a/x", "https://b/y", "", other + "https://b"},
+      {"http://127.0.0.1:3214/x", "http://localhost:3214/y", "", other + "http://localhost:3214"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " to " + c.to);
     RedirectingTransport t(std::map<std::string, std::string>{{c.from, c.to}});
     auto resp = Get(t, c.from);
-    EXPECT_EQ(resp.err.Text(), c.err) << c.from << " to " << c.to;
-    EXPECT_EQ(t.seen.size(), c.err.empty() ? 2u : 1u) << "the refused URL is not asked";
-  }
-}
-
-TEST(ClientRedirects, CredentialsStayWithTheirHost) {
-  struct Case {
-    std::string to;
-    bool keeps;
-  } cases[] = {
-      {"https://a/y", true},  {"https://A:443/y", true},   {"https://a:8443/y", false},
-      {"https://b/y", false}, {"https://a.evil/y", false},
-  };
-  for (const auto& c : cases) {
-    RedirectingTransport t(std::map<std::string, std::string>{{"https://a/x", c.to}});
-    ASSERT_FALSE(Get(t, "https://a/x").err);
+    if (!c.refused.empty()) {
+      EXPECT_EQ(resp.err.Text(), "Get \"" + c.from + "\": " + c.refused);
+      EXPECT_EQ(t.seen.size(), 1u) << "the refused URL is not asked";
+      continue;
+    }
+    EXPECT_FALSE(resp.err) << resp.err.Text();
     ASSERT_EQ(t.seen.size(), 2u);
-    EXPECT_EQ(t.seen[1], c.to + (c.keeps ? " Kelvo ak:sig;c=1" : " ")) << c.to;
+    EXPECT_EQ(t.seen[1], c.sent);
   }
 
-  // Once dropped, the credentials do not come back on a later hop home.
-  RedirectingTransport t({{"https://a/x", "https://b/y"}, {"https://b/y", "https://a/z"}});
-  ASSERT_FALSE(Get(t, "https://a/x").err);
+  // Once dropped, the credentials do not come back on a later hop.
+  RedirectingTransport t({{"http://a/x", "https://a/y"}, {"https://a/y", "https://a/z"}});
+  ASSERT_FALSE(Get(t, "http://a/x").err);
   EXPECT_EQ(t.seen.back(), "https://a/z ");
 }
 

@@ -432,6 +432,39 @@ TEST(CurlTransportProxy, TheProxyChosenHereIsTheOnlyOneUsed) {
   }
 }
 
+// The host and the path go out as the URL writes them, as they are signed:
+// a default port written out, a port's leading zeros, letter case and dot
+// segments stay.
+TEST(CurlTransportTarget, TheHostAndPathAsTheUrlWritesThem) {
+  RawServer srv("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  const std::string port = std::to_string(srv.port());
+  struct Case {
+    std::string url, line, host;
+  } cases[] = {
+      {"http://127.0.0.1:0" + port + "/v1/vexas/..", "GET /v1/vexas/.. HTTP/1.1",
+       "127.0.0.1:0" + port},
+      {"http://LocalHost:" + port + "/v1/./vexas/../x", "GET /v1/./vexas/../x HTTP/1.1",
+       "LocalHost:" + port},
+      // Through a proxy, the one way to a port 80 here.
+      {"http://far.example:80/v1/vexas/.", "GET http://far.example:80/v1/vexas/. HTTP/1.1",
+       "far.example:80"},
+  };
+  TransportOptions options;
+  options.proxies = ProxyEnvironment{"127.0.0.1:" + port, "", ""};
+  CurlTransport transport(options);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    http::Request req = Get(c.url);
+    req.header.Set("Host", "elsewhere.example");  // the URL's host wins
+    auto got = Fetch(transport, req);
+    ASSERT_FALSE(got.err) << got.err.Text();
+    std::string head = srv.heads().back();
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), c.line);
+    EXPECT_NE(head.find("\r\nHost: " + c.host + "\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("elsewhere"), std::string::npos) << head;
+  }
+}
+
 TEST(CurlTransportLimits, ThirtySecondsToConnectFiveMinutesOfSilence) {
   EXPECT_EQ(kConnectTimeout, 30s);
   EXPECT_EQ(kStallTimeout, 5min);

@@ -1,6 +1,7 @@
 // The WinHTTP transport against a scripted server on loopback: what goes
 // out on the wire, the framings of the answer, redirects left to the
-// client, and cancellation from another thread.
+// client (which sends a 307's body again through it), and cancellation
+// from another thread.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,9 @@
 #include "base/io.h"
 #include "http/bytes_reader.h"
 #include "http/message.h"
+#include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
+#include "httpclient/proxy.h"
 #include "scripted_server.h"
 
 namespace morva::httpclient {
@@ -62,6 +65,40 @@ TEST(WinHttpTransport, SendsTheRequestAsGivenAndReadsTheAnswer) {
   EXPECT_EQ(got.substr(got.size() - 7), "{\"a\":1}");
 }
 
+// The host and the path go out as the URL writes them, as they are signed:
+// a default port written out, a port's leading zeros, letter case and dot
+// segments stay.
+TEST(WinHttpTransport, SendsTheHostAndPathAsTheUrlWritesThem) {
+  struct Case {
+    std::string url, line, host;  // "${PORT}": the server's
+  } cases[] = {
+      {"http://127.0.0.1:0${PORT}/v1/vexas/..", "GET /v1/vexas/.. HTTP/1.1", "127.0.0.1:0${PORT}"},
+      {"http://LocalHost:${PORT}/v1/./vexas/../x", "GET /v1/./vexas/../x HTTP/1.1",
+       "LocalHost:${PORT}"},
+      // Through a proxy, the one way to a port 80 here.
+      {"http://far.example:80/v1/vexas/.", "GET http://far.example:80/v1/vexas/. HTTP/1.1",
+       "far.example:80"},
+  };
+  for (const Case& c : cases) {
+    ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    auto port = [&](std::string text) {
+      size_t at = text.find("${PORT}");
+      return at == std::string::npos ? text : text.replace(at, 7, std::to_string(server.port()));
+    };
+    SCOPED_TRACE(port(c.url));
+    TransportOptions options;
+    options.proxies = ProxyEnvironment{"127.0.0.1:" + std::to_string(server.port()), "", ""};
+    CurlTransport transport(options);
+    http::Request req = request("GET", port(c.url));
+    auto resp = transport.RoundTrip(req);
+    ASSERT_FALSE(resp.err) << resp.err.Text();
+    EXPECT_EQ(readAll(*(*resp)->body).first, "ok");
+    std::string got = server.received();
+    EXPECT_EQ(got.substr(0, got.find("\r\n")), c.line);
+    EXPECT_NE(got.find("\r\nHost: " + port(c.host) + "\r\n"), std::string::npos) << got;
+  }
+}
+
 TEST(WinHttpTransport, FramingsAndRedirects) {
   {
     ScriptedServer server(
@@ -84,6 +121,29 @@ TEST(WinHttpTransport, FramingsAndRedirects) {
     EXPECT_EQ((*resp)->statusCode, 302);
     EXPECT_EQ((*resp)->header.Get("Location"), "/next");
   }
+}
+
+// A 307 sends the whole body again on every hop, as the transport drains
+// it from a view of the same bytes each time.
+TEST(WinHttpTransport, EachHopOfA307SendsTheBodyAgain) {
+  ScriptedServer server(
+      "HTTP/1.1 307 Temporary Redirect\r\nLocation: /v1/vexas\r\nContent-Length: 0\r\n\r\n", false,
+      11);
+  http::Request req = request("POST", server.url("/v1/vexas"));
+  req.header.Set("Content-Type", "application/json");
+  req.body = std::make_unique<http::Reader>(R"({"name":"demo"})");
+  req.contentLength = 15;
+  auto resp = Client(std::make_shared<CurlTransport>()).Do(req);
+  EXPECT_EQ(resp.err.Text(),
+            "Post \"" + server.url("/v1/vexas") + "\": stopped after 10 redirects");
+  std::string got = server.received();
+  size_t bodies = 0;
+  for (size_t at = got.find("\r\n\r\n{\"name\":\"demo\"}POST "); at != std::string::npos;
+       at = got.find("\r\n\r\n{\"name\":\"demo\"}POST ", at + 1)) {
+    ++bodies;
+  }
+  EXPECT_EQ(bodies, 10u) << got;
+  EXPECT_EQ(got.substr(got.size() - 15), R"({"name":"demo"})");
 }
 
 TEST(WinHttpTransport, CancelAbandonsARequestInFlight) {
