@@ -1,6 +1,7 @@
 // The real binary against a controller that lies, stops, resets, stalls
 // or drips: every row must end in time, in little memory, with its exit
-// status and, when it fails, one error line and no output.
+// status and, when it fails, one error line and no output. A second table
+// hides a registry token from the trace, whatever name it comes under.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -231,6 +232,60 @@ TEST_P(HostileController, OneClearEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, HostileController, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The registry token of an image-token answer, under each name the decoder
+// takes for it: the MORVACTL_DEBUG=api trace never shows it.
+struct TokenRow {
+  const char* name;
+  const char* member;  // as the answer writes it
+};
+
+const TokenRow kTokenRows[] = {
+    {"exact", "token"},
+    {"capital", "Token"},
+    {"upper", "TOKEN"},
+    {"escaped", R"(tok\u0065n)"},
+    {"escaped_upper", R"(\u0054OK\u0045N)"},
+};
+
+void PrintTo(const TokenRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HostileTokenTrace : public ::testing::TestWithParam<TokenRow> {};
+
+TEST_P(HostileTokenTrace, TheTraceHidesTheToken) {
+  const std::string secret = "registry-pass-5ecret";
+  Sandbox box;
+  ScriptedServer server;
+  ASSERT_FALSE(server.Start([&](const std::string&) {
+    return exact(R"({"image_name":"web","registry_address":"reg.test",")" +
+                 std::string(GetParam().member) + R"(":")" + secret + R"("})");
+  }));
+  ASSERT_FALSE(writeHosts(box.work / "hosts.json", server));
+  ProcessSpec spec{.program = kBinary,
+                   .argv = {"morvactl", "--hosts_config", "hosts.json", "pull", "web:1.0"},
+                   .env = BaseEnvironment(box.home.string()),
+                   .dir = box.work.string(),
+                   .stdinText = "",
+                   .timeoutSeconds = kTimeBoundSeconds};
+  // No daemon: the command ends once the token has come.
+  spec.env.insert(spec.env.end(),
+                  {"MORVACTL_DEBUG=api", "MORVACTL_ACCESS_KEY=AK", "MORVACTL_SECRET_KEY=SK",
+                   "DOCKER_HOST=unix://" + (box.root / "no-daemon.sock").string()});
+  ProcessResult r = RunProcess(spec);
+  server.Stop();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(server.Received(),
+            std::vector<std::string>{"GET /v1/images/token?image_name=web%3A1.0&scope=pull"});
+  EXPECT_NE(r.err.find("\"" + std::string(GetParam().member) + R"(":"<redacted>"})"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(hostile, HostileTokenTrace, ::testing::ValuesIn(kTokenRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
