@@ -1,7 +1,8 @@
 // The real binary against a controller that lies, stops, resets, stalls
 // or drips: every row must end in time, in little memory, with its exit
-// status and, when it fails, one error line and no output. A second table
-// hides a registry token from the trace, whatever name it comes under.
+// status and, when it fails, one error line and no output. Two more
+// tables: names a shell would act on, never offered at TAB, and a registry
+// token hidden from the trace, whatever name it comes under.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -232,6 +233,61 @@ TEST_P(HostileController, OneClearEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, HostileController, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names a shell would act on, in each listing the value command asks for
+// at TAB: only the plain ones are printed.
+struct NameRow {
+  const char* name;
+  std::vector<std::string> source;  // the value command's arguments
+  const char* answer;
+  const char* want;
+};
+
+const NameRow kNameRows[] = {
+    {"vexas",
+     {"vexas"},
+     R"j([{"name":"$(touch pwned)"},{"name":"a;b"},{"name":"--local"},{"name":"shop"}])j",
+     "shop\n"},
+    {"versions",
+     {"versions", "--", "shop"},
+     R"j({"releases":[{"verstr":"`id`"},{"verstr":"v1"},{"verstr":"v2>x"},{"verstr":"=v3"}]})j",
+     "v1\n"},
+    {"regions", {"regions"}, R"j([{"name":"z0"},{"name":"z1|x"},{"name":"z\u00e9"}])j", "z0\n"},
+    {"images",
+     {"images"},
+     R"j([{"name":"web","tag":"1.0"},{"name":"web","tag":"1.0 x"},{"name":"~","tag":"1"}])j",
+     "web:1.0\n"},
+};
+
+void PrintTo(const NameRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HostileNames : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(HostileNames, OnlyPlainNamesAreOffered) {
+  Sandbox box;
+  ScriptedServer server;
+  ASSERT_FALSE(server.Start([&](const std::string&) { return exact(GetParam().answer); }));
+  ASSERT_FALSE(writeHosts(box.work / "hosts.json", server));
+  ProcessSpec spec{.program = kBinary,
+                   .argv = {"morvactl", "--hosts_config", "hosts.json", "__complete"},
+                   .env = BaseEnvironment(box.home.string()),
+                   .dir = box.work.string(),
+                   .stdinText = "",
+                   .timeoutSeconds = kTimeBoundSeconds};
+  spec.argv.insert(spec.argv.end(), GetParam().source.begin(), GetParam().source.end());
+  spec.env.insert(spec.env.end(), {"MORVACTL_ACCESS_KEY=AK", "MORVACTL_SECRET_KEY=SK"});
+  ProcessResult r = RunProcess(spec);
+  server.Stop();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, GetParam().want);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(server.Received().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(hostile, HostileNames, ::testing::ValuesIn(kNameRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The registry token of an image-token answer, under each name the decoder
