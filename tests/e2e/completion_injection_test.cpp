@@ -56,25 +56,25 @@ class LiveShell {
   bool Start(const std::string& shell, const Sandbox& box, const std::vector<std::string>& env,
              const std::string& script) {
     std::string load = "cd " + box.work.string() + " && source " + script;
+    bool started = false;
     std::string setup;
     if (shell == "bash") {
-      started_ = session_.Start("/bin/bash", {"bash", "--norc", "--noprofile", "-i"}, env, 200);
+      started = session_.Start("/bin/bash", {"bash", "--norc", "--noprofile", "-i"}, env, 200);
       setup = "PS1='sp> '; " + load + " && echo loaded-$((6*7))";
     } else if (shell == "zsh") {
-      started_ = session_.Start("/usr/bin/zsh", {"zsh", "-f", "-i"}, env, 200);
+      started = session_.Start("/usr/bin/zsh", {"zsh", "-f", "-i"}, env, 200);
       setup =
           "PS1='sp> '; unsetopt prompt_cr prompt_sp; autoload -Uz compinit && compinit -u -D && " +
           load + " && echo loaded-$((6*7))";
     } else {
-      started_ = session_.Start("/usr/bin/fish", {"fish", "--no-config", "-i"}, env, 200);
+      started = session_.Start("/usr/bin/fish", {"fish", "--no-config", "-i"}, env, 200);
       setup =
           "function fish_prompt; printf 'sp> '; end; " + load + " && echo loaded-(math 6 '*' 7)";
     }
-    if (!started_) return false;
+    if (!started) return false;
     session_.Type(setup + "\r");
-    size_t from = 0;
-    return session_.WaitFor("loaded-42\r\n", 20000) &&
-           (from = session_.screen().find("loaded-42\r\n"), session_.WaitFor("sp> ", 10000, from));
+    if (!session_.WaitFor("loaded-42\r\n", 20000)) return false;
+    return session_.WaitFor("sp> ", 10000, session_.screen().find("loaded-42\r\n"));
   }
 
   // Types line, TAB and Enter, then a command that says it ran: true once
@@ -92,7 +92,6 @@ class LiveShell {
 
  private:
   testing::PtySession session_;
-  bool started_ = false;
   int runs_ = 0;
 };
 
@@ -119,7 +118,8 @@ class CompletionInjection : public ::testing::TestWithParam<std::string> {
     return env;
   }
 
-  std::vector<std::string> made() const {
+  // The files in the working folder: none, unless a name ran as code.
+  std::vector<std::string> filesMade() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(box_.work)) {
       names.push_back(entry.path().filename().string());
@@ -154,7 +154,7 @@ TEST_P(CompletionInjection, TheScriptInsertsEachNameAsOneArgument) {
     // fish inserts a leading "~" unescaped, so its script offers no such word.
     bool leftOut = GetParam() == "fish" && hostile.starts_with("~");
     EXPECT_EQ(slurp(ran), "deploy\n" + (leftOut ? "" : hostile + "\n"));
-    EXPECT_EQ(made(), std::vector<std::string>{});
+    EXPECT_EQ(filesMade(), std::vector<std::string>{});
   }
 }
 
@@ -191,7 +191,7 @@ TEST_P(CompletionInjection, TheProgramOffersNoneOfTheNames) {
   server.Stop();
   EXPECT_EQ(server.Received(),
             (std::vector<std::string>{"GET /v1/vexas", "GET /v1/vexas/shop/info/brief"}));
-  EXPECT_EQ(made(), std::vector<std::string>{});
+  EXPECT_EQ(filesMade(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, CompletionInjection, ::testing::Values("bash", "zsh", "fish"),
