@@ -235,6 +235,22 @@ TEST_P(HostileController, OneClearEnd) {
 INSTANTIATE_TEST_SUITE_P(hostile, HostileController, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The real binary in box against hosts.json, signing with keys from the
+// environment, with more variables.
+ProcessSpec keyedRun(const Sandbox& box, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {}) {
+  ProcessSpec spec{.program = kBinary,
+                   .argv = {"morvactl", "--hosts_config", "hosts.json"},
+                   .env = BaseEnvironment(box.home.string()),
+                   .dir = box.work.string(),
+                   .stdinText = "",
+                   .timeoutSeconds = kTimeBoundSeconds};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.env.insert(spec.env.end(), {"MORVACTL_ACCESS_KEY=AK", "MORVACTL_SECRET_KEY=SK"});
+  spec.env.insert(spec.env.end(), env.begin(), env.end());
+  return spec;
+}
+
 // Names a shell would act on, in each listing the value command asks for
 // at TAB: only the plain ones are printed.
 struct NameRow {
@@ -271,15 +287,9 @@ TEST_P(HostileNames, OnlyPlainNamesAreOffered) {
   ScriptedServer server;
   ASSERT_FALSE(server.Start([&](const std::string&) { return exact(GetParam().answer); }));
   ASSERT_FALSE(writeHosts(box.work / "hosts.json", server));
-  ProcessSpec spec{.program = kBinary,
-                   .argv = {"morvactl", "--hosts_config", "hosts.json", "__complete"},
-                   .env = BaseEnvironment(box.home.string()),
-                   .dir = box.work.string(),
-                   .stdinText = "",
-                   .timeoutSeconds = kTimeBoundSeconds};
-  spec.argv.insert(spec.argv.end(), GetParam().source.begin(), GetParam().source.end());
-  spec.env.insert(spec.env.end(), {"MORVACTL_ACCESS_KEY=AK", "MORVACTL_SECRET_KEY=SK"});
-  ProcessResult r = RunProcess(spec);
+  std::vector<std::string> args = {"__complete"};
+  args.insert(args.end(), GetParam().source.begin(), GetParam().source.end());
+  ProcessResult r = RunProcess(keyedRun(box, args));
   server.Stop();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, GetParam().want);
@@ -320,17 +330,10 @@ TEST_P(HostileTokenTrace, TheTraceHidesTheToken) {
                  std::string(GetParam().member) + R"(":")" + secret + R"("})");
   }));
   ASSERT_FALSE(writeHosts(box.work / "hosts.json", server));
-  ProcessSpec spec{.program = kBinary,
-                   .argv = {"morvactl", "--hosts_config", "hosts.json", "pull", "web:1.0"},
-                   .env = BaseEnvironment(box.home.string()),
-                   .dir = box.work.string(),
-                   .stdinText = "",
-                   .timeoutSeconds = kTimeBoundSeconds};
   // No daemon: the command ends once the token has come.
-  spec.env.insert(spec.env.end(),
-                  {"MORVACTL_DEBUG=api", "MORVACTL_ACCESS_KEY=AK", "MORVACTL_SECRET_KEY=SK",
-                   "DOCKER_HOST=unix://" + (box.root / "no-daemon.sock").string()});
-  ProcessResult r = RunProcess(spec);
+  ProcessResult r = RunProcess(keyedRun(
+      box, {"pull", "web:1.0"},
+      {"MORVACTL_DEBUG=api", "DOCKER_HOST=unix://" + (box.root / "no-daemon.sock").string()}));
   server.Stop();
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(server.Received(),
