@@ -50,8 +50,9 @@ Result<std::string> ReadFile(const std::string& path);
 // The whole of the regular file at path (a link is followed), read only
 // when it holds at most limit bytes. Anything else fails at once, without
 // waiting for a writer or reading a byte: a folder ("read <path>: is a
-// directory"), a FIFO, device or socket ("open <path>: not a regular
-// file"), a larger file ("read <path>: file too large, over 64 KiB").
+// directory"), a FIFO or a device ("open <path>: not a regular file"), a
+// larger file ("read <path>: file too large, over 64 KiB"); a socket does
+// not even open.
 Result<std::string> ReadRegularFile(const std::string& path, size_t limit);
 
 // Creates or truncates path and writes data to it: a symbolic link is
