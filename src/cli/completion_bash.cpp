@@ -9,13 +9,18 @@ namespace {
 // @F@ stands for the function prefix, @VALUES@ for the value command.
 constexpr std::string_view kDriver = R"sh(
 # Adds to COMPREPLY the choices that begin with typed, each led by prefix.
+# bash inserts a reply as it stands, so one with a character that a shell
+# might take for more than itself is quoted: a name the program lists must
+# not run or expand anything.
 @F@_offer() {
-  local c
+  local c quote=1
   case $kind in
     listed)
       mapfile -t choices < <("$prog" "${forward[@]}" @VALUES@ "${choices[0]}" -- "${positional[@]}" 2>/dev/null </dev/null)
       ;;
     files | dirs)
+      # bash quotes the names of files itself.
+      quote=
       compopt -o filenames 2>/dev/null
       [[ $kind == files ]] && kind=-f || kind=-d
       mapfile -t choices < <(compgen "$kind" -- "$typed")
@@ -30,7 +35,10 @@ constexpr std::string_view kDriver = R"sh(
   if [[ -n $breaks && $typed == *["$breaks"]* ]]; then cut=${typed%"${typed##*["$breaks"]}"}; fi
   for c in "${choices[@]}"; do
     c=$prefix$c
-    [[ $c == "$typed"* ]] && COMPREPLY+=("${c#"$cut"}")
+    [[ $c == "$typed"* ]] || continue
+    c=${c#"$cut"}
+    [[ -n $quote && $c == *[!A-Za-z0-9._:/@+=,-]* ]] && printf -v c %q "$c"
+    COMPREPLY+=("$c")
   done
 }
 

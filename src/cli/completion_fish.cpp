@@ -135,11 +135,13 @@ function @F@_arg -a cmdpath index
     test "$@F@_path" = "$cmdpath"; and test (count $@F@_args) -eq $index; and test -z "$@F@_pending"
 end
 
-# The words the program lists for source at this point of the line.
+# The words the program lists for source at this point of the line. fish
+# escapes what it inserts, but for a leading "~", which it would expand:
+# such a word is not offered.
 function @F@_list -a source
     @F@_walk
     set -l prog (commandline -opc)[1]
-    $prog $@F@_forward @VALUES@ $source -- $@F@_args 2>/dev/null </dev/null
+    $prog $@F@_forward @VALUES@ $source -- $@F@_args 2>/dev/null </dev/null | string match -v -- '~*'
 end
 
 complete -c @PROGRAM@ -f

@@ -131,7 +131,15 @@ constexpr std::string_view kDriver = R"ps(
     foreach ($c in $choices) {
         if ($c -and $c.StartsWith($typed, [System.StringComparison]::Ordinal)) {
             $tip = if ($help[$c]) { $help[$c] } else { $c }
-            [System.Management.Automation.CompletionResult]::new($prefix + $c, $c, 'ParameterValue', $tip)
+            # A result is inserted as it stands: one with a character that
+            # PowerShell might take for more than itself goes in single
+            # quotes (curly ones count as quotes too), so that a name the
+            # program lists cannot run or expand anything.
+            $text = $prefix + $c
+            if ($text -cnotmatch '^[A-Za-z0-9._:/+=-]+$') {
+                $text = "'" + ($text -replace '[''\u2018-\u201b]', '$0$0') + "'"
+            }
+            [System.Management.Automation.CompletionResult]::new($text, $c, 'ParameterValue', $tip)
         }
     }
 }

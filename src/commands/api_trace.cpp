@@ -2,6 +2,7 @@
 
 #include "base/gofmt.h"
 #include "http/trace.h"
+#include "json/codec.h"
 #include "platform/console.h"
 #include "platform/env.h"
 
@@ -14,9 +15,7 @@ constexpr char kSignatureScheme[] = "Kelvo ";
 http::TraceRules traceRules(std::function<std::string(const http::Request&)> exchangeId) {
   http::TraceRules rules;
   rules.showHeader = tracedHeaderValue;
-  // The registry password of an image token, which X-Registry-Auth carries
-  // on to the daemon.
-  rules.hiddenMembers = {"token"};
+  rules.hidesMember = tracedMemberHidden;
   rules.exchangeId = std::move(exchangeId);
   // A trace that cannot be written fails the command at its end, as any
   // output does.
@@ -43,6 +42,12 @@ std::string tracedHeaderValue(const std::string& name, const std::string& value)
   size_t colon = value.rfind(':');
   if (value.rfind(kSignatureScheme, 0) != 0 || colon == std::string::npos) return kRedacted;
   return value.substr(0, colon + 1) + kRedacted;
+}
+
+// The registry password of an image token, which X-Registry-Auth carries
+// on to the daemon.
+bool tracedMemberHidden(std::string_view name) {
+  return json::DecodesAsMember(name, "token");
 }
 
 std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::Transport> inner) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "http/message.h"
@@ -21,6 +22,10 @@ Result<bool> apiTraceWanted();
 
 // What the trace shows for a header the tool sends or receives.
 std::string tracedHeaderValue(const std::string& name, const std::string& value);
+
+// Whether the trace hides the string value of a JSON member, by its name as
+// the body writes it: every name the decoder takes for the image token's.
+bool tracedMemberHidden(std::string_view name);
 
 // inner, traced; a controller exchange is named by its "X-Reqid".
 std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::Transport> inner);

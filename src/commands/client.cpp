@@ -114,6 +114,9 @@ Result<std::optional<Clock::time_point>> commandDeadline() {
   return Deadline(processStart + std::chrono::duration_cast<Clock::duration>(*limit));
 }
 
+// Three short members; a larger file is none of ours.
+constexpr size_t kHostsConfigLimit = 1024 * 1024;
+
 const env envLocal{"http://127.0.0.1:3214", "127.0.0.1:3214", ""};
 const env envProd{MORVA_PROD_URL, MORVA_PROD_HOST, ""};
 
@@ -129,7 +132,8 @@ Result<env> decodeHostsConfig(std::string_view text) {
 Result<env> chooseVexaEnv(const RootOptions& options) {
   if (options.local) return envLocal;
   if (options.hostsConfigFile.empty()) return envProd;
-  auto text = platform::ReadFile(commandLinePath(options.hostsConfigFile));
+  auto text =
+      platform::ReadRegularFile(commandLinePath(options.hostsConfigFile), kHostsConfigLimit);
   if (text.err) return NewError("Read hostsConfigFile error: " + text.err.Text());
   return decodeHostsConfig(*text);
 }

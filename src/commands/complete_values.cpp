@@ -1,5 +1,6 @@
 #include "commands/complete_values.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -62,22 +63,27 @@ const source sources[] = {
     {"images", listImages},
 };
 
-// A word that a shell can offer as it is: one line, no blanks, no
-// control characters.
-bool offerable(const std::string& word) {
-  if (word.empty()) return false;
-  for (unsigned char c : word) {
-    if (c <= ' ' || c == 0x7f) return false;
-  }
-  return true;
+// A word that no shell takes for more than itself, whether or not its
+// script quotes it: ASCII letters and digits and "._:/@+-=,", not led by
+// "-" (the tool would read it as a flag, such as --hosts_config=...) or
+// "=" (zsh puts a program's path in place of "=name"). The controller's
+// names are of these; any other is dropped, never offered.
+bool offerable(std::string_view word) {
+  if (word.empty() || word[0] == '-' || word[0] == '=') return false;
+  return std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("._:/@+-=,").find(c) != std::string_view::npos;
+  });
 }
 
 // "__complete <source> [-- <the positional arguments typed so far>]"
-// prints the words of source one a line. Whatever goes wrong (nobody
-// logged in, no controller, one that has not answered within two seconds,
-// an unknown source) it prints nothing and succeeds, so that TAB never
-// shows an error or waits long.
+// prints the offerable words of source one a line. Whatever goes wrong
+// (nobody logged in, no controller, one that has not answered within two
+// seconds, an unknown source, a standard output that takes nothing) it
+// prints nothing more and succeeds, so that TAB never shows an error or
+// waits long.
 Error completeRun(const Factory& f, const std::vector<std::string>& args) {
+  platform::SurviveClosedPipes();
   if (args.empty()) return {};
   const source* found = nullptr;
   for (const source& s : sources) {
@@ -93,8 +99,8 @@ Error completeRun(const Factory& f, const std::vector<std::string>& args) {
   for (const std::string& w : *words) {
     if (offerable(w)) out += w + "\n";
   }
-  // A failed write is reported once, at exit (ConsoleWriteError).
-  IgnoreError(platform::WriteStdout(out));
+  // A shell that cannot take the words has nobody to show an error to.
+  IgnoreError(platform::WriteStdoutUnreported(out));
   return {};
 }
 

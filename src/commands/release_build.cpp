@@ -15,6 +15,8 @@ namespace {
 using namespace render;
 
 const std::string kSpecFile(defaultSpecFileName);
+// Far more than any release needs, far less than would strain the reader.
+constexpr size_t kSpecFileLimit = 16 * 1024 * 1024;
 
 // Both forms work in dir, which must be a directory (not the file itself).
 Result<std::string> enter(const std::string& dir) {
@@ -67,7 +69,7 @@ Error buildRun(const Factory& f, const std::string& dir) {
   Result<std::string> path = enter(dir);
   if (path.err) return path.err;
   logger.Printf("Use the config file of %s", path->c_str());
-  Result<std::string> text = platform::ReadFile(kSpecFile);
+  Result<std::string> text = platform::ReadRegularFile(kSpecFile, kSpecFileLimit);
   if (text.err) {
     if (platform::IsNotExist(text.err)) {
       return usageError(

@@ -13,6 +13,8 @@ namespace {
 constexpr unsigned kDirMode = 0700;
 constexpr unsigned kFileMode = 0600;
 constexpr char kDigestAuthProperty[] = "digestauth";
+// A property is a few short texts; a larger file is none of ours.
+constexpr size_t kPropertyLimit = 64 * 1024;
 
 struct digestAuthConf {
   std::string AccessKey;
@@ -71,7 +73,8 @@ Error SaveProperty(const std::string& name, const std::string& property, const s
 Result<std::string> LoadProperty(const std::string& name, const std::string& property) {
   Result<std::string> dir = GetAppDataDir(name);
   if (dir.err) return Info(dir.err, {"LoadProperty failed"});
-  Result<std::string> data = platform::ReadFile(PropertyPath(*dir, property));
+  Result<std::string> data =
+      platform::ReadRegularFile(PropertyPath(*dir, property), kPropertyLimit);
   if (data.err) return Info(data.err, {"Read config data failed"});
   platform::KeepOutOfCoreFiles();
   Result<std::string> plain = decrypt(*data);

@@ -69,12 +69,12 @@ class exchange {
     if (!id_.empty()) b += "* request id: " + EscapeTraceLine(id_) + "\n";
     appendHeaders(b, '>', sentHeader_);
     AppendTraceBody(b, '>', sentHeader_.Get("Content-Type"), sent_.start, sent_.total,
-                    rules_->hiddenMembers);
+                    rules_->hidesMember);
     if (answered_) {
       b += "< " + std::to_string(status_) + "\n";
       appendHeaders(b, '<', answerHeader_);
       AppendTraceBody(b, '<', answerHeader_.Get("Content-Type"), received_.start, received_.total,
-                      rules_->hiddenMembers);
+                      rules_->hidesMember);
     }
     b += "* ";
     if (answered_) b += "answered in " + milliseconds(answeredAt_ - start_) + ", ";

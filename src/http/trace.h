@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "http/message.h"
 
@@ -23,8 +22,10 @@ struct TraceRules {
   // The value a block shows for a header (canonical name, value as sent);
   // null shows every value as it is.
   std::function<std::string(const std::string& name, const std::string& value)> showHeader;
-  // JSON members whose string values a block shows as "<redacted>".
-  std::vector<std::string> hiddenMembers;
+  // Whether a block shows the string value of a JSON member as
+  // "<redacted>", given the member's name as the body writes it (escapes
+  // unresolved); null hides none.
+  std::function<bool(std::string_view name)> hidesMember;
   // The id a block names its exchange by; null or empty for none.
   std::function<std::string(const Request&)> exchangeId;
   // Takes each block once the exchange is over, whole, ending in a newline.

@@ -40,13 +40,6 @@ size_t skipBlanks(std::string_view text, size_t i) {
   return i;
 }
 
-bool named(std::string_view name, const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool IsJsonType(std::string_view contentType) {
@@ -82,7 +75,7 @@ std::string EscapeTraceLine(std::string_view text) {
   return out;
 }
 
-std::string HideJsonMembers(std::string_view json, const std::vector<std::string>& names) {
+std::string HideJsonMembers(std::string_view json, const MemberRule& hides) {
   std::string out;
   size_t copied = 0;
   for (size_t i = 0; i < json.size(); ++i) {
@@ -91,7 +84,7 @@ std::string HideJsonMembers(std::string_view json, const std::vector<std::string
     std::string_view text = json.substr(i + 1, close - i - 1);
     size_t next = skipBlanks(json, close + 1);
     // Only a name is followed by a colon.
-    if (close < json.size() && next < json.size() && json[next] == ':' && named(text, names)) {
+    if (close < json.size() && next < json.size() && json[next] == ':' && hides && hides(text)) {
       size_t value = skipBlanks(json, next + 1);
       if (value < json.size() && json[value] == '"') {
         size_t valueEnd = stringEnd(json, value);
@@ -121,8 +114,7 @@ std::string_view DropCutCharacter(std::string_view text) {
 }
 
 void AppendTraceBody(std::string& block, char marker, std::string_view contentType,
-                     std::string_view start, uint64_t total,
-                     const std::vector<std::string>& hiddenMembers) {
+                     std::string_view start, uint64_t total, const MemberRule& hides) {
   if (total == 0) return;
   const std::string lead = std::string(1, marker) + " ";
   block += marker;
@@ -135,7 +127,7 @@ void AppendTraceBody(std::string& block, char marker, std::string_view contentTy
   }
   bool cut = total > start.size();
   if (cut) start = DropCutCharacter(start);
-  std::string text = HideJsonMembers(start, hiddenMembers);
+  std::string text = HideJsonMembers(start, hides);
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t end = rest.find('\n');

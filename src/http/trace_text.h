@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace morva::http {
 
@@ -18,10 +18,12 @@ bool IsJsonType(std::string_view contentType);
 // on one line and a terminal shows it as it is.
 std::string EscapeTraceLine(std::string_view text);
 
-// json with the string value of each member named in names replaced by
+// Whether a member is hidden, by its name as written, escapes unresolved.
+using MemberRule = std::function<bool(std::string_view name)>;
+
+// json with the string value of each member that hides names replaced by
 // "<redacted>". json may be cut anywhere: a value cut short is hidden too.
-// Members are matched by their name as written, escapes unresolved.
-std::string HideJsonMembers(std::string_view json, const std::vector<std::string>& names);
+std::string HideJsonMembers(std::string_view json, const MemberRule& hides);
 
 // text without the UTF-8 sequence that a cut may have left unfinished at
 // its end.
@@ -32,7 +34,6 @@ std::string_view DropCutCharacter(std::string_view text);
 // one line per line of the body, or a line that counts a body of another
 // type. Nothing for no body.
 void AppendTraceBody(std::string& block, char marker, std::string_view contentType,
-                     std::string_view start, uint64_t total,
-                     const std::vector<std::string>& hiddenMembers);
+                     std::string_view start, uint64_t total, const MemberRule& hides);
 
 }  // namespace morva::http

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "json/unescape.h"
+
 namespace morva::json {
 namespace {
 
@@ -152,6 +154,11 @@ bool AsciiEqualFold(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+bool DecodesAsMember(std::string_view written, std::string_view name) {
+  std::string unescaped;
+  return Unescape(written, unescaped) && AsciiEqualFold(unescaped, name);
 }
 
 ListRoom ListRoomFor(size_t count, size_t elementSize, size_t smallest, size_t arrivedAfter) {

@@ -97,6 +97,12 @@ Error DecodeUnsigned(Value& value, uint64_t max, std::string_view type, const Pa
 void WriteDouble(Writer& w, double value);
 bool AsciiEqualFold(std::string_view a, std::string_view b);
 
+// Whether a member whose name a text writes as written (between its
+// quotes, escapes unresolved) is decoded into a record's member named
+// name: once unescaped, the two differ in ASCII letter case at most. A
+// name with an invalid escape fails the whole decode and matches nothing.
+bool DecodesAsMember(std::string_view written, std::string_view name);
+
 // The room a list being read is given when it is full at count elements
 // of elementSize bytes each. It follows what has arrived: room for as many
 // more elements as the text that has arrived from the next one on could

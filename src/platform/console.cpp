@@ -29,14 +29,14 @@ Error endedBy(StreamState& s) {
   return s.failure;
 }
 
-Error write(StreamState& s, std::string_view text) {
+Error write(StreamState& s, std::string_view text, bool reported = true) {
   if (s.ended.load(std::memory_order_relaxed)) return endedBy(s);
   std::optional<console::WriteFailure> failed = console::WriteAll(s.stream, text);
   if (!failed) return {};
   std::lock_guard lock(gMu);
   if (!s.failure) {
     s.failure = NewError("write error: " + failed->reason);
-    if (!failed->closedPipe && !gFirstFailure) gFirstFailure = s.failure;
+    if (reported && !failed->closedPipe && !gFirstFailure) gFirstFailure = s.failure;
     s.ended.store(true, std::memory_order_relaxed);
   }
   return s.failure;
@@ -46,6 +46,10 @@ Error write(StreamState& s, std::string_view text) {
 
 Error WriteStdout(std::string_view text) {
   return write(gStdout, text);
+}
+
+Error WriteStdoutUnreported(std::string_view text) {
+  return write(gStdout, text, false);
 }
 
 Error WriteStderr(std::string_view text) {

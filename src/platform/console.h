@@ -14,6 +14,15 @@ namespace morva::platform {
 Error WriteStdout(std::string_view text);
 Error WriteStderr(std::string_view text);
 
+// As WriteStdout, for output whose loss fails nothing: a failure ends the
+// stream all the same, but ConsoleWriteError does not report it.
+Error WriteStdoutUnreported(std::string_view text);
+
+// From now on a write to a pipe whose reader has gone fails as a closed
+// pipe, instead of the pipe's signal ending the process (where a system
+// has that signal).
+void SurviveClosedPipes();
+
 // The first failed write to either stream, or none. A closed pipe is no
 // failure here: its reader stopped reading (as `| head` does), so the
 // output simply ends, as it does when the pipe's signal ends the process.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/console.h"
@@ -31,6 +32,10 @@ int TerminalWidth(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+void SurviveClosedPipes() {
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool StartedFromGraphicalShell() {

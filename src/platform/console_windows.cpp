@@ -69,6 +69,9 @@ int TerminalWidth(int fd) {
   return width;
 }
 
+// A write to a pipe whose reader has gone fails here; no signal is raised.
+void SurviveClosedPipes() {}
+
 // A console window opened by a double click has this process alone
 // attached; one opened by cmd.exe or PowerShell has the shell as well. A
 // program without a console (output redirected under a service, a pipe

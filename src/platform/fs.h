@@ -3,6 +3,7 @@
 // "open /home/u/.morvactl/.digestauth: no such file or directory".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,24 @@ class PathError final : public ErrorValue {
 // True when err says that a file or folder does not exist.
 bool IsNotExist(const Error& err);
 
+// The failures of ReadRegularFile that the system has no words for;
+// code is the system's nearest error number.
+Error NotRegularFileError(const std::string& path, int code);
+Error FileTooLargeError(const std::string& path, int code, size_t limit);
+
 // Creates path and any missing parents with the given permission bits; an
 // existing folder is no error.
 Error MkdirAll(const std::string& path, unsigned mode);
 
 Result<std::string> ReadFile(const std::string& path);
+
+// The whole of the regular file at path (a link is followed), read only
+// when it holds at most limit bytes. Anything else fails at once, without
+// waiting for a writer or reading a byte: a folder ("read <path>: is a
+// directory"), a FIFO or a device ("open <path>: not a regular file"), a
+// larger file ("read <path>: file too large, over 64 KiB"); a socket does
+// not even open.
+Result<std::string> ReadRegularFile(const std::string& path, size_t limit);
 
 // Creates or truncates path and writes data to it: a symbolic link is
 // followed, an existing file stays the same file with its permissions and

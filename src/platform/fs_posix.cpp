@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -28,6 +30,32 @@ Error WriteAll(int fd, std::string_view data, const std::string& path) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return {};
+}
+
+Result<std::string> readOpenRegularFile(int fd, const std::string& path, size_t limit) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return PathErr("stat", path, errno);
+  if (S_ISDIR(st.st_mode)) return PathErr("read", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) return NotRegularFileError(path, EINVAL);
+  if (static_cast<uintmax_t>(st.st_size) > limit) return FileTooLargeError(path, EFBIG, limit);
+  // Reads of a regular file do not wait anyway; without the flag no
+  // system may answer them with EAGAIN.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return PathErr("open", path, errno);
+  }
+  std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  // One byte past the limit tells a file that has grown since fstat.
+  while (data.size() <= limit) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit + 1 - data.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return PathErr("read", path, errno);
+    if (n == 0) return data;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return FileTooLargeError(path, EFBIG, limit);
 }
 
 std::string TempNameFor(const std::string& path) {
@@ -75,6 +103,16 @@ Result<std::string> ReadFile(const std::string& path) {
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
   }
+  ::close(fd);
+  return data;
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, size_t limit) {
+  // O_NONBLOCK: opening a FIFO does not wait for a writer (nor a device
+  // for its line), so that fstat can tell what it is.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return PathErr("open", path, errno);
+  Result<std::string> data = readOpenRegularFile(fd, path, limit);
   ::close(fd);
   return data;
 }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 
 #include "platform/fs.h"
@@ -124,6 +126,39 @@ Result<std::string> ReadFile(const std::string& path) {
     data.append(buf, n);
   }
   return data;
+}
+
+Result<std::string> ReadRegularFile(const std::string& path, size_t limit) {
+  FileHandle f(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.valid()) return pathErr("open", path, GetLastError());
+  // A pipe or a device (NUL, CON, COM1) is no file on a disk; a folder
+  // does not open without FILE_FLAG_BACKUP_SEMANTICS.
+  if (GetFileType(f.get()) != FILE_TYPE_DISK) {
+    return NotRegularFileError(path, ERROR_INVALID_FUNCTION);
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(f.get(), &size)) return pathErr("stat", path, GetLastError());
+  if (static_cast<uint64_t>(size.QuadPart) > limit) {
+    return FileTooLargeError(path, ERROR_FILE_TOO_LARGE, limit);
+  }
+  std::string data;
+  data.reserve(static_cast<size_t>(size.QuadPart));
+  char buf[65536];
+  // One byte past the limit tells a file that has grown since it was sized.
+  while (data.size() <= limit) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min(sizeof buf, limit + 1 - data.size()));
+    if (!::ReadFile(f.get(), buf, want, &n, nullptr)) {
+      DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) return data;
+      return pathErr("read", path, code);
+    }
+    if (n == 0) return data;
+    data.append(buf, n);
+  }
+  return FileTooLargeError(path, ERROR_FILE_TOO_LARGE, limit);
 }
 
 // Opened, or made, and then cut to nothing: CREATE_ALWAYS would refuse an

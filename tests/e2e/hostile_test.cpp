@@ -1,6 +1,8 @@
 // The real binary against a controller that lies, stops, resets, stalls
 // or drips: every row must end in time, in little memory, with its exit
-// status and, when it fails, one error line and no output.
+// status and, when it fails, one error line and no output. Two more
+// tables: names a shell would act on, never offered at TAB, and a registry
+// token hidden from the trace, whatever name it comes under.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -365,6 +367,118 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, RedirectedRequest, ::testing::ValuesIn(kRedirectRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The real binary in box against hosts.json, signing with keys from the
+// environment, with more variables.
+ProcessSpec keyedRun(const Sandbox& box, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env = {}) {
+  ProcessSpec spec{.program = kBinary,
+                   .argv = {"morvactl", "--hosts_config", "hosts.json"},
+                   .env = BaseEnvironment(box.home.string()),
+                   .dir = box.work.string(),
+                   .stdinText = "",
+                   .timeoutSeconds = kTimeBoundSeconds};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.env.insert(spec.env.end(), {"MORVACTL_ACCESS_KEY=AK", "MORVACTL_SECRET_KEY=SK"});
+  spec.env.insert(spec.env.end(), env.begin(), env.end());
+  return spec;
+}
+
+// Names a shell would act on, in each listing the value command asks for
+// at TAB: only the plain ones are printed.
+struct NameRow {
+  const char* name;
+  std::vector<std::string> source;  // the value command's arguments
+  const char* answer;
+  const char* want;
+};
+
+const NameRow kNameRows[] = {
+    {"vexas",
+     {"vexas"},
+     R"j([{"name":"$(touch pwned)"},{"name":"a;b"},{"name":"--local"},{"name":"shop"}])j",
+     "shop\n"},
+    {"versions",
+     {"versions", "--", "shop"},
+     R"j({"releases":[{"verstr":"`id`"},{"verstr":"v1"},{"verstr":"v2>x"},{"verstr":"=v3"}]})j",
+     "v1\n"},
+    {"regions", {"regions"}, R"j([{"name":"z0"},{"name":"z1|x"},{"name":"z\u00e9"}])j", "z0\n"},
+    {"images",
+     {"images"},
+     R"j([{"name":"web","tag":"1.0"},{"name":"web","tag":"1.0 x"},{"name":"~","tag":"1"}])j",
+     "web:1.0\n"},
+};
+
+void PrintTo(const NameRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HostileNames : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(HostileNames, OnlyPlainNamesAreOffered) {
+  Sandbox box;
+  ScriptedServer server;
+  ASSERT_FALSE(server.Start([&](const std::string&) { return exact(GetParam().answer); }));
+  ASSERT_FALSE(writeHosts(box.work / "hosts.json", server));
+  std::vector<std::string> args = {"__complete"};
+  args.insert(args.end(), GetParam().source.begin(), GetParam().source.end());
+  ProcessResult r = RunProcess(keyedRun(box, args));
+  server.Stop();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, GetParam().want);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(server.Received().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(hostile, HostileNames, ::testing::ValuesIn(kNameRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The registry token of an image-token answer, under each name the decoder
+// takes for it: the MORVACTL_DEBUG=api trace never shows it.
+struct TokenRow {
+  const char* name;
+  const char* member;  // as the answer writes it
+};
+
+const TokenRow kTokenRows[] = {
+    {"exact", "token"},
+    {"capital", "Token"},
+    {"upper", "TOKEN"},
+    {"escaped", R"(tok\u0065n)"},
+    {"escaped_upper", R"(\u0054OK\u0045N)"},
+};
+
+void PrintTo(const TokenRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HostileTokenTrace : public ::testing::TestWithParam<TokenRow> {};
+
+TEST_P(HostileTokenTrace, TheTraceHidesTheToken) {
+  const std::string secret = "registry-pass-5ecret";
+  Sandbox box;
+  ScriptedServer server;
+  ASSERT_FALSE(server.Start([&](const std::string&) {
+    return exact(R"({"image_name":"web","registry_address":"reg.test",")" +
+                 std::string(GetParam().member) + R"(":")" + secret + R"("})");
+  }));
+  ASSERT_FALSE(writeHosts(box.work / "hosts.json", server));
+  // No daemon: the command ends once the token has come.
+  ProcessResult r = RunProcess(keyedRun(
+      box, {"pull", "web:1.0"},
+      {"MORVACTL_DEBUG=api", "DOCKER_HOST=unix://" + (box.root / "no-daemon.sock").string()}));
+  server.Stop();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(server.Received(),
+            std::vector<std::string>{"GET /v1/images/token?image_name=web%3A1.0&scope=pull"});
+  EXPECT_NE(r.err.find("\"" + std::string(GetParam().member) + R"(":"<redacted>"})"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(hostile, HostileTokenTrace, ::testing::ValuesIn(kTokenRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

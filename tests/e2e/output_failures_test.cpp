@@ -112,5 +112,29 @@ TEST_F(OutputFailuresTest, AReaderThatStopsReadingEndsTheOutputQuietly) {
   }
 }
 
+// What a completion script asks for at TAB has nobody to report a lost
+// line to: the shell goes on without it.
+TEST_F(OutputFailuresTest, TheValueCommandStaysQuietWhereItsOutputIsLost) {
+  ProcessResult listed = RunProcess(run({"__complete", "vexas"}));
+  ASSERT_EQ(listed.out, "demo\n") << listed.err;
+  struct Row {
+    const char* what;
+    void (*lose)(ProcessSpec&);
+  };
+  const Row rows[] = {
+      {"a full disk", [](ProcessSpec& s) { s.stdoutFile = "/dev/full"; }},
+      {"a closed standard output", [](ProcessSpec& s) { s.stdoutClosed = true; }},
+      {"a reader that has gone", [](ProcessSpec& s) { s.stdoutReaderGone = true; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ProcessSpec spec = run({"__complete", "vexas"});
+    row.lose(spec);
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace morva::e2e

@@ -27,6 +27,7 @@ std::vector<char*> cStrings(const std::vector<std::string>& texts) {
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
+  if (spec.stdoutClosed) close(STDOUT_FILENO);
   signal(SIGPIPE, spec.ignoreSigpipe ? SIG_IGN : SIG_DFL);
   if (spec.fileSizeLimit > 0) {
     rlimit limit{static_cast<rlim_t>(spec.fileSizeLimit), static_cast<rlim_t>(spec.fileSizeLimit)};
@@ -113,7 +114,9 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
     close(out[1]);
     out[1] = file;
   }
-  if (!spec.stdoutFile.empty() || spec.stdoutReaderGone) close(out[0]), out[0] = -1;
+  if (!spec.stdoutFile.empty() || spec.stdoutReaderGone || spec.stdoutClosed) {
+    close(out[0]), out[0] = -1;
+  }
   pid_t pid = fork();
   if (pid < 0) {
     r.failure = std::string("fork: ") + std::strerror(errno);

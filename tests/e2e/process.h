@@ -22,6 +22,8 @@ struct ProcessSpec {
   std::string stdoutFile{};
   // Standard output is a pipe whose reader has gone before the start.
   bool stdoutReaderGone = false;
+  // Standard output is not open at all.
+  bool stdoutClosed = false;
   // SIGPIPE is ignored in the program, as some parents leave it; else it
   // has its default action, as a shell leaves it.
   bool ignoreSigpipe = false;

@@ -331,11 +331,15 @@ TEST_F(CommandTest, ReleaseShowsAVexaOrOneRelease) {
 
 TEST_F(CommandTest, CompleteListsNamesAndStaysQuietOnFailure) {
   const CommandCase cases[] = {
-      // Names a shell cannot offer as they are are left out.
+      // Only names of letters, digits and "._:/@+-=," are offered, none
+      // led by "-" or "=".
       {.words = {"__complete", "vexas"},
-       .answers = {{"GetVexas", R"([{"name":"demo"},{"name":"two words"},{"name":""}])"}},
+       .answers = {{"GetVexas", R"j([{"name":"demo"},{"name":"two words"},{"name":""},)j"
+                                R"j({"name":"a.b_c:d/e@f+g-h=i,j"},{"name":"--local"},)j"
+                                R"j({"name":"=true"},{"name":"a;b"},{"name":"$(x)"},)j"
+                                R"j({"name":"caf\u00e9"},{"name":"~"},{"name":"a\u0000b"}])j"}},
        .calls = {"GetVexas"},
-       .out = "demo\n"},
+       .out = "demo\na.b_c:d/e@f+g-h=i,j\n"},
       {.words = {"__complete", "versions", "--", "demo"},
        .answers = {{"GetVexaInfoBrief", R"({"releases":[{"verstr":"v1"},{"verstr":"v2"}]})"}},
        .calls = {"GetVexaInfoBrief demo"},

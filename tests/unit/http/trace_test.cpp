@@ -99,7 +99,7 @@ struct Traced {
     r.showHeader = [](const std::string& name, const std::string& value) {
       return name == "Authorization" ? std::string("<hidden>") : value;
     };
-    r.hiddenMembers = {"token"};
+    r.hidesMember = [](std::string_view name) { return name == "token"; };
     r.exchangeId = [](const Request& req) { return req.header.Get("X-Id"); };
     r.write = [this](std::string_view block) { blocks.emplace_back(block); };
     return r;
@@ -267,7 +267,9 @@ TEST(TraceTextTest, HidesTheStringValuesOfNamedMembers) {
        R"({"name":"token","token":17,"tokens":"x"})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HideJsonMembers(c.json, {"token"}), c.want) << c.json;
+    EXPECT_EQ(HideJsonMembers(c.json, [](std::string_view name) { return name == "token"; }),
+              c.want)
+        << c.json;
   }
 }
 

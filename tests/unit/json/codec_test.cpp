@@ -118,6 +118,33 @@ TEST(Codec, ReadingIgnoresUnknownsAndFallsBackToCaseInsensitiveNames) {
   EXPECT_EQ(s.Unsigned, 5u);
 }
 
+// What DecodesAsMember says of a name as written is what decoding does
+// with it.
+TEST(Codec, DecodesAsMemberAgreesWithTheDecoder) {
+  struct Case {
+    const char* written;
+    bool member;
+  } cases[] = {
+      {"desc", true},
+      {"DeSc", true},
+      {R"(de\u0073c)", true},
+      {R"(\u0044ESC)", true},
+      {R"(de\/sc)", false},
+      {"descs", false},
+      {"des", false},
+      {"", false},
+      // Folding is ASCII's alone: a long s is no s.
+      {R"(de\u017fc)", false},
+      {R"(de\u007)", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodesAsMember(c.written, "desc"), c.member) << c.written;
+    Sample s;
+    Error err = Unmarshal(std::string(R"({")") + c.written + R"(":"x"})", s);
+    EXPECT_EQ(!err && s.Desc == "x", c.member) << c.written;
+  }
+}
+
 TEST(Codec, NullEmptiesListsAndOptionalsButKeepsScalars) {
   Sample s;
   s.Name = "n";

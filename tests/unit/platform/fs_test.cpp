@@ -83,5 +83,17 @@ TEST_F(WriteFileTest, NewFileGetsTheModeAndAMissingFolderIsNotFound) {
   EXPECT_EQ(err.Text(), "open " + Path("missing/zarn.yaml") + ": no such file or directory");
 }
 
+// A file that says it holds nothing, as those of /proc do, is still read
+// only up to the limit.
+TEST(ReadRegularFileTest, TheLimitHoldsWhateverTheFileSaysOfItsSize) {
+  Result<std::string> status = ReadRegularFile("/proc/self/status", 64 * 1024);
+  ASSERT_FALSE(status.err) << status.err.Text();
+  EXPECT_NE(status->find("Name:"), std::string::npos);
+  EXPECT_EQ(ReadRegularFile("/proc/self/status", 16).err.Text(),
+            "read /proc/self/status: file too large, over 16 bytes");
+  EXPECT_EQ(ReadRegularFile("/proc/self", 16).err.Text(), "read /proc/self: is a directory");
+  EXPECT_TRUE(IsNotExist(ReadRegularFile("/proc/self/none", 16).err));
+}
+
 }  // namespace
 }  // namespace morva::platform

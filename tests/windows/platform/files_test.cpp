@@ -73,6 +73,30 @@ TEST(Files, AtomicWriteLeavesNoTemporaryFile) {
   EXPECT_EQ(count, 1);
 }
 
+// A pipe, a device or a folder is refused at once, never read; a file is
+// read up to its limit and refused past it.
+TEST(Files, ReadRegularFileReadsFilesOfItsSizeOnly) {
+  std::string dir = tempFolder();
+  std::string file = dir + "\\hosts.json";
+  ASSERT_FALSE(WriteFile(file, std::string(1024, 'x'), 0600));
+  Result<std::string> whole = ReadRegularFile(file, 1024);
+  ASSERT_FALSE(whole.err) << whole.err.Text();
+  EXPECT_EQ(whole->size(), 1024u);
+  EXPECT_EQ(ReadRegularFile(file, 1023).err.Text(),
+            "read " + file + ": file too large, over 1023 bytes");
+
+  // A pipe that never writes: reading it would wait for ever.
+  std::string pipe = "\\\\.\\pipe\\morva-files-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeW(Widen(pipe).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096,
+                                   4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadRegularFile(pipe, 1024).err.Text(), "open " + pipe + ": not a regular file");
+  CloseHandle(server);
+  EXPECT_EQ(ReadRegularFile("NUL", 1024).err.Text(), "open NUL: not a regular file");
+  EXPECT_TRUE(ReadRegularFile(dir, 1024).err);
+  EXPECT_TRUE(IsNotExist(ReadRegularFile(dir + "\\none", 1024).err));
+}
+
 TEST(Workdir, ChdirAndJoin) {
   std::string dir = tempFolder();
   Result<std::string> before = Getwd();
