@@ -9,6 +9,9 @@
 namespace morva::docker {
 namespace {
 
+// The Docker CLI's files are small: more than this is no file of its.
+constexpr size_t kSettingsFileLimit = 1 << 20;
+
 struct cliConfig {
   std::string currentContext;
   static constexpr auto JsonFields() {
@@ -58,7 +61,7 @@ Result<chosenContext> currentContext(const EnvLookup& env, const std::string& fo
   if (!named.empty()) return chosenContext{named, "DOCKER_CONTEXT"};
   if (folder.empty()) return chosenContext{};
   std::string path = folder + "/config.json";
-  auto text = platform::ReadFile(path);
+  auto text = platform::ReadRegularFile(path, kSettingsFileLimit);
   if (platform::IsNotExist(text.err)) return chosenContext{};
   if (text.err) return NewError("cannot read the Docker configuration: " + text.err.Text());
   auto name = ParseCurrentContext(text.value);
@@ -79,7 +82,7 @@ Result<std::string> endpointOf(const chosenContext& context, const std::string& 
   auto id = crypto::Sha256Hex(context.name);
   if (id.err) return id.err;
   std::string metaPath = folder + "/contexts/meta/" + id.value + "/meta.json";
-  auto text = platform::ReadFile(metaPath);
+  auto text = platform::ReadRegularFile(metaPath, kSettingsFileLimit);
   if (platform::IsNotExist(text.err)) {
     return unusable(context, "context not found: " + text.err.Text());
   }

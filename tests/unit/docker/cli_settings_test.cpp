@@ -2,6 +2,7 @@
 #include "docker/cli_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -154,6 +155,20 @@ TEST_F(Settings, AContextThatCannotBeUsedIsNamed) {
   EXPECT_EQ(Host().err.Text().rfind("cannot read the Docker configuration " + config + ": ", 0),
             0u);
 }
+
+#ifndef _WIN32
+// A FIFO (or a device) in the CLI's place is refused at once, not waited on.
+TEST_F(Settings, ASettingsFileThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((dir_ / "config.json").c_str(), 0600), 0);
+  EXPECT_NE(Host().err.Text().find("not a regular file"), std::string::npos) << Host().err.Text();
+  std::filesystem::remove(dir_ / "config.json");
+  std::filesystem::create_directories(dir_ / "contexts/meta" / ContextFolder("dev"));
+  std::filesystem::create_symlink("/dev/zero",
+                                  dir_ / "contexts/meta" / ContextFolder("dev") / "meta.json");
+  env_["DOCKER_CONTEXT"] = "dev";
+  EXPECT_NE(Host().err.Text().find("cannot use the Docker context \"dev\""), std::string::npos);
+}
+#endif
 
 TEST(PinnedAPIVersion, IsTheVersionDockerAPIVersionNames) {
   struct Case {
