@@ -59,13 +59,27 @@ Error ReadResult(const Target& result, http::Response& resp) {
   return ResponseError(resp);
 }
 
-// The rest of body; its room grows with what arrives.
-Result<std::string> ReadAll(http::Body& body) {
+// An error answer is a name and a line or two: more of it than this is
+// not read, and the answer is then no JSON the tool decodes.
+constexpr size_t kErrorBodyLimit = 1 << 20;
+
+// Up to limit bytes of body, and whether more follows them; a read that
+// fails ends the text with its error.
+Result<std::string> ReadUpTo(http::Body& body, size_t limit, bool& more) {
   std::string text;
   char buf[16 << 10];
+  more = false;
   for (;;) {
-    Result<size_t> r = body.Read(buf, sizeof buf);
-    text.append(buf, std::min(r.value, sizeof buf));
+    // One byte past the bound tells a body of exactly limit bytes from a
+    // longer one.
+    const size_t want = std::min(sizeof buf, limit + 1 - text.size());
+    Result<size_t> r = body.Read(buf, want);
+    text.append(buf, std::min(r.value, want));
+    if (text.size() > limit) {
+      text.resize(limit);
+      more = true;
+      return text;
+    }
     if (r.err.Is(ErrEOF)) return text;
     if (r.err) return r.err;
   }
@@ -97,8 +111,11 @@ Error ResponseError(http::Response& resp) {
 }
 
 std::pair<std::string, std::string> parseError(http::Body& body) {
-  Result<std::string> text = ReadAll(body);
+  bool more = false;
+  Result<std::string> text = ReadUpTo(body, kErrorBodyLimit, more);
   if (text.err) return {text.err.Text(), ""};
+  // What follows is drained or dropped with the connection by the caller.
+  if (more) return {std::move(*text), ""};
   // The last "error" and "desc" members count, as in a decoded map; a text
   // that is not a JSON object counts as a map without members.
   std::optional<std::string> name, desc;

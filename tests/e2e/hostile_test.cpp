@@ -3,6 +3,7 @@
 // status and, when it fails, one error line and no output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -16,7 +17,13 @@ namespace {
 
 const char kBinary[] = MORVA_E2E_BINARY;
 constexpr int kTimeBoundSeconds = 15;
+// Rows send far more than this (300 MiB and more); the sanitizers need
+// room of their own on top.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr long kMemoryBoundKiB = 200 * 1024;
+#else
+constexpr long kMemoryBoundKiB = 128 * 1024;
+#endif
 
 enum Scheme { Plain, Tls };
 using enum After;
@@ -73,6 +80,32 @@ ScriptedAnswer flood(const std::string& first, const std::string& repeated) {
   return a;
 }
 
+// An error answer whose JSON body opens a name that size bytes of 'a'
+// fill, sent as fast as the tool reads: far more than it may hold.
+ScriptedAnswer hugeError(size_t size) {
+  const std::string open = R"({"error":")", close = R"("})";
+  ScriptedAnswer a = answer(
+      "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nConnection: close\r\n"
+      "Content-Length: " +
+          std::to_string(open.size() + size + close.size()) + "\r\n\r\n" + open,
+      Close);
+  a.fill = "a";
+  a.fillSize = size;
+  a.tail = close;
+  return a;
+}
+
+// The same in chunks that never end.
+ScriptedAnswer endlessError() {
+  ScriptedAnswer a = answer(
+      "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\n"
+      "Connection: close\r\nTransfer-Encoding: chunked\r\n\r\nA\r\n{\"error\":\"\r\n",
+      Close);
+  a.fill = "10\r\n" + std::string(16, 'a') + "\r\n";
+  a.fillSize = a.fill.size() << 40;
+  return a;
+}
+
 ScriptedAnswer redirect(const std::string& location) {
   return answer("HTTP/1.1 302 Found\r\nLocation: " + location +
                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
@@ -109,6 +142,8 @@ const char kTooDeep[] = "depth|deep|nest";
 const char kLoop[] = "stopped after 10 redirects";
 const char kRefused[] = "redirect|downgrade|insecure";
 const char kListing[] = R"(^Name +Mode +Desc\s*\ntj\b)";
+// Past its bound an error body is no JSON: its first MiB is the name.
+const char kFirstMiB[] = R"(^Error \{"error":"a{64})";
 
 // clang-format off
 const Row kRows[] = {
@@ -131,6 +166,8 @@ const Row kRows[] = {
   // One value is read; what follows it is drained unread.
   {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing},
   {"endless_after_json",     flood("f\r\n[{\"name\":\"tj\"}]\r\n", "1\r\n \r\n"), Plain, nullptr, 0, kListing},
+  {"error_body_300mib",      hugeError(size_t{300} << 20),           Plain, nullptr, 1, kFirstMiB},
+  {"error_body_endless",     endlessError(),                         Plain, nullptr, 1, kFirstMiB},
 };
 // clang-format on
 
@@ -224,10 +261,17 @@ TEST_P(HostileController, OneClearEnd) {
     return;
   }
   EXPECT_EQ(r.out, "");
-  std::smatch line;
-  static const std::regex stamped(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ([^\n]*)\n)");
-  ASSERT_TRUE(std::regex_match(r.err, line, stamped)) << "not one error line:\n" << r.err;
-  EXPECT_TRUE(std::regex_search(line[1].str(), want)) << line[1] << "\nwants /" << row.want << "/";
+  // One line after its time stamp, of bounded length; the lines may be
+  // too long for std::regex to match them whole.
+  ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "not one error line:\n"
+                                                             << r.err.substr(0, 2000);
+  ASSERT_EQ(r.err.back(), '\n');
+  static const std::regex stamped(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
+  ASSERT_TRUE(std::regex_match(r.err.substr(0, 20), stamped)) << r.err.substr(0, 80);
+  const std::string line = r.err.substr(20, r.err.size() - 21);
+  EXPECT_LT(line.size(), size_t{3} << 20);
+  EXPECT_TRUE(std::regex_search(line, want))
+      << line.substr(0, 400) << "\nwants /" << row.want << "/";
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, HostileController, ::testing::ValuesIn(kRows),
