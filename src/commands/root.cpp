@@ -125,7 +125,13 @@ int Main(int argc, char** argv) {
   // cut short by a full disk must not pass for the whole answer.
   if (!err) err = platform::ConsoleWriteError();
   if (err) {
-    platform::StampedLog(err.Text());
+    // The framework's words over the command line as typed keep their
+    // lines (the commands meant); every other error may carry a peer's.
+    if (err.As<cli::CommandLineError>()) {
+      platform::StampedLog(err.Text());
+    } else {
+      platform::StampedLine(err.Text());
+    }
     return 1;
   }
   return 0;

@@ -56,6 +56,33 @@ const Row kRows[] = {
      R"(j","mode":"public"}])",
      "Name      Mode        Desc\nt" + kFFFD + "j       public      \n",
      ""},
+    // A title, a cleared screen and a forged line stay visible escapes on
+    // the one error line.
+    {"error_line_controls",
+     {"list"},
+     404,
+     R"({"error":"NotFound","desc":"\u001b]0;pwned\u0007\u001b[2J\r\n2017/01/01 forged\u007f"})",
+     "",
+     R"(Error NotFound: \x1b]0;pwned\x07\x1b[2J\r\n2017/01/01 forged\x7f)"},
+    // C1 controls in UTF-8, also in the readable message of the name.
+    {"error_line_c1_controls",
+     {"list"},
+     500,
+     R"({"error":"a\u009b31m\u0085b"})",
+     "",
+     R"(Error a\u009b31m\u0085b: a\u009b31m\u0085b)"},
+    // A clipboard write in a cell is shown, and aligned as shown.
+    {"table_cell_controls",
+     {"list"},
+     200,
+     R"([{"name":"\u001b]52;c;cHduZWQ=\u0007","mode":"pub\tlic"},{"name":"é","mode":"x\ny"}])",
+     "Name                        Mode      Desc\n"
+     "\\x1b]52;c;cHduZWQ=\\x07      pub       lic      \n"
+     "é                           x\\ny      \n",
+     ""},
+    // Messages are the application's output, sent on as they are.
+    {"log_message_controls", kLog, 200, records({"\\u001b[31mred\\u001b[0m\\r"}),
+     "\x1b[31mred\x1b[0m\r\n", ""},
     // An error body is decoded all the same, not shown raw as the name.
     {"error_body_bad_byte",
      {"list"},
