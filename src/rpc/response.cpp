@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/io.h"
+#include "http/read_up_to.h"
 #include "json/reader.h"
 #include "rpc/client.h"
 
@@ -63,28 +64,6 @@ Error ReadResult(const Target& result, http::Response& resp) {
 // not read, and the answer is then no JSON the tool decodes.
 constexpr size_t kErrorBodyLimit = 1 << 20;
 
-// Up to limit bytes of body, and whether more follows them; a read that
-// fails ends the text with its error.
-Result<std::string> ReadUpTo(http::Body& body, size_t limit, bool& more) {
-  std::string text;
-  char buf[16 << 10];
-  more = false;
-  for (;;) {
-    // One byte past the bound tells a body of exactly limit bytes from a
-    // longer one.
-    const size_t want = std::min(sizeof buf, limit + 1 - text.size());
-    Result<size_t> r = body.Read(buf, want);
-    text.append(buf, std::min(r.value, want));
-    if (text.size() > limit) {
-      text.resize(limit);
-      more = true;
-      return text;
-    }
-    if (r.err.Is(ErrEOF)) return text;
-    if (r.err) return r.err;
-  }
-}
-
 }  // namespace
 
 Error CallRet(const ContextPtr&, const Target& result, http::Response& resp) {
@@ -112,7 +91,7 @@ Error ResponseError(http::Response& resp) {
 
 std::pair<std::string, std::string> parseError(http::Body& body) {
   bool more = false;
-  Result<std::string> text = ReadUpTo(body, kErrorBodyLimit, more);
+  Result<std::string> text = http::ReadUpTo(body, kErrorBodyLimit, more);
   if (text.err) return {text.err.Text(), ""};
   // What follows is drained or dropped with the connection by the caller.
   if (more) return {std::move(*text), ""};
