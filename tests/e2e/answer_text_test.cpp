@@ -64,6 +64,13 @@ const Row kRows[] = {
      R"({"error":"NotFound","desc":"\u001b]0;pwned\u0007\u001b[2J\r\n2017/01/01 forged\u007f"})",
      "",
      R"(Error NotFound: \x1b]0;pwned\x07\x1b[2J\r\n2017/01/01 forged\x7f)"},
+    // A body that is not JSON is the name, shown as one line too.
+    {"error_body_not_json_controls",
+     {"list"},
+     502,
+     "<h1>\x1b[2J\r\nBad</h1>\n",
+     "",
+     R"(Error <h1>\x1b[2J\r\nBad</h1>\n: <h1>\x1b[2J\r\nBad</h1>\n)"},
     // C1 controls in UTF-8, also in the readable message of the name.
     {"error_line_c1_controls",
      {"list"},
