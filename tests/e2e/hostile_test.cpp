@@ -95,6 +95,15 @@ ScriptedAnswer hugeError(size_t size) {
   return a;
 }
 
+// A JSON error answer of status.
+ScriptedAnswer failing(int status, const std::string& body) {
+  return answer("HTTP/1.1 " + std::to_string(status) +
+                    " X\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                    "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body,
+                Close);
+}
+
 // The same in chunks that never end.
 ScriptedAnswer endlessError() {
   ScriptedAnswer a = answer(
@@ -142,6 +151,10 @@ const char kTooDeep[] = "depth|deep|nest";
 const char kLoop[] = "stopped after 10 redirects";
 const char kRefused[] = "redirect|downgrade|insecure";
 const char kListing[] = R"(^Name +Mode +Desc\s*\ntj\b)";
+const std::string kNotUtf8 = "[{\"name\":\"tj\xff\"}]";
+const std::string kForged =
+    R"({"error":"NotFound","desc":"\u001b]0;title\u0007\u001b[2J\r\n2017/01/01 00:00:00 ok"})";
+const char kShownEscaped[] = R"(^Error NotFound: \\x1b\]0;title\\x07\\x1b\[2J\\r\\n2017)";
 // Past its bound an error body is no JSON: its first MiB is the name.
 const char kFirstMiB[] = R"(^Error \{"error":"a{64})";
 
@@ -166,6 +179,9 @@ const Row kRows[] = {
   // One value is read; what follows it is drained unread.
   {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing},
   {"endless_after_json",     flood("f\r\n[{\"name\":\"tj\"}]\r\n", "1\r\n \r\n"), Plain, nullptr, 0, kListing},
+  // What the answer says is shown, never obeyed, and costs no more than it holds.
+  {"error_forges_lines",     failing(404, kForged),                  Plain, nullptr, 1, kShownEscaped},
+  {"listing_not_utf8",       exact(kNotUtf8),                        Plain, nullptr, 0, kListing},
   {"error_body_300mib",      hugeError(size_t{300} << 20),           Plain, nullptr, 1, kFirstMiB},
   {"error_body_endless",     endlessError(),                         Plain, nullptr, 1, kFirstMiB},
 };
