@@ -88,7 +88,7 @@ const Row kRows[] = {
      "é                           x\\ny      \n",
      ""},
     // Messages are the application's output, sent on as they are.
-    {"log_message_controls", kLog, 200, records({"\\u001b[31mred\\u001b[0m\\r"}),
+    {"log_message_controls", kLog, 200, records({R"(\u001b[31mred\u001b[0m\r)"}),
      "\x1b[31mred\x1b[0m\r\n", ""},
     // An error body is decoded all the same, not shown raw as the name.
     {"error_body_bad_byte",
@@ -127,8 +127,8 @@ TEST_P(AnswerText, ReachesTheTerminalAsItShould) {
   std::vector<std::string> args = {"--hosts_config", "hosts.json"};
   args.insert(args.end(), row.args.begin(), row.args.end());
   ProcessSpec spec = ToolRun(box, args);
-  spec.env.push_back("MORVACTL_ACCESS_KEY=AK");
-  spec.env.push_back("MORVACTL_SECRET_KEY=SK");
+  spec.env.emplace_back("MORVACTL_ACCESS_KEY=AK");
+  spec.env.emplace_back("MORVACTL_SECRET_KEY=SK");
   ProcessResult r = RunProcess(spec);
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.out, row.out);

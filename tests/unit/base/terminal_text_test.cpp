@@ -13,9 +13,9 @@ TEST(TerminalText, EscapesWhatATerminalWouldObeyAndNothingElse) {
   } cases[] = {
       {"plain\ttext, caf\xc3\xa9 \xe4\xb8\xad \\x1b",
        "plain\ttext, caf\xc3\xa9 \xe4\xb8\xad \\x1b"},
-      {"a\x1b]0;title\x07\x1b[2Jb\x7f", "a\\x1b]0;title\\x07\\x1b[2Jb\\x7f"},
-      {"one\r\ntwo\n", "one\\r\\ntwo\\n"},
-      {std::string("nul\0\x01\x1f", 6), "nul\\x00\\x01\\x1f"},
+      {"a\x1b]0;title\x07\x1b[2Jb\x7f", R"(a\x1b]0;title\x07\x1b[2Jb\x7f)"},
+      {"one\r\ntwo\n", R"(one\r\ntwo\n)"},
+      {std::string("nul\0\x01\x1f", 6), R"(nul\x00\x01\x1f)"},
       // C1 controls only as UTF-8 gives them; no-break space and bytes
       // that are not UTF-8 (a lone 0x9b, a lead byte at the end) stay.
       {"csi \xc2\x9b"
