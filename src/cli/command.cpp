@@ -115,8 +115,8 @@ Result<Command::Found> Command::find(const std::vector<std::string>& args) {
   }
   if (!found.cmd->parent_ && !found.cmd->children_.empty() && !words.empty()) {
     const std::string& typed = found.args[words[0]];
-    return NewError("unknown command " + Quote(typed) + " for " + Quote(CommandPath()) +
-                    SuggestionText(*found.cmd, typed));
+    return MakeError<CommandLineError>("unknown command " + Quote(typed) + " for " +
+                                       Quote(CommandPath()) + SuggestionText(*found.cmd, typed));
   }
   return found;
 }

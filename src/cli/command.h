@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -17,6 +18,17 @@
 namespace morva::cli {
 
 class Command;
+
+// A command the command line names that does not exist, with the
+// commands perhaps meant, one a line.
+class CommandLineError final : public ErrorValue {
+ public:
+  explicit CommandLineError(std::string text) : text_(std::move(text)) {}
+  std::string Error() const override { return text_; }
+
+ private:
+  std::string text_;
+};
 
 // Receives the command and its positional arguments.
 using RunFunc = std::function<Error(Command& cmd, const std::vector<std::string>& args)>;

@@ -198,7 +198,7 @@ void removeTaggedDockerImage(const ContextPtr& ctx, docker::Client& cli,
                              const std::string& imageFullName) {
   auto removed = cli.ImageRemove(ctx, imageFullName, {false, false});
   if (removed.ok()) return;
-  platform::StampedLog(
+  platform::StampedLine(
       "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
       imageFullName + " ` ");
 }

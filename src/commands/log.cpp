@@ -38,11 +38,13 @@ using RecordsLayout = Layout<std::vector<Record>>;
 
 constexpr size_t kChunkBytes = 1 << 16;
 
-const RecordsLayout simpleLayout{Each(self, Layout<Record>{&Record::Message, "\n"})};
+// Messages are the application's own output, shown as they are; the
+// other members' control characters are escaped, as in every table.
+const RecordsLayout simpleLayout{Each(self, Layout<Record>{Raw(&Record::Message), "\n"})};
 
 const RecordsLayout detailLayout{Each(
     self, Layout<Record>{"timestamp=", &Record::Timestamp, " type=", &Record::Type, " instance_id=",
-                         &Record::InstanceID, " message=", &Record::Message, "\n"})};
+                         &Record::InstanceID, " message=", Raw(&Record::Message), "\n"})};
 
 const RecordsLayout jsonLayout{Each(self, Layout<Record>{Json(self), "\n"})};
 

@@ -37,7 +37,7 @@ void restoreRegistryName(const ContextPtr& ctx, docker::Client& cli, const std::
       return;
     case RegistryNameRestore::giveBack:
       if (!cli.ImageTag(ctx, restore.previousID, name)) return;
-      platform::StampedLog(
+      platform::StampedLine(
           "The tagged docker image name restored failed. You could restore it by ` docker tag " +
           restore.previousID + " " + name + " ` ");
       return;

@@ -127,7 +127,13 @@ int Main(int argc, char** argv) {
   if (!err) err = platform::ConsoleWriteError();
   if (isInterrupted(err)) return kInterruptedStatus;
   if (err) {
-    platform::StampedLog(err.Text());
+    // The framework's words over the command line as typed keep their
+    // lines (the commands meant); every other error may carry a peer's.
+    if (err.As<cli::CommandLineError>()) {
+      platform::StampedLog(err.Text());
+    } else {
+      platform::StampedLine(err.Text());
+    }
     return 1;
   }
   return 0;

@@ -14,6 +14,14 @@ namespace {
 // The width from which a layer's line keeps the daemon's progress bar.
 constexpr size_t kBarColumns = 110;
 
+// A message is a line of JSON of a few hundred bytes: one that grows past
+// this without ending is not waited for.
+constexpr size_t kMessageLimit = 1 << 20;
+
+Error messageTooLarge() {
+  return NewError("a progress message of the Docker daemon is larger than 1 MiB");
+}
+
 std::string messageText(const JSONMessage& msg, std::string_view progress) {
   std::string text;
   if (!msg.ID.empty()) text += msg.ID + ": ";
@@ -152,10 +160,12 @@ Error DrawJSONMessages(http::Body& in, const WriteFunc& write, bool isTerminal, 
     pending.append(buf, got.value);
     size_t start = 0;
     for (size_t nl; (nl = pending.find('\n', std::max(start, scanned))) != std::string::npos;) {
+      if (nl - start > kMessageLimit) return messageTooLarge();
       if (handle(std::string_view(pending).substr(start, nl - start))) return failure;
       start = nl + 1;
     }
     pending.erase(0, start);
+    if (pending.size() > kMessageLimit) return messageTooLarge();
     scanned = pending.size();
     if (got.err.Is(ErrEOF)) break;
     if (got.err) return got.err;

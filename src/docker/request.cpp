@@ -1,6 +1,7 @@
 #include "docker/request.h"
 
 #include "base/io.h"
+#include "http/read_up_to.h"
 
 namespace morva::docker {
 namespace {
@@ -66,14 +67,10 @@ Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
 }
 
 Result<std::string> ReadAll(http::Body& body) {
-  std::string out;
-  char buf[16 * 1024];
-  for (;;) {
-    auto got = body.Read(buf, sizeof buf);
-    out.append(buf, got.value);
-    if (got.err.Is(ErrEOF)) return out;
-    if (got.err) return got.err;
-  }
+  bool more = false;
+  auto text = http::ReadUpTo(body, kAnswerLimit, more);
+  if (more) return NewError("the Docker daemon's answer is larger than 1 MiB");
+  return text;
 }
 
 }  // namespace morva::docker

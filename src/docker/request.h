@@ -19,7 +19,12 @@ Result<http::ResponsePtr> SendWithContext(const ContextPtr& ctx,
                                           const std::shared_ptr<http::Transport>& transport,
                                           const std::shared_ptr<http::Request>& req);
 
-// Reads body to its end.
+// More of an answer the client reads whole than this is not read: the
+// daemon's answers that are not streams are a few KiB.
+inline constexpr size_t kAnswerLimit = 1 << 20;
+
+// Reads body to its end, which must come within kAnswerLimit bytes: past
+// them the read stops with an error, and the rest is left.
 Result<std::string> ReadAll(http::Body& body);
 
 }  // namespace morva::docker

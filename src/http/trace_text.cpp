@@ -1,6 +1,6 @@
 #include "http/trace_text.h"
 
-#include <cstdio>
+#include "base/terminal_text.h"
 
 namespace morva::http {
 namespace {
@@ -11,12 +11,6 @@ char lower(char c) {
 
 bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-void appendEscape(std::string& out, const char* format, unsigned value) {
-  char code[8];
-  std::snprintf(code, sizeof code, format, value);
-  out += code;
 }
 
 // Where the string that opens at text[open] (a quote) ends: the index of
@@ -51,28 +45,7 @@ bool IsJsonType(std::string_view contentType) {
 }
 
 std::string EscapeTraceLine(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    // A lead byte 0xc2 is kept unless a C1 control follows it.
-    const bool c1 = c == 0xc2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-    if (c == '\t' || (c >= 0x20 && c != 0x7f && !c1)) {
-      out += static_cast<char>(c);
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c1) {
-      // U+0080 to U+009F: some terminals take these as controls too.
-      appendEscape(out, "\\u%04x", static_cast<unsigned char>(text[++i]));
-    } else {
-      appendEscape(out, "\\x%02x", c);
-    }
-  }
-  return out;
+  return EscapeControls(text);
 }
 
 std::string HideJsonMembers(std::string_view json, const MemberRule& hides) {

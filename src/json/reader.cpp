@@ -92,8 +92,6 @@ Error TokenError(Fault fault, const char* begin, const char* at, const Context& 
       return InvalidCharacter(at, ctx, "in string literal");
     case Fault::kEscape:
       return InvalidCharacter(at, ctx, "in string escape code");
-    case Fault::kUtf8:
-      return SyntaxError("invalid UTF-8 in string");
     case Fault::kNumber:
       return SyntaxError("invalid number literal " + std::string(begin, at));
     case Fault::kLiteral:
@@ -128,15 +126,18 @@ MORVA_ALWAYS_INLINE const char* NextToken(Context& ctx, const char* p) {
 // text arrives.
 scan::StringEnd StringArriving(Context& ctx, const char*& quote, scan::StringEnd s) {
   bool escaped = s.escaped;
+  bool invalid = s.invalid;
   while (s.fault == Fault::kEnd) {
     const auto scanned = static_cast<size_t>(s.next - quote);
     const bool more = ctx.More(quote);
     // Scanned again also without more text: the token may have moved.
     s = scan::ScanString(quote + scanned, ctx.end);
     escaped = escaped || s.escaped;
+    invalid = invalid || s.invalid;
     if (!more) break;
   }
   s.escaped = escaped;
+  s.invalid = invalid;
   return s;
 }
 
@@ -183,7 +184,8 @@ struct ValueAccess {
       const scan::StringEnd s = StringAt(ctx, v.begin_);
       if (s.fault != Fault::kNone) return TokenError(s.fault, v.begin_, s.next, ctx);
       v.kind_ = Kind::kString;
-      v.escaped_ = s.escaped;
+      v.escaped_ = s.escaped || s.invalid;
+      v.invalid_ = s.invalid;
       v.end_ = s.next;
     } else if (*p == '{' || *p == '[') {
       v.kind_ = *p == '{' ? Kind::kObject : Kind::kArray;
@@ -278,8 +280,8 @@ struct ValueAccess {
       const scan::StringEnd k = StringAt(ctx, p);
       if (k.fault != Fault::kNone) return TokenError(k.fault, p, k.next, ctx);
       std::string_view key(p + 1, static_cast<size_t>(k.next - p - 2));
-      if (k.escaped) {
-        if (!Unescape(key, unescaped)) return SyntaxError("invalid escape in string");
+      if (k.escaped || k.invalid) {
+        if (!Unescape(key, k.invalid, unescaped)) return SyntaxError("invalid escape in string");
         key = unescaped;
       } else if (ctx.arriving != nullptr && ctx.store == nullptr) {
         // The piece the key is in may be let go before its value is read.
@@ -378,7 +380,7 @@ Error Value::ReadString(std::string& out) {
     out.assign(inside);
     return {};
   }
-  if (!Unescape(inside, out)) return SyntaxError("invalid escape in string");
+  if (!Unescape(inside, invalid_, out)) return SyntaxError("invalid escape in string");
   return {};
 }
 

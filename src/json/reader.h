@@ -116,8 +116,11 @@ class Value {
   // text, by which it is known whether it has been read.
   size_t opened_ = 0;
   Kind kind_ = Kind::kNull;
-  bool escaped_ = false;  // a string holding backslash escapes
-  bool views_ = false;    // strings may be read as views (a store is kept)
+  // A string whose text differs from its inside: it holds backslash
+  // escapes, or bytes that are not UTF-8 (invalid_), read as U+FFFD.
+  bool escaped_ = false;
+  bool invalid_ = false;
+  bool views_ = false;  // strings may be read as views (a store is kept)
 };
 
 // More text for a document that is read while it arrives: writes up to

@@ -105,21 +105,28 @@ bool ValidNumber(const char* p, const char* end) {
 
 StringEnd ScanString(const char* p, const char* end) {
   bool escaped = false;
+  bool invalid = false;
   for (;;) {
     p = FindSpecial(p, end);
-    if (p == end) return {p, Fault::kEnd, escaped};
+    if (p == end) return {p, Fault::kEnd, escaped, invalid};
     const auto c = static_cast<unsigned char>(*p);
-    if (c == '"') return {p + 1, Fault::kNone, escaped};
+    if (c == '"') return {p + 1, Fault::kNone, escaped, invalid};
     if (c == '\\') {
       escaped = true;
-      if (Fault fault = Escape(p, end); fault != Fault::kNone) return {p, fault, escaped};
+      if (Fault fault = Escape(p, end); fault != Fault::kNone) return {p, fault, escaped, invalid};
       continue;
     }
-    if (c < 0x20) return {p, Fault::kControl, escaped};
-    const size_t lead = Utf8LeadLength(c);
-    if (lead != 0 && static_cast<size_t>(end - p) < lead) return {p, Fault::kEnd, escaped};
-    const size_t len = Utf8Length(p, end);
-    if (len == 0) return {p, Fault::kUtf8, escaped};
+    if (c < 0x20) return {p, Fault::kControl, escaped, invalid};
+    // A byte that begins no character is taken as it stands, to be read
+    // as U+FFFD; one that may begin a character the text cuts is looked
+    // at again once more has arrived.
+    const size_t len = Utf8Sequence(p, end);
+    if (len == kUtf8Cut) return {p, Fault::kEnd, escaped, invalid};
+    if (len == 0) {
+      invalid = true;
+      ++p;
+      continue;
+    }
     p += len;
   }
 }

@@ -22,7 +22,6 @@ enum class Fault : unsigned char {
   kEnd,      // the text ended inside the token
   kControl,  // a raw control byte inside a string
   kEscape,   // an unknown escape or bad hex digits after \u
-  kUtf8,     // a byte sequence that is not UTF-8
   kNumber,   // a number outside the JSON grammar
   kLiteral,  // true, false or null misspelt
 };
@@ -43,6 +42,7 @@ struct StringEnd {
   const char* next;
   Fault fault;
   bool escaped;  // the inside holds backslash escapes
+  bool invalid;  // the inside holds bytes that are not UTF-8
 };
 
 // Reads the string whose inside starts at p (just past its opening quote,
@@ -65,7 +65,7 @@ MORVA_ALWAYS_INLINE StringEnd String(const char* p, const char* end) {
     const int quotes = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote));
     const int first = mask & -mask;
     if ((quotes & first) != 0) {  // the first special byte is the closing quote
-      return {p + std::countr_zero(static_cast<unsigned>(mask)) + 1, Fault::kNone, false};
+      return {p + std::countr_zero(static_cast<unsigned>(mask)) + 1, Fault::kNone, false, false};
     }
     if (mask == 0) return ScanString(p + 16, end);  // these sixteen are plain
   }

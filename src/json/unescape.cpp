@@ -1,6 +1,7 @@
 #include "json/unescape.h"
 
 #include "base/unicode.h"
+#include "json/utf8.h"
 
 namespace morva::json {
 namespace {
@@ -85,6 +86,14 @@ bool Unescape(std::string_view text, std::string& out) {
     }
     ++i;
   }
+  return true;
+}
+
+// Escapes only ever yield whole characters, so the bytes that begin none
+// are the same before and after they are resolved.
+bool Unescape(std::string_view text, bool invalid, std::string& out) {
+  if (!Unescape(text, out)) return false;
+  if (invalid) MendUtf8(out);
   return true;
 }
 

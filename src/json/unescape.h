@@ -10,4 +10,9 @@ namespace morva::json {
 // UTF-16 surrogates become U+FFFD. False for an invalid escape.
 bool Unescape(std::string_view text, std::string& out);
 
+// The same for the inside of a string that holds bytes that are not UTF-8
+// when invalid: each byte that begins no whole character is read as
+// U+FFFD, as Go's decoder reads it.
+bool Unescape(std::string_view text, bool invalid, std::string& out);
+
 }  // namespace morva::json

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/terminal_text.h"
 #include "platform/console.h"
 
 namespace morva::platform {
@@ -13,6 +14,11 @@ void StampedLog(std::string_view text) {
   if (line.back() != '\n') line += '\n';
   // A failed write is reported once, at exit (ConsoleWriteError).
   IgnoreError(WriteStderr(line));
+}
+
+void StampedLine(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  StampedLog(EscapeControls(text) + '\n');
 }
 
 void StampedFatal(std::string_view text, int status) {

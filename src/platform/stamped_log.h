@@ -11,6 +11,11 @@ namespace morva::platform {
 // Writes the time stamp, text and a newline (unless text ends in one).
 void StampedLog(std::string_view text);
 
+// StampedLog of text as one line that a terminal shows as it is, for text
+// that holds a peer's words: its control characters but the tab escaped
+// (EscapeControls); a newline that ends text ends the line.
+void StampedLine(std::string_view text);
+
 // StampedLog, then ends the process with the given status.
 [[noreturn]] void StampedFatal(std::string_view text, int status = 1);
 

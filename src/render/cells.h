@@ -122,6 +122,12 @@ struct DefaultForm {
     out.writeValue(v);
   }
 };
+struct RawForm {
+  template <class V>
+  static void write(const V& v, Producer& out) {
+    out.writeRaw(v);
+  }
+};
 struct DateTimeForm {
   static void write(const Time& t, Producer& out) { out.write(t.FormatDateTime()); }
 };
@@ -155,6 +161,12 @@ auto toCell(X x) {
 
 template <class Src>
 FormCell<Src, DateTimeForm> DateTime(Src src) {
+  return {{}, std::move(src)};
+}
+// A value written as it is, control characters and all: the output of
+// its own that a command shows (messages of an application).
+template <class Src>
+FormCell<Src, RawForm> Raw(Src src) {
   return {{}, std::move(src)};
 }
 template <class Src>

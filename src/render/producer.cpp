@@ -1,5 +1,7 @@
 #include "render/producer.h"
 
+#include "base/terminal_text.h"
+
 namespace morva::render {
 
 void Producer::finish() {
@@ -7,6 +9,14 @@ void Producer::finish() {
   if (writer_.lastByte() != '\n') {
     writer_.Write("\n");
     writer_.Flush();
+  }
+}
+
+void Producer::writeShown(std::string_view text) {
+  if (HasControls(text)) {
+    write(EscapeControls(text));
+  } else {
+    write(text);
   }
 }
 

@@ -18,15 +18,18 @@ class Producer {
   explicit Producer(ColumnWriter& writer) : writer_(writer) {}
 
   void write(std::string_view text) { writer_.Write(text); }
+  // A value's text with its control characters escaped (EscapeControls),
+  // since it comes from a peer: a cell never moves the cursor, clears the
+  // screen or ends its row. Its escaped width is what aligns it.
   template <class V>
   void writeValue(const V& value) {
-    if constexpr (detail::textLike<V>) {
-      write(std::string_view(value));
-    } else {
-      scratch_.clear();
-      appendValue(scratch_, value);
-      write(scratch_);
-    }
+    writeShown(valueText(value));
+  }
+  // The same as it is, for the text that is output of its own (messages of
+  // an application).
+  template <class V>
+  void writeRaw(const V& value) {
+    write(valueText(value));
   }
   // The writer of the layout's JSON cells, kept for the storage of its text.
   ::morva::json::Writer& jsonWriter() { return json_; }
@@ -49,6 +52,18 @@ class Producer {
   }
 
  private:
+  template <class V>
+  std::string_view valueText(const V& value) {
+    if constexpr (detail::textLike<V>) {
+      return std::string_view(value);
+    } else {
+      scratch_.clear();
+      appendValue(scratch_, value);
+      return scratch_;
+    }
+  }
+  void writeShown(std::string_view text);
+
   struct Binding {
     std::string_view name;
     const void* item;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/io.h"
+#include "http/read_up_to.h"
 #include "json/reader.h"
 #include "rpc/client.h"
 
@@ -59,17 +60,9 @@ Error ReadResult(const Target& result, http::Response& resp) {
   return ResponseError(resp);
 }
 
-// The rest of body; its room grows with what arrives.
-Result<std::string> ReadAll(http::Body& body) {
-  std::string text;
-  char buf[16 << 10];
-  for (;;) {
-    Result<size_t> r = body.Read(buf, sizeof buf);
-    text.append(buf, std::min(r.value, sizeof buf));
-    if (r.err.Is(ErrEOF)) return text;
-    if (r.err) return r.err;
-  }
-}
+// An error answer is a name and a line or two: more of it than this is
+// not read, and the answer is then no JSON the tool decodes.
+constexpr size_t kErrorBodyLimit = 1 << 20;
 
 }  // namespace
 
@@ -97,8 +90,11 @@ Error ResponseError(http::Response& resp) {
 }
 
 std::pair<std::string, std::string> parseError(http::Body& body) {
-  Result<std::string> text = ReadAll(body);
+  bool more = false;
+  Result<std::string> text = http::ReadUpTo(body, kErrorBodyLimit, more);
   if (text.err) return {text.err.Text(), ""};
+  // What follows is drained or dropped with the connection by the caller.
+  if (more) return {std::move(*text), ""};
   // The last "error" and "desc" members count, as in a decoded map; a text
   // that is not a JSON object counts as a map without members.
   std::optional<std::string> name, desc;

@@ -5,6 +5,7 @@
 // token hidden from the trace, whatever name it comes under.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -18,7 +19,13 @@ namespace {
 
 const char kBinary[] = MORVA_E2E_BINARY;
 constexpr int kTimeBoundSeconds = 15;
+// Rows send far more than this (300 MiB and more); the sanitizers need
+// room of their own on top.
+#if defined(__SANITIZE_ADDRESS__)
 constexpr long kMemoryBoundKiB = 200 * 1024;
+#else
+constexpr long kMemoryBoundKiB = 128 * 1024;
+#endif
 
 enum Scheme { Plain, Tls };
 using enum After;
@@ -75,6 +82,41 @@ ScriptedAnswer flood(const std::string& first, const std::string& repeated) {
   return a;
 }
 
+// An error answer whose JSON body opens a name that size bytes of 'a'
+// fill, sent as fast as the tool reads: far more than it may hold.
+ScriptedAnswer hugeError(size_t size) {
+  const std::string open = R"({"error":")", close = R"("})";
+  ScriptedAnswer a = answer(
+      "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nConnection: close\r\n"
+      "Content-Length: " +
+          std::to_string(open.size() + size + close.size()) + "\r\n\r\n" + open,
+      Close);
+  a.fill = "a";
+  a.fillSize = size;
+  a.tail = close;
+  return a;
+}
+
+// A JSON error answer of status.
+ScriptedAnswer failing(int status, const std::string& body) {
+  return answer("HTTP/1.1 " + std::to_string(status) +
+                    " X\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                    "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n" + body,
+                Close);
+}
+
+// The same in chunks that never end.
+ScriptedAnswer endlessError() {
+  ScriptedAnswer a = answer(
+      "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\n"
+      "Connection: close\r\nTransfer-Encoding: chunked\r\n\r\nA\r\n{\"error\":\"\r\n",
+      Close);
+  a.fill = "10\r\n" + std::string(16, 'a') + "\r\n";
+  a.fillSize = a.fill.size() << 40;
+  return a;
+}
+
 ScriptedAnswer redirect(const std::string& location, const std::string& status = "302 Found") {
   return answer("HTTP/1.1 " + status + "\r\nLocation: " + location +
                     "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
@@ -112,6 +154,12 @@ const char kLoop[] = "stopped after 10 redirects";
 const char kRefused[] = "redirect|downgrade|insecure";
 const char kOtherOrigin[] = R"(refusing the redirect to another origin, http://127\.0\.0\.1:\d+\b)";
 const char kListing[] = R"(^Name +Mode +Desc\s*\ntj\b)";
+const std::string kNotUtf8 = "[{\"name\":\"tj\xff\"}]";
+const std::string kForged =
+    R"({"error":"NotFound","desc":"\u001b]0;title\u0007\u001b[2J\r\n2017/01/01 00:00:00 ok"})";
+const char kShownEscaped[] = R"(^Error NotFound: \\x1b\]0;title\\x07\\x1b\[2J\\r\\n2017)";
+// Past its bound an error body is no JSON: its first MiB is the name.
+const char kFirstMiB[] = R"(^Error \{"error":"a{64})";
 
 // clang-format off
 const Row kRows[] = {
@@ -135,6 +183,11 @@ const Row kRows[] = {
   // One value is read; what follows it is drained unread.
   {"garbage_after_json",     exact(R"([{"name":"tj"}] xx)"),         Plain, nullptr, 0, kListing},
   {"endless_after_json",     flood("f\r\n[{\"name\":\"tj\"}]\r\n", "1\r\n \r\n"), Plain, nullptr, 0, kListing},
+  // What the answer says is shown, never obeyed, and costs no more than it holds.
+  {"error_forges_lines",     failing(404, kForged),                  Plain, nullptr, 1, kShownEscaped},
+  {"listing_not_utf8",       exact(kNotUtf8),                        Plain, nullptr, 0, kListing},
+  {"error_body_300mib",      hugeError(size_t{300} << 20),           Plain, nullptr, 1, kFirstMiB},
+  {"error_body_endless",     endlessError(),                         Plain, nullptr, 1, kFirstMiB},
 };
 // clang-format on
 
@@ -231,10 +284,17 @@ TEST_P(HostileController, OneClearEnd) {
     return;
   }
   EXPECT_EQ(r.out, "");
-  std::smatch line;
-  static const std::regex stamped(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d ([^\n]*)\n)");
-  ASSERT_TRUE(std::regex_match(r.err, line, stamped)) << "not one error line:\n" << r.err;
-  EXPECT_TRUE(std::regex_search(line[1].str(), want)) << line[1] << "\nwants /" << row.want << "/";
+  // One line after its time stamp, of bounded length; the lines may be
+  // too long for std::regex to match them whole.
+  ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "not one error line:\n"
+                                                             << r.err.substr(0, 2000);
+  ASSERT_EQ(r.err.back(), '\n');
+  static const std::regex stamped(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d )");
+  ASSERT_TRUE(std::regex_match(r.err.substr(0, 20), stamped)) << r.err.substr(0, 80);
+  const std::string line = r.err.substr(20, r.err.size() - 21);
+  EXPECT_LT(line.size(), size_t{3} << 20);
+  EXPECT_TRUE(std::regex_search(line, want))
+      << line.substr(0, 400) << "\nwants /" << row.want << "/";
 }
 
 INSTANTIATE_TEST_SUITE_P(hostile, HostileController, ::testing::ValuesIn(kRows),

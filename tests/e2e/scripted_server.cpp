@@ -74,6 +74,18 @@ void awaitPeer(ServerConnection& conn, int wakeFd, int waitMs) {
   }
 }
 
+bool writeFill(ServerConnection& conn, const ScriptedAnswer& a) {
+  if (a.fill.empty()) return true;
+  std::string block;
+  while (block.size() < (1 << 20)) block += a.fill;
+  for (size_t left = a.fillSize; left > 0;) {
+    const size_t n = std::min(left, block.size());
+    if (!conn.Write(std::string_view(block).substr(0, n))) return false;
+    left -= n;
+  }
+  return conn.Write(a.tail);
+}
+
 void drip(ServerConnection& conn, int wakeFd, const ScriptedAnswer& a) {
   char buf[4096];
   int every = static_cast<int>(a.dripEvery.count());
@@ -179,7 +191,7 @@ void ScriptedServer::serveOne(int fd) {
     requests_.push_back(std::move(request));
   }
   ScriptedAnswer a = script_(requestLine);
-  if (!conn->Write(a.bytes)) return;
+  if (!conn->Write(a.bytes) || !writeFill(*conn, a)) return;
   pollfd wake = {wakeFds_[0], POLLIN, 0};
   if (a.hold.count() > 0 && poll(&wake, 1, static_cast<int>(a.hold.count())) != 0) return;
   switch (a.after) {

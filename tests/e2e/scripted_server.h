@@ -37,6 +37,11 @@ enum class After {
 
 struct ScriptedAnswer {
   std::string bytes;  // written right after the request has been read
+  // Then fillSize bytes of fill over and over, in large writes, and tail:
+  // a body far larger than anything the server holds.
+  std::string fill;
+  size_t fillSize = 0;
+  std::string tail;
   // Waited after the bytes, to give a client time to act on what they
   // claim before the connection ends.
   std::chrono::milliseconds hold{0};

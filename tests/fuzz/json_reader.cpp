@@ -17,6 +17,16 @@
 namespace morva::fuzz {
 namespace {
 
+bool isUtf8(std::string_view text) {
+  for (const char* p = text.data(); p != text.data() + text.size();) {
+    const size_t n =
+        static_cast<unsigned char>(*p) < 0x80 ? 1 : json::Utf8Length(p, text.data() + text.size());
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
+}
+
 // Takes every value of the document into a text of its own form. Which
 // containers are left unread (the reader then checks and passes over
 // them) is chosen by skip, so that both ways are taken.
@@ -58,6 +68,7 @@ class Walker {
         if (Skips()) return {};
         out_ += '{';
         if (Error err = v.ForEachMember([&](std::string_view key, json::Value& m) {
+              Expect(isUtf8(key), "a key reads as UTF-8", key);
               Quote(key);
               return Walk(m);
             })) {
@@ -76,6 +87,7 @@ class Walker {
     std::string text;
     // A string the reader let pass holds only escapes it can resolve.
     Expect(!v.ReadString(text), "a string that scanned reads");
+    Expect(isUtf8(text), "a string reads as UTF-8", text);
     std::string_view view;
     if (Error err = v.ReadText(view)) {
       Expect(err.Text().find("kept") != std::string::npos, "a text view fails only without a store",
@@ -164,17 +176,10 @@ void ExpectRoundTrip(std::string_view text) {
   Expect(json::Marshal(again) == written, "writing is stable", written);
 }
 
-bool isUtf8(std::string_view text) {
-  for (const char* p = text.data(); p != text.data() + text.size();) {
-    const size_t n = json::Utf8Length(p, text.data() + text.size());
-    if (n == 0) return false;
-    p += n;
-  }
-  return true;
-}
-
 // Any bytes written as a JSON string read back as themselves where they
 // are UTF-8, and are written without the characters kept out of the text.
+// The writer replaces the bytes that are not UTF-8 as the reader mends
+// them in a string it reads.
 void ExpectQuotedReadsBack(std::string_view bytes) {
   json::Writer w;
   w.String(bytes);
@@ -192,7 +197,19 @@ void ExpectQuotedReadsBack(std::string_view bytes) {
   std::string back;
   Error err = json::Unmarshal(written, back);
   Expect(!err, "a written string reads", written + "\n" + Describe(err));
-  if (isUtf8(bytes)) Expect(back == bytes, "a written string reads as itself", written);
+  std::string mended(bytes);
+  json::MendUtf8(mended);
+  Expect(back == mended, "a written string reads as itself, mended", written);
+  // The same bytes between quotes, where they need no escape, read as the
+  // writer's text of them does.
+  const bool plain = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  std::string raw;
+  if (plain) {
+    Expect(!json::Unmarshal("\"" + std::string(bytes) + "\"", raw), "bytes between quotes read");
+    Expect(raw == back, "bytes between quotes read as their written text", raw);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -241,6 +242,75 @@ TEST_F(ScriptedDaemon, AFailedRemovalOnlyWarns) {
                                   "The tagged docker image deleted failed\\. You could delete the "
                                   "image by ` docker rmi " +
                                   full + " ` \n"));
+}
+
+// Writes head, then unit over and over in large writes until size bytes
+// have gone or the client hangs up.
+void Flood(FakeDaemon::Conn& c, const std::string& head, const std::string& unit, size_t size) {
+  std::string block;
+  while (block.size() < (1 << 20)) block += unit;
+  if (!c.Write(head)) return;
+  for (size_t sent = 0; sent < size; sent += block.size()) {
+    if (!c.Write(block)) return;
+  }
+}
+
+// Every answer the tool reads whole and every progress message is read up
+// to 1 MiB: a daemon sending 200 MiB of one ends the command at once with
+// one error line, in little memory. A daemon's words never steer the
+// terminal either.
+TEST_F(ScriptedDaemon, ReadsEachAnswerAndProgressMessageUpToABound) {
+  const std::string full = FullName(kRegistry, "app:v1");
+  const std::string push = "/v1.20/images/" + full.substr(0, full.rfind(':')) + "/push";
+  constexpr size_t huge = size_t{200} << 20;
+  auto stated = [](const std::string& open) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(open.size() + huge) + "\r\n\r\n" + open;
+  };
+  auto flooding = [&](const std::string& method, const std::string& path, const std::string& head,
+                      const std::string& unit) {
+    daemon_->Route(method, path, [head, unit](const FakeDaemon::Request&, FakeDaemon::Conn& c) {
+      Flood(c, head, unit, huge);
+    });
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> script;
+    const char* line;  // after the time stamp
+  } rows[] = {
+      {"version", [&] { flooding("GET", "/v1.20/version", stated(R"({"Version":")"), "1"); },
+       "the Docker daemon's answer is larger than 1 MiB"},
+      {"image list",
+       [&] {
+         ScriptTransfer(push, "", true);
+         flooding("GET", "/v1.20/images/json", stated(R"([{"Id":")"), "a");
+       },
+       "the Docker daemon's answer is larger than 1 MiB"},
+      {"progress without a newline",
+       [&] {
+         ScriptTransfer(push, "", true);
+         flooding("POST", push, std::string(FakeDaemon::kStreamHead),
+                  FakeDaemon::Chunk(R"({"status":"Pushing)" + std::string(4000, 'g')));
+       },
+       "Image push error: a progress message of the Docker daemon is larger than 1 MiB"},
+      {"controls in a daemon's error",
+       [&] {
+         Answer("GET", "/v1.20/version", 500,
+                R"({"message":"bad\u001b[2J\r\n2017/01/01 00:00:00 forged"})");
+       },
+       R"(Error response from daemon: bad\x1b[2J\r\n2017/01/01 00:00:00 forged)"},
+  };
+  for (const Row& row : rows) {
+    row.script();
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = Run({"push", "app:v1"}, host(), std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << row.name;
+    EXPECT_EQ(r.status, 1) << row.name;
+    EXPECT_EQ(r.err.substr(std::min(r.err.size(), size_t{20})), std::string(row.line) + "\n")
+        << row.name << ": " << r.err.substr(0, 400);
+    EXPECT_THAT(r.err.substr(0, 20), MatchesRegex(kStampPattern)) << row.name;
+    EXPECT_LT(r.peakKiB, 128 * 1024) << row.name << ": KiB resident at the peak";
+  }
 }
 
 // Progress lines of about 90 columns, the way the daemon writes them for

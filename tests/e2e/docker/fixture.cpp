@@ -65,6 +65,7 @@ RunResult ImageCommandTest::Run(const std::vector<std::string>& args, const std:
   result.status = run.Wait(timeout);
   result.out = run.out();
   result.err = run.err();
+  result.peakKiB = run.peakKiB();
   return result;
 }
 

@@ -27,6 +27,7 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  long peakKiB = 0;  // the largest resident set the run reached
 };
 
 class ImageCommandTest : public ::testing::Test {

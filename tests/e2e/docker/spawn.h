@@ -32,6 +32,8 @@ class Spawned {
 
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
+  // The largest resident set the program reached, once Wait saw it end.
+  long peakKiB() const { return peakKiB_; }
 
  private:
   // Reads what is available within the wait; false once both streams ended.
@@ -42,6 +44,7 @@ class Spawned {
   int errFd_ = -1;
   std::string out_;
   std::string err_;
+  long peakKiB_ = 0;
 };
 
 }  // namespace morva::e2e

@@ -202,14 +202,21 @@ TEST(Progress, ReportsBrokenStreams) {
   EXPECT_EQ(empty.output, "");
 }
 
-TEST(Progress, DrawsVeryLongMessagesWhole) {
-  std::string status(3 << 20, 'x');
-  Rendered run = render(R"({"status":")" + status +
-                            R"(","id":"aa"})"
-                            "\n",
-                        4096);
-  ASSERT_FALSE(run.err) << run.err.Text();
-  EXPECT_EQ(run.output, "aa: " + status + "\n");
+// Up to 1 MiB a message is drawn whole; a longer one, with its newline or
+// still without one, ends the stream.
+TEST(Progress, DrawsLongMessagesWholeUpToTheirBound) {
+  const std::string open = R"({"status":")", close = R"(","id":"aa"})";
+  std::string status((1 << 20) - open.size() - close.size(), 'x');
+  for (size_t chunk : {4096, 1 << 20}) {
+    Rendered run = render(open + status + close + "\n", chunk);
+    ASSERT_FALSE(run.err) << run.err.Text();
+    EXPECT_EQ(run.output, "aa: " + status + "\n");
+    for (const std::string& longer : {open + status + "x" + close + "\n", open + status + status}) {
+      Rendered cut = render(longer, chunk);
+      EXPECT_EQ(cut.err.Text(), "a progress message of the Docker daemon is larger than 1 MiB");
+      EXPECT_EQ(cut.output, "");
+    }
+  }
 }
 
 TEST(Progress, HandsAuxiliaryMessagesToTheirHandler) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/io.h"
+#include "json/utf8.h"
 #include "unit/json/arrival.h"
 
 #if defined(MORVA_HAVE_NLOHMANN_JSON)
@@ -67,10 +68,7 @@ const Case kMalformed[] = {
     {"[\"tab\there\"]", "json: invalid character '\\x09' in string literal"},
     {R"(["\x"])", "json: invalid character 'x' in string escape code"},
     {R"(["\u12G4"])", "json: invalid character 'G' in string escape code"},
-    {"[\"\xff\"]", "json: invalid UTF-8 in string"},
-    {"[\"\xc3\"]", "json: invalid UTF-8 in string"},
-    {"[\"\xe0\x80\xaf\"]", "json: invalid UTF-8 in string"},  // overlong
-    {"[\"\xed\xa0\x80\"]", "json: invalid UTF-8 in string"},  // a surrogate
+    {"[\"\xff\xc3", "unexpected end of JSON input"},
     {"\xef\xbb\xbf{}", "json: invalid character '\\xef' looking for beginning of value"},
     // Members nobody reads are checked all the same.
     {R"({"skipped":[1,{"x":[}]})", "json: invalid character '}' looking for beginning of value"},
@@ -267,6 +265,52 @@ TEST(Reader, ViewsOfAnArrivingTextOutliveTheGrowthOfItsPieces) {
   }
 }
 
+// Bytes that begin no whole character are read one U+FFFD each, as Go's
+// decoder reads them, wherever the string is and however it is read.
+TEST(Reader, ReadsBytesThatAreNotUtf8AsReplacementCharacters) {
+  const std::string r = "\xef\xbf\xbd";  // U+FFFD
+  const struct {
+    std::string inside, read;
+  } rows[] = {
+      {"a\xff"
+       "b",
+       "a" + r + "b"},
+      {"\xc3", r},                                   // cut by the closing quote
+      {"\xe2\x82x", r + r + "x"},                    // cut by a character
+      {"\xf0\x9f\x98", r + r + r},                   // three of four bytes
+      {"\xe0\x80\xaf", r + r + r},                   // overlong
+      {"\xed\xa0\x80", r + r + r},                   // a surrogate
+      {"\xf4\x90\x80\x80", r + r + r + r},           // above U+10FFFF
+      {"\xe2\x82\xac\x80", "\xe2\x82\xac" + r},      // a stray continuation byte
+      {"\xc3\\n\\u00e9\xa9", r + "\n\xc3\xa9" + r},  // beside escapes
+      {r + "\xc3\xa9", r + "\xc3\xa9"},              // whole characters stay
+  };
+  for (const auto& row : rows) {
+    const std::string text = "{\"k" + row.inside + "\":[\"" + row.inside + "\"]}";
+    std::string key, copy;
+    std::string_view view;
+    auto read = [&](Value& root) {
+      return root.ForEachMember([&](std::string_view k, Value& list) {
+        key = k;
+        return list.ForEachElement([&](Value& e) -> Error {
+          if (Error err = e.ReadString(copy)) return err;
+          return e.ReadText(view);
+        });
+      });
+    };
+    for (size_t chunk : {1, 2, 1000}) {
+      auto document = std::make_shared<Document>(Document::Growth{chunk, chunk});
+      document->Reserve(chunk);
+      TextStore store(document);
+      Arrival arrival(text, chunk);
+      ASSERT_FALSE(ReadArriving(*document, &store, arrival, read, AfterValue::kEnd)) << text;
+      EXPECT_EQ(key, "k" + row.read) << text;
+      EXPECT_EQ(copy, row.read) << text;
+      EXPECT_EQ(view, row.read) << text;
+    }
+  }
+}
+
 #if defined(MORVA_HAVE_NLOHMANN_JSON)
 // Whether the other parser finds text well-formed; nothing for a text
 // holding a number too large for a double, which it refuses to hold
@@ -282,9 +326,10 @@ std::optional<bool> TheyAccept(const std::string& text) {
 }
 
 // Damaged variants of a text using every construct, each accepted or
-// refused as an independent parser does. (Lone surrogates in \u escapes,
-// which that parser refuses and ours reads as U+FFFD, cannot arise from
-// these edits.)
+// refused as an independent parser does. That parser refuses bytes that
+// are not UTF-8, which ours reads as U+FFFD: it is given the text with
+// them so replaced. (Lone surrogates in \u escapes, which it refuses and
+// ours reads as U+FFFD, cannot arise from these edits.)
 TEST(Reader, AgreesWithAnIndependentParserOnDamagedTexts) {
   const std::string seed =
       R"({"records":[{"instance_id":"i-1","message":"GET /a?b=1 \"q\"\t\u00e9 )"
@@ -313,7 +358,9 @@ TEST(Reader, AgreesWithAnIndependentParserOnDamagedTexts) {
       }
       if (text.empty()) text = "[";
     }
-    const std::optional<bool> theirs = TheyAccept(text);
+    std::string mended = text;
+    MendUtf8(mended);
+    const std::optional<bool> theirs = TheyAccept(mended);
     if (!theirs) continue;
     const bool ours = !Check(text);
     ASSERT_EQ(ours, *theirs) << text;

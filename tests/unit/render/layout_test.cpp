@@ -87,6 +87,25 @@ TEST(Layout, NonAsciiCellsArePaddedByCharacters) {
             pad("Region", 12) + "Expect\n" + "华东一区" + std::string(8, ' ') + "1\n");
 }
 
+// A value's control characters are shown, never obeyed, and its cell is
+// as wide as what is shown; a raw cell passes them on.
+TEST(Layout, ControlCharactersOfValuesAreEscapedAndAlignedAsShown) {
+  const Layout<std::vector<Runtime>> layout{
+      Row("Region", "Expect"),
+      Each(self, Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect)})};
+  EXPECT_EQ(renderIdent(layout, {{"\x1b]52;c;eA==\x07", 1}, {"a\r\nb\xc2\x9b", 2}}),
+            pad("Region", 24) + "Expect\n" + pad("\\x1b]52;c;eA==\\x07", 24) + "1\n" +
+                pad("a\\r\\nb\\u009b", 24) + "2\n");
+  const Layout<Release> items{
+      Row("Image:", &Release::Image),
+      Row("Paths:", &Release::LogFilePaths),
+      Row("Raw:", Raw(&Release::Verstr)),
+  };
+  Release r{"\x1b[31mred\n", "a\x1b", std::nullopt, std::vector<std::string>{"\x7f"}, kCtime};
+  EXPECT_EQ(renderIdent(items, r), pad("Image:", 12) + "a\\x1b\n" + pad("Paths:", 12) +
+                                       "[\\x7f]\n" + pad("Raw:", 12) + "\x1b[31mred\n");
+}
+
 TEST(Layout, CellFormsAndDefaultTexts) {
   const Layout<Release> layout{
       Row("Image:", Cat(&Release::Verstr, ":", &Release::Image)),

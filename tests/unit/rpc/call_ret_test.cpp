@@ -123,6 +123,8 @@ TEST(ResponseErrorTest, TakesNameAndDescriptionFromAJsonBodyOnly) {
       {{500, json, R"(["error"])"}, R"(["error"])", ""},
       {{500, json, "not json"}, "not json", ""},
       {{400, json, R"({"error":"InvalidArgs","desc":12})"}, "InvalidArgs", ""},
+      // Bytes that are not UTF-8 are read as U+FFFD, not shown raw.
+      {{404, json, "{\"error\":\"Not\xff\",\"desc\":\"\xc3\"}"}, "Not\uFFFD", "\uFFFD"},
       // Not JSON, or nothing to read: the body is not looked at.
       {{503, "text/plain", R"({"error":"Busy"})"}, "", ""},
       {{503, "", R"({"error":"Busy"})"}, "", ""},
@@ -163,6 +165,25 @@ TEST(ResponseErrorTest, KeepsTheAnswersRequestIdAndLogs) {
   bare.Code = 599;
   EXPECT_EQ(bare.ErrorDetail(), R"({"error":"","desc":"","reqid":"","details":null,"code":599})");
   EXPECT_EQ(bare.Error(), "");
+}
+
+// Up to its bound the body is decoded; one byte past it, it is no JSON
+// and its first MiB is the name.
+TEST(ParseErrorTest, ReadsAtMostOneMebibyte) {
+  const std::string name = R"({"error":"Big","desc":"d"})";
+  const std::string atBound = name + std::string((1 << 20) - name.size(), ' ');
+  for (const std::string& body : {atBound, atBound + " ", atBound + std::string(8 << 20, ' ')}) {
+    http::Reader reader{body};
+    const auto [err, desc] = parseError(reader);
+    if (body.size() == atBound.size()) {
+      EXPECT_EQ(err, "Big");
+      EXPECT_EQ(desc, "d");
+    } else {
+      EXPECT_EQ(err, atBound);
+      EXPECT_EQ(desc, "");
+      EXPECT_LT(body.size() - reader.Len(), (1u << 20) + (32u << 10)) << "bytes read";
+    }
+  }
 }
 
 TEST(ParseErrorTest, AnUnreadableBodyGivesTheReadError) {
