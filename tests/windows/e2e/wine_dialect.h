@@ -8,7 +8,7 @@
 namespace morva::e2e::wine {
 
 // Where the shim installs the program, and the path it starts it by.
-inline constexpr char kInstalled[] = "C:\\Program Files\\morvactl\\morvactl.exe";
+inline constexpr char kInstalled[] = R"(C:\Program Files\morvactl\morvactl.exe)";
 
 // "Z:\..." for a Linux path: Wine's Z: drive is the Linux root.
 inline std::string DosPath(const std::string& path) {
