@@ -4,6 +4,7 @@
 #include "base/gofmt.h"
 #include "chrono/duration.h"
 #include "commands/api_trace.h"
+#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/start_folder.h"
 #include "credentials/env_keys.h"
@@ -116,6 +117,8 @@ Result<std::optional<Clock::time_point>> commandDeadline() {
 
 // Three short members; a larger file is none of ours.
 constexpr size_t kHostsConfigLimit = 1024 * 1024;
+// The exit status of a command whose host configuration file is unusable.
+constexpr int kHostsConfigStatus = 2;
 
 const env envLocal{"http://127.0.0.1:3214", "127.0.0.1:3214", ""};
 const env envProd{MORVA_PROD_URL, MORVA_PROD_HOST, ""};
@@ -138,10 +141,10 @@ Result<env> chooseVexaEnv(const RootOptions& options) {
   return decodeHostsConfig(*text);
 }
 
-std::tuple<std::string, std::string, std::string> getVexaEnv(const RootOptions& options) {
+Result<std::tuple<std::string, std::string, std::string>> getVexaEnv(const RootOptions& options) {
   Result<env> e = chooseVexaEnv(options);
-  if (e.err) platform::StampedFatal(e.err.Text(), 2);
-  return {e->ZarnController, e->ZarnHost, e->Indexd};
+  if (e.err) return withExitStatus(e.err, kHostsConfigStatus);
+  return std::make_tuple(e->ZarnController, e->ZarnHost, e->Indexd);
 }
 
 std::shared_ptr<apiClient> newApiClient(const Config& config) {
@@ -194,7 +197,9 @@ Result<ReqClient> assembleReqClient(const RootOptions& options,
   if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
   Result<bool> traced = apiTraceWanted();
   if (traced.err) return traced.err;
-  auto [controller, host, indexd] = getVexaEnv(options);
+  auto endpoint = getVexaEnv(options);
+  if (endpoint.err) return endpoint.err;
+  auto [controller, host, indexd] = *endpoint;
   Result<credentials::DigestAuth> keys = keysOf();
   if (keys.err) return keys.err;
   Config config{keys->AccessKey, keys->SecretKey, controller, nullptr};
@@ -216,12 +221,7 @@ Factory processFactory(const std::shared_ptr<const RootOptions>& root) {
   return Factory{
       .Client = [root] { return obtainReqClient(*root); },
       .StoredKeysClient = [root] { return obtainStoredKeysClient(*root); },
-      .QuietClient = [root]() -> Result<ReqClient> {
-        // An unreadable host configuration file would end the process
-        // with a log line further down.
-        if (Error err = chooseVexaEnv(*root).err) return err;
-        return obtainReqClient(*root);
-      },
+      .QuietClient = [root] { return obtainReqClient(*root); },
       .DockerClient = obtainDockerCli,
   };
 }

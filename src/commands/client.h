@@ -43,9 +43,9 @@ Result<env> decodeHostsConfig(std::string_view text);
 // decoded the error's text is the line to log before stopping.
 Result<env> chooseVexaEnv(const RootOptions& options);
 // The controller URL, host and third address of chooseVexaEnv for the
-// parsed root flags; an unusable host configuration file stops the
-// process here with status 2.
-std::tuple<std::string, std::string, std::string> getVexaEnv(const RootOptions& options);
+// parsed root flags; an unusable host configuration file is its error,
+// which ends the process with status 2.
+Result<std::tuple<std::string, std::string, std::string>> getVexaEnv(const RootOptions& options);
 
 // What a command talks to the controller with. Its requests all carry the
 // request id of xl.

@@ -12,6 +12,18 @@ class interrupted final : public ErrorValue {
   std::string Error() const override { return "interrupted"; }
 };
 
+// An error with the exit status it ends the process with.
+class exitStatusError final : public ErrorValue {
+ public:
+  exitStatusError(morva::Error err, int status) : err_(std::move(err)), status_(status) {}
+  std::string Error() const override { return err_.Text(); }
+  int status() const { return status_; }
+
+ private:
+  morva::Error err_;
+  int status_;
+};
+
 }  // namespace
 
 Error usageError(std::string message) {
@@ -20,6 +32,17 @@ Error usageError(std::string message) {
 
 Error callError(const Error& err, const xlog::LoggerPtr& xl) {
   return errors::newRPCErrorWithReqid(err, xl ? xl->ReqId() : std::string());
+}
+
+Error withExitStatus(Error err, int status) {
+  return MakeError<exitStatusError>(std::move(err), status);
+}
+
+int exitStatusOf(const Error& err) {
+  if (!err) return 0;
+  if (isInterrupted(err)) return kInterruptedStatus;
+  const auto* withStatus = err.As<exitStatusError>();
+  return withStatus ? withStatus->status() : 1;
 }
 
 Error interruptedError() {

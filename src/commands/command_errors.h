@@ -15,6 +15,13 @@ Error usageError(std::string message);
 // err is the error of a call made through the client that came with xl.
 Error callError(const Error& err, const xlog::LoggerPtr& xl);
 
+// err, ending the process with exit status instead of 1 (an unusable host
+// configuration file ends it with 2).
+Error withExitStatus(Error err, int status);
+// The status a failed command's process ends with: 0 for none, 1 unless
+// the error says otherwise.
+int exitStatusOf(const Error& err);
+
 // The user stopped a command that runs until stopped (Ctrl-C): it ends
 // with exit status 130, as a shell reports a program the interrupt ended,
 // and no error line.

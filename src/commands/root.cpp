@@ -125,8 +125,9 @@ int Main(int argc, char** argv) {
   // Work done is no success when its output did not all arrive: a table
   // cut short by a full disk must not pass for the whole answer.
   if (!err) err = platform::ConsoleWriteError();
-  if (isInterrupted(err)) return kInterruptedStatus;
-  if (err) {
+  // The one place that turns how a command ended into its line and the
+  // process's status.
+  if (err && !isInterrupted(err)) {
     // The framework's words over the command line as typed keep their
     // lines (the commands meant); every other error may carry a peer's.
     if (err.As<cli::CommandLineError>()) {
@@ -134,9 +135,8 @@ int Main(int argc, char** argv) {
     } else {
       platform::StampedLine(err.Text());
     }
-    return 1;
   }
-  return 0;
+  return exitStatusOf(err);
 }
 
 }  // namespace morva::commands

@@ -1,7 +1,5 @@
 #include "platform/stamped_log.h"
 
-#include <cstdlib>
-
 #include "base/terminal_text.h"
 #include "platform/console.h"
 
@@ -19,11 +17,6 @@ void StampedLog(std::string_view text) {
 void StampedLine(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   StampedLog(EscapeControls(text) + '\n');
-}
-
-void StampedFatal(std::string_view text, int status) {
-  StampedLog(text);
-  std::exit(status);
 }
 
 }  // namespace morva::platform

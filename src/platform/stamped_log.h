@@ -16,9 +16,6 @@ void StampedLog(std::string_view text);
 // (EscapeControls); a newline that ends text ends the line.
 void StampedLine(std::string_view text);
 
-// StampedLog, then ends the process with the given status.
-[[noreturn]] void StampedFatal(std::string_view text, int status = 1);
-
 // The local date and time now, as "YYYY/MM/DD hh:mm:ss".
 std::string LocalTimeStamp();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "auth/sign.h"
+#include "commands/command_errors.h"
 #include "credentials/store.h"
 #include "crypto/base64.h"
 #include "errors/cli_error.h"
@@ -65,10 +66,17 @@ TEST_F(ClientAssemblyTest, AnUnusableHostFileNamesTheStep) {
               ::testing::StartsWith("Unmarshal hostsConfigFile error: "));
 }
 
-TEST_F(ClientAssemblyTest, GetVexaEnvStopsWithStatusTwoOnABadHostFile) {
-  EXPECT_EXIT(getVexaEnv({false, home_.Path("missing.json"), false}), ::testing::ExitedWithCode(2),
-              "^[0-9/]{10} [0-9:]{8} Read hostsConfigFile error: open .*missing.json: no such "
-              "file or directory\n$");
+TEST_F(ClientAssemblyTest, ABadHostFileIsAnErrorThatEndsTheProcessWithStatusTwo) {
+  std::string missing = home_.Path("missing.json");
+  auto endpoint = getVexaEnv({false, missing, false});
+  EXPECT_EQ(endpoint.err.Text(),
+            "Read hostsConfigFile error: open " + missing + ": no such file or directory");
+  EXPECT_EQ(exitStatusOf(endpoint.err), 2);
+  // So does every client assembled for it.
+  Result<ReqClient> rc = obtainReqClient({false, missing, false});
+  EXPECT_EQ(exitStatusOf(rc.err), 2);
+  EXPECT_EQ(exitStatusOf(NewError("any other")), 1);
+  EXPECT_EQ(exitStatusOf(Error()), 0);
 }
 
 TEST_F(ClientAssemblyTest, WithoutStoredKeysAsksTheUserToLogIn) {
