@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/operations.h"
 #include "auth/mac.h"
 #include "base/context.h"
 #include "base/error.h"
@@ -25,10 +26,7 @@ struct Config {
   std::shared_ptr<http::Transport> Transport;  // null: the platform's default
 };
 
-using Ctx = const ContextPtr&;
-using Name = const std::string&;
-
-class Client {
+class Client final : public apiClient {
  public:
   Client(Config config, rpc::Client rpc, auth::Mac mac, std::string apiPrefix)
       : config_(std::move(config)),
@@ -36,31 +34,12 @@ class Client {
         mac_(std::move(mac)),
         apiPrefix_(std::move(apiPrefix)) {}
 
-  Error CreateVexa(Ctx ctx, const VexaArgs& args) const;
-  Error DeleteVexa(Ctx ctx, Name vexa) const;
-  Result<std::vector<VexaInfo>> GetVexas(Ctx ctx) const;
-  Result<VexaBrief> GetVexaInfoBrief(Ctx ctx, Name vexa) const;
-  Result<VexaDetail> GetVexaInfoDetail(Ctx ctx, Name vexa) const;
-  Result<std::vector<Flavor>> ListFlavors(Ctx ctx) const;
-  Result<std::vector<Region>> ListRegions(Ctx ctx) const;
-  Error CreateRelease(Ctx ctx, Name vexa, const ReleaseArgs& args) const;
-  Result<Release> GetReleaseInfoBrief(Ctx ctx, Name vexa, Name version) const;
-  Result<ReleaseDetail> GetReleaseInfoDetail(Ctx ctx, Name vexa, Name version) const;
-  Result<DeploymentRet> CreateDeployment(Ctx ctx, Name vexa, const DeploymentArgs& args) const;
-  Result<std::vector<Deployment>> ListDeployments(Ctx ctx, Name vexa) const;
-  Result<Deployment> GetDeployment(Ctx ctx, Name vexa, Name deploymentId) const;
-  Result<ImageToken> GetImageToken(Ctx ctx, const ImageTokenArgs& args) const;
-  Result<std::vector<Image>> ListImages(Ctx ctx) const;
-  // The exec id: the answer is one JSON string.
-  Result<std::string> CreateExec(Ctx ctx, Name vexa, Name region, Name instanceId) const;
-  Error ResizeExecTTY(Ctx ctx, Name vexa, Name region, Name instanceId, Name execId, int32_t height,
-                      int32_t width) const;
-  Result<LogSearchRet> GetLogsSearch(Ctx ctx, Name vexa, Name version, Name region,
-                                     const LogSearchArgs& args) const;
-  Error ApplyVexa(Ctx ctx, Name vexa) const;
-  Error UnApplyVexa(Ctx ctx, Name vexa) const;
-  Result<std::vector<VexasInstancesListRet>> GetVexaInstances(
-      Ctx ctx, Name vexa, const VexasInstancesListArgs& args) const;
+#define MORVA_API_OPERATION(result, name, params, args) \
+  result name MORVA_API_PARAMS params const override;
+#include "api/operations.def"
+#undef MORVA_API_OPERATION
+
+  // Operations of the controller beyond those the commands use.
   Result<std::vector<PrometheusQueryData>> GetVexaMonitors(Ctx ctx, Name vexa,
                                                            const GetMonitorsArg& args) const;
   Error ChangeVexaDesc(Ctx ctx, Name vexa, const VexaChangeDescArgs& args) const;
@@ -76,9 +55,15 @@ class Client {
   Result<VexasAutoscalingsLogsRet> GetVexaAutoscalingsLogs(
       Ctx ctx, Name vexa, const VexasAutoscalingsLogsArgs& args) const;
 
-  const Config& config() const { return config_; }
-  const auth::Mac& mac() const { return mac_; }
-  const std::string& ApiPrefix() const { return apiPrefix_; }
+  const Config& config() const {
+    return config_;
+  }
+  const auth::Mac& mac() const {
+    return mac_;
+  }
+  const std::string& ApiPrefix() const {
+    return apiPrefix_;
+  }
 
  private:
   // Host, ApiPrefix, then each segment escaped as one path segment.

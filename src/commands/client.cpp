@@ -29,73 +29,6 @@
 namespace morva::commands {
 namespace {
 
-// The controller API client seen as apiClient.
-class controllerClient final : public apiClient {
- public:
-  explicit controllerClient(api::Client c) : c_(std::move(c)) {}
-
-  Error ApplyVexa(Ctx ctx, Name vexa) const override { return c_.ApplyVexa(ctx, vexa); }
-  Result<api::DeploymentRet> CreateDeployment(Ctx ctx, Name vexa,
-                                              const api::DeploymentArgs& args) const override {
-    return c_.CreateDeployment(ctx, vexa, args);
-  }
-  Result<std::string> CreateExec(Ctx ctx, Name vexa, Name region, Name instanceId) const override {
-    return c_.CreateExec(ctx, vexa, region, instanceId);
-  }
-  Error CreateRelease(Ctx ctx, Name vexa, const api::ReleaseArgs& args) const override {
-    return c_.CreateRelease(ctx, vexa, args);
-  }
-  Error CreateVexa(Ctx ctx, const api::VexaArgs& args) const override {
-    return c_.CreateVexa(ctx, args);
-  }
-  Error DeleteVexa(Ctx ctx, Name vexa) const override { return c_.DeleteVexa(ctx, vexa); }
-  Result<api::Deployment> GetDeployment(Ctx ctx, Name vexa, Name deploymentId) const override {
-    return c_.GetDeployment(ctx, vexa, deploymentId);
-  }
-  Result<api::ImageToken> GetImageToken(Ctx ctx, const api::ImageTokenArgs& args) const override {
-    return c_.GetImageToken(ctx, args);
-  }
-  Result<api::LogSearchRet> GetLogsSearch(Ctx ctx, Name vexa, Name version, Name region,
-                                          const api::LogSearchArgs& args) const override {
-    return c_.GetLogsSearch(ctx, vexa, version, region, args);
-  }
-  Result<api::Release> GetReleaseInfoBrief(Ctx ctx, Name vexa, Name version) const override {
-    return c_.GetReleaseInfoBrief(ctx, vexa, version);
-  }
-  Result<api::ReleaseDetail> GetReleaseInfoDetail(Ctx ctx, Name vexa, Name version) const override {
-    return c_.GetReleaseInfoDetail(ctx, vexa, version);
-  }
-  Result<api::VexaBrief> GetVexaInfoBrief(Ctx ctx, Name vexa) const override {
-    return c_.GetVexaInfoBrief(ctx, vexa);
-  }
-  Result<api::VexaDetail> GetVexaInfoDetail(Ctx ctx, Name vexa) const override {
-    return c_.GetVexaInfoDetail(ctx, vexa);
-  }
-  Result<std::vector<api::VexasInstancesListRet>> GetVexaInstances(
-      Ctx ctx, Name vexa, const api::VexasInstancesListArgs& args) const override {
-    return c_.GetVexaInstances(ctx, vexa, args);
-  }
-  Result<std::vector<api::VexaInfo>> GetVexas(Ctx ctx) const override { return c_.GetVexas(ctx); }
-  Result<std::vector<api::Deployment>> ListDeployments(Ctx ctx, Name vexa) const override {
-    return c_.ListDeployments(ctx, vexa);
-  }
-  Result<std::vector<api::Flavor>> ListFlavors(Ctx ctx) const override {
-    return c_.ListFlavors(ctx);
-  }
-  Result<std::vector<api::Image>> ListImages(Ctx ctx) const override { return c_.ListImages(ctx); }
-  Result<std::vector<api::Region>> ListRegions(Ctx ctx) const override {
-    return c_.ListRegions(ctx);
-  }
-  Error ResizeExecTTY(Ctx ctx, Name vexa, Name region, Name instanceId, Name execId, int32_t height,
-                      int32_t width) const override {
-    return c_.ResizeExecTTY(ctx, vexa, region, instanceId, execId, height, width);
-  }
-  Error UnApplyVexa(Ctx ctx, Name vexa) const override { return c_.UnApplyVexa(ctx, vexa); }
-
- private:
-  api::Client c_;
-};
-
 // MORVACTL_TIMEOUT counts from here, the start of the process.
 const Clock::time_point processStart = Clock::now();
 
@@ -152,7 +85,7 @@ std::shared_ptr<apiClient> newApiClient(const Config& config) {
   std::shared_ptr<http::Transport> inner =
       config.Transport ? config.Transport : httpclient::DefaultTransport();
   auto http = std::make_shared<httpclient::Client>(std::make_shared<auth::Transport>(mac, inner));
-  return std::make_shared<controllerClient>(api::Client(config, rpc::Client(http), mac, "/v1"));
+  return std::make_shared<api::Client>(config, rpc::Client(http), mac, "/v1");
 }
 
 Error loadControllerLibraries() {

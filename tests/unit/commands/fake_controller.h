@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "commands/api_client.h"
@@ -29,70 +30,14 @@ class FakeController final : public apiClient {
   // by blanks; an argument record as its JSON text or its query.
   mutable std::vector<std::string> calls;
 
-  Error ApplyVexa(Ctx, Name vexa) const override { return done("ApplyVexa", {vexa}); }
-  Result<api::DeploymentRet> CreateDeployment(Ctx, Name vexa,
-                                              const api::DeploymentArgs& args) const override {
-    return answer<api::DeploymentRet>("CreateDeployment", {vexa, form(args)});
+  // Each operation notes its call and answers from the maps above.
+#define MORVA_API_OPERATION(result, name, params, args) \
+  result name MORVA_API_PARAMS params const override {  \
+    (void)ctx;                                          \
+    return reply<result>(#name, forms args);            \
   }
-  Result<std::string> CreateExec(Ctx, Name vexa, Name region, Name instanceId) const override {
-    Error err = done("CreateExec", {vexa, region, instanceId});
-    if (err) return err;
-    return std::string("exec-1");
-  }
-  Error CreateRelease(Ctx, Name vexa, const api::ReleaseArgs& args) const override {
-    return done("CreateRelease", {vexa, form(args)});
-  }
-  Error CreateVexa(Ctx, const api::VexaArgs& args) const override {
-    return done("CreateVexa", {form(args)});
-  }
-  Error DeleteVexa(Ctx, Name vexa) const override { return done("DeleteVexa", {vexa}); }
-  Result<api::Deployment> GetDeployment(Ctx, Name vexa, Name deploymentId) const override {
-    return answer<api::Deployment>("GetDeployment", {vexa, deploymentId});
-  }
-  Result<api::ImageToken> GetImageToken(Ctx, const api::ImageTokenArgs& args) const override {
-    return answer<api::ImageToken>("GetImageToken", {form(args)});
-  }
-  Result<api::LogSearchRet> GetLogsSearch(Ctx, Name vexa, Name version, Name region,
-                                          const api::LogSearchArgs& args) const override {
-    return answer<api::LogSearchRet>("GetLogsSearch", {vexa, version, region, form(args)});
-  }
-  Result<api::Release> GetReleaseInfoBrief(Ctx, Name vexa, Name version) const override {
-    return answer<api::Release>("GetReleaseInfoBrief", {vexa, version});
-  }
-  Result<api::ReleaseDetail> GetReleaseInfoDetail(Ctx, Name vexa, Name version) const override {
-    return answer<api::ReleaseDetail>("GetReleaseInfoDetail", {vexa, version});
-  }
-  Result<api::VexaBrief> GetVexaInfoBrief(Ctx, Name vexa) const override {
-    return answer<api::VexaBrief>("GetVexaInfoBrief", {vexa});
-  }
-  Result<api::VexaDetail> GetVexaInfoDetail(Ctx, Name vexa) const override {
-    return answer<api::VexaDetail>("GetVexaInfoDetail", {vexa});
-  }
-  Result<std::vector<api::VexasInstancesListRet>> GetVexaInstances(
-      Ctx, Name vexa, const api::VexasInstancesListArgs& args) const override {
-    return answer<std::vector<api::VexasInstancesListRet>>("GetVexaInstances", {vexa, form(args)});
-  }
-  Result<std::vector<api::VexaInfo>> GetVexas(Ctx) const override {
-    return answer<std::vector<api::VexaInfo>>("GetVexas", {});
-  }
-  Result<std::vector<api::Deployment>> ListDeployments(Ctx, Name vexa) const override {
-    return answer<std::vector<api::Deployment>>("ListDeployments", {vexa});
-  }
-  Result<std::vector<api::Flavor>> ListFlavors(Ctx) const override {
-    return answer<std::vector<api::Flavor>>("ListFlavors", {});
-  }
-  Result<std::vector<api::Image>> ListImages(Ctx) const override {
-    return answer<std::vector<api::Image>>("ListImages", {});
-  }
-  Result<std::vector<api::Region>> ListRegions(Ctx) const override {
-    return answer<std::vector<api::Region>>("ListRegions", {});
-  }
-  Error ResizeExecTTY(Ctx, Name vexa, Name region, Name instanceId, Name execId, int32_t height,
-                      int32_t width) const override {
-    return done("ResizeExecTTY",
-                {vexa, region, instanceId, execId, std::to_string(height), std::to_string(width)});
-  }
-  Error UnApplyVexa(Ctx, Name vexa) const override { return done("UnApplyVexa", {vexa}); }
+#include "api/operations.def"
+#undef MORVA_API_OPERATION
 
  private:
   template <class T>
@@ -106,6 +51,37 @@ class FakeController final : public apiClient {
       return query;
     } else {
       return json::Marshal(args);
+    }
+  }
+
+  template <class... Args>
+  static std::vector<std::string> forms(const Args&... args) {
+    return {argumentForm(args)...};
+  }
+  static std::string argumentForm(const std::string& text) {
+    return text;
+  }
+  static std::string argumentForm(int32_t n) {
+    return std::to_string(n);
+  }
+  template <class T>
+  static std::string argumentForm(const T& record) {
+    return form(record);
+  }
+
+  template <class R>
+  struct valueOf;
+  template <class T>
+  struct valueOf<Result<T>> {
+    using type = T;
+  };
+
+  template <class R>
+  R reply(const std::string& op, const std::vector<std::string>& args) const {
+    if constexpr (std::is_same_v<R, Error>) {
+      return done(op, args);
+    } else {
+      return answer<typename valueOf<R>::type>(op, args);
     }
   }
 
