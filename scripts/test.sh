@@ -23,6 +23,7 @@ export STAGE_LOG
 
 stage "setup: Debian packages" bash scripts/setup.sh
 stage "format: clang-format" bash scripts/check_format.sh || status=1
+stage "layers: includes against the arrows" python3 scripts/check_layers.py || status=1
 stage "release build" bash scripts/build.sh release
 # Over the release tree's units; those found clean before with the same
 # text are skipped (see scripts/tidy.sh).

@@ -1,7 +1,7 @@
 #include "auth/transport.h"
 
 #include "auth/sign.h"
-#include "crypto/base64.h"
+#include "base/base64.h"
 
 namespace morva::auth {
 
@@ -12,8 +12,8 @@ Result<http::ResponsePtr> Transport::RoundTrip(http::Request& req) {
   auto digest = SignRequest(mac_.SecretKey, req);
   if (digest.err) return digest.err;
   if (!inner_) return NewError("kelvo transport: no transport to send through");
-  req.header.Set("Authorization", "Kelvo " + mac_.AccessKey + ":" +
-                                      crypto::Base64Encode(crypto::kURLEncoding, *digest));
+  req.header.Set("Authorization",
+                 "Kelvo " + mac_.AccessKey + ":" + Base64Encode(kURLEncoding, *digest));
   return inner_->RoundTrip(req);
 }
 

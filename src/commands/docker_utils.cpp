@@ -2,9 +2,9 @@
 
 #include <charconv>
 
+#include "base/base64.h"
 #include "base/gofmt.h"
 #include "commands/api_trace.h"
-#include "crypto/base64.h"
 #include "docker/cli_settings.h"
 #include "docker/progress.h"
 #include "errors/cli_error.h"
@@ -48,7 +48,7 @@ std::string registryAuth(std::string_view token, std::string_view serverAddress,
   w.Key("username").String(username);
   w.EndObject();
   // The engine decodes this header with the URL-safe alphabet.
-  return crypto::Base64Encode(crypto::kURLEncoding, w.str());
+  return Base64Encode(kURLEncoding, w.str());
 }
 
 // A tag is a ":" after the last "/": the port of a registry host

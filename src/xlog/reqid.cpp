@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "crypto/base64.h"
+#include "base/base64.h"
 #include "platform/process.h"
 
 namespace morva::xlog {
@@ -18,7 +18,7 @@ std::string encodeReqId(uint32_t pid, int64_t unixNanos) {
   char raw[12];
   PutLittleEndian(raw, pid, 4);
   PutLittleEndian(raw + 4, static_cast<uint64_t>(unixNanos), 8);
-  return crypto::Base64Encode(crypto::kURLEncoding, std::string_view(raw, sizeof raw));
+  return Base64Encode(kURLEncoding, std::string_view(raw, sizeof raw));
 }
 
 std::string defaultGenReqId() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/base64.h"
+#include "base/base64.h"
 #include "docker/client.h"
 #include "e2e/docker/fixture.h"
 #include "support/http_probe.h"
@@ -53,8 +53,7 @@ class RealDocker : public ImageCommandTest {
   // The tags the registry holds for a repository of Alice's.
   std::string RegistryTags(const std::string& repository) {
     int port = std::stoi(env_.registry.substr(env_.registry.find(':') + 1));
-    std::string basic =
-        crypto::Base64Encode(crypto::kStdEncoding, "__PLOMBRIX_PULL__:" + env_.token);
+    std::string basic = Base64Encode(kStdEncoding, "__PLOMBRIX_PULL__:" + env_.token);
     testing::HttpRequest req;
     req.target = "/v2/" + repository + "/tags/list";
     req.headers = {{"Authorization", "Basic " + basic}};

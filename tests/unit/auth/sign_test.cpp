@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "auth/seekable.h"
+#include "base/base64.h"
 #include "base/io.h"
-#include "crypto/base64.h"
 #include "unit/auth/fakes.h"
 
 namespace morva::auth {
@@ -33,7 +33,7 @@ std::string Signature(http::Request& req) {
   auto digest = SignRequest(kSecret, req);
   EXPECT_FALSE(digest.err) << digest.err.Text();
   EXPECT_EQ(digest->size(), 20u);
-  return crypto::Base64Encode(crypto::kURLEncoding, *digest);
+  return Base64Encode(kURLEncoding, *digest);
 }
 
 // Expected values below are `openssl dgst -sha1 -hmac secret-key` of the

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "auth/sign.h"
+#include "base/base64.h"
 #include "commands/command_errors.h"
 #include "credentials/store.h"
-#include "crypto/base64.h"
 #include "errors/cli_error.h"
 #include "http/bytes_reader.h"
 #include "httpclient/curl_transport.h"
@@ -143,8 +143,8 @@ TEST_F(ClientAssemblyTest, ARedirectIsSignedForItsTargetAndStaysWithItsOrigin) {
   moved.header.Set("Content-Type", "application/json");
   moved.body = std::make_unique<http::Reader>(sentBody);
   moved.contentLength = static_cast<int64_t>(sentBody.size());
-  EXPECT_EQ(movedAuth, "Kelvo ak-1:" + crypto::Base64Encode(crypto::kURLEncoding,
-                                                            *auth::SignRequest("sk-1", moved)));
+  EXPECT_EQ(movedAuth,
+            "Kelvo ak-1:" + Base64Encode(kURLEncoding, *auth::SignRequest("sk-1", moved)));
 
   auto vexas = client->GetVexas(Context::Background());
   EXPECT_THAT(vexas.err.Text(),

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "crypto/base64.h"
+#include "base/base64.h"
 #include "errors/cli_error.h"
 #include "platform/env.h"
 #include "unit/docker/fake_transport.h"
@@ -60,7 +60,7 @@ TEST(DockerNames, ImageIDsAreTwelveDigitsOrLowerCaseLetters) {
 }
 
 std::string decodedAuth(const std::string& encoded) {
-  auto json = crypto::Base64Decode(crypto::kURLEncoding, encoded);
+  auto json = Base64Decode(kURLEncoding, encoded);
   EXPECT_FALSE(json.err) << encoded;
   return json.value;
 }
@@ -72,7 +72,7 @@ TEST(DockerAuth, IsCompactJsonInTheUrlSafeAlphabet) {
   EXPECT_EQ(push,
             "eyJhdXRoIjoiIiwiZW1haWwiOiIiLCJwYXNzd29yZCI6InRva35-fiIsInNlcnZlcmFkZHJlc3MiOiIxMjcu"
             "MC4wLjE6NTAwMCIsInVzZXJuYW1lIjoiX19QTE9NQlJJWF9fIn0=");
-  EXPECT_NE(push, crypto::Base64Encode(crypto::kStdEncoding, decodedAuth(push)));
+  EXPECT_NE(push, Base64Encode(kStdEncoding, decodedAuth(push)));
   EXPECT_EQ(decodedAuth(push),
             R"({"auth":"","email":"","password":"tok~~~","serveraddress":"127.0.0.1:5000",)"
             R"("username":"__PLOMBRIX__"})");

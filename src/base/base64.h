@@ -8,7 +8,7 @@
 
 #include "base/error.h"
 
-namespace morva::crypto {
+namespace morva {
 
 struct Base64Encoding {
   bool urlSafe = false;
@@ -25,4 +25,4 @@ std::string Base64Encode(Base64Encoding enc, std::string_view data);
 // the encoding wants it (none for the raw forms), no white space.
 Result<std::string> Base64Decode(Base64Encoding enc, std::string_view text);
 
-}  // namespace morva::crypto
+}  // namespace morva

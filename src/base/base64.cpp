@@ -1,9 +1,9 @@
-#include "crypto/base64.h"
+#include "base/base64.h"
 
 #include <cstdint>
 #include <string>
 
-namespace morva::crypto {
+namespace morva {
 namespace {
 
 // Our own tables rather than the crypto library's: encoding cannot fail,
@@ -74,4 +74,4 @@ Result<std::string> Base64Decode(Base64Encoding enc, std::string_view text) {
   return out;
 }
 
-}  // namespace morva::crypto
+}  // namespace morva

@@ -1,8 +1,8 @@
-#include "crypto/base64.h"
+#include "base/base64.h"
 
 #include <gtest/gtest.h>
 
-namespace morva::crypto {
+namespace morva {
 namespace {
 
 struct Case {
@@ -62,4 +62,4 @@ TEST(Base64Test, RejectsMalformedText) {
 }
 
 }  // namespace
-}  // namespace morva::crypto
+}  // namespace morva
