@@ -50,11 +50,13 @@ struct ContainerSummary {
   std::string State;   // "created", "running", "exited", ...
   std::string Status;  // the daemon's words: "Up 2 minutes", "Exited (1) 3 seconds ago"
   std::map<std::string, std::string> Labels;
+  int64_t Created = 0;  // Unix seconds
   static constexpr auto JsonFields() {
     using C = ContainerSummary;
     return json::Fields(json::Field("Id", &C::ID), json::Field("Names", &C::Names),
                         json::Field("Image", &C::Image), json::Field("State", &C::State),
-                        json::Field("Status", &C::Status), json::Field("Labels", &C::Labels));
+                        json::Field("Status", &C::Status), json::Field("Labels", &C::Labels),
+                        json::Field("Created", &C::Created));
   }
 };
 

@@ -19,16 +19,6 @@ using ::testing::HasSubstr;
 
 class Containers : public RealDocker {
  protected:
-  // The app as an image whose only file it is.
-  void ImportApp(const std::string& name) {
-    std::string dir = zarn_.dir() + "/app-image";
-    std::string cmd = "mkdir -p " + dir + " && cp " + MORVA_TEST_APP + " " + dir +
-                      "/app && tar -C " + dir + " -cf " + dir + ".tar app && docker -H " +
-                      env_.host + " import -c 'CMD [\"/app\"]' " + dir + ".tar " + name +
-                      " >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    Forget(name);
-  }
   ContextPtr ctx = Context::Background();
 };
 

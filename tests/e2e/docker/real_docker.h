@@ -44,6 +44,16 @@ class RealDocker : public ImageCommandTest {
     return images.value;
   }
   void Forget(const std::string& name) { made_.push_back(name); }
+  // The tests' app as the image name, whose only file it is.
+  void ImportApp(const std::string& name) {
+    std::string dir = zarn_.dir() + "/app-image";
+    std::string cmd = "mkdir -p " + dir + " && cp " + MORVA_TEST_APP + " " + dir +
+                      "/app && tar -C " + dir + " -cf " + dir + ".tar app && docker -H " +
+                      env_.host + " import -c 'CMD [\"/app\"]' " + dir + ".tar " + name +
+                      " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Forget(name);
+  }
   void TearDown() override {
     for (const auto& name : made_) {
       (void)docker_->ImageRemove(Context::Background(), name, {true, true});

@@ -1,0 +1,132 @@
+// zarn-local's docker runtime on the real daemon: the app pushed to the
+// real registry, pulled with the pull credential, run as instances that
+// answer on their published ports, scaled, replaced when they fail, read
+// back and removed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "base/base64.h"
+#include "docker/containers.h"
+#include "docker/progress.h"
+#include "e2e/docker/real_docker.h"
+#include "runtime/docker_runtime.h"
+
+namespace morva::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using zarnlocal::runtime::DockerRuntime;
+using zarnlocal::runtime::Instance;
+using zarnlocal::runtime::State;
+
+class DockerRuntimeTest : public RealDocker {
+ protected:
+  std::string Credential(const std::string& user) {
+    return Base64Encode(kURLEncoding, R"({"username":")" + user + R"(","password":")" + env_.token +
+                                          R"(","serveraddress":")" + env_.registry + "\"}");
+  }
+  // The app as an image of the registry's.
+  std::string PushApp(const std::string& name) {
+    std::string full = env_.registry + "/" + name;
+    ImportApp(full);
+    auto pushed = docker_->ImagePush(ctx, full, {false, Credential("__PLOMBRIX__"), nullptr});
+    EXPECT_FALSE(pushed.err) << pushed.err.Text();
+    if (pushed.ok()) {
+      Error err = docker::DisplayJSONMessagesStream(
+          *pushed.value, [](std::string_view) {}, -1, false, nullptr);
+      EXPECT_FALSE(err) << err.Text();
+      IgnoreError(pushed.value->Close());
+    }
+    // What the runtime runs it pulls: the local copy goes.
+    (void)docker_->ImageRemove(ctx, full, {true, true});
+    return full;
+  }
+  // The instances once none is starting any more, or as they are after a while.
+  std::vector<Instance> Settled(DockerRuntime& rt, const std::string& vexa, size_t want) {
+    std::vector<Instance> now;
+    for (int i = 0; i < 200; ++i) {
+      now = rt.Instances(ctx, vexa).value;
+      bool settled = now.size() == want && std::none_of(now.begin(), now.end(), [](auto& x) {
+                       return x.state == State::starting;
+                     });
+      if (settled) break;
+      std::this_thread::sleep_for(25ms);
+    }
+    return now;
+  }
+  ContextPtr ctx = Context::Background();
+};
+
+TEST_F(DockerRuntimeTest, RunsScalesReplacesAndRemovesInstances) {
+  std::string image = PushApp("e2e/rtapp:v1");
+  DockerRuntime rt(docker_, "zarn-e2e-rt");
+  zarnlocal::runtime::ReleaseSpec spec;
+  spec.where = {"rtweb", "v1", "z0"};
+  spec.image = image;
+  spec.registryAuth = Credential("__PLOMBRIX_PULL__");
+  spec.env = {"PORT=8080", "GREETING=hi from the release"};
+  spec.port = 8080;
+  spec.healthPath = "/health";
+  spec.memoryBytes = 64 << 20;
+
+  ASSERT_FALSE(rt.Scale(ctx, spec, 2));
+  auto instances = Settled(rt, "rtweb", 2);
+  ASSERT_EQ(instances.size(), 2u);
+  std::set<uint16_t> ports;
+  for (const auto& i : instances) {
+    EXPECT_EQ(i.state, State::running) << i.id << " " << i.message;
+    EXPECT_EQ(i.where.region, "z0");
+    ports.insert(i.hostPort);
+    auto answer = testing::SendHttp(i.hostPort, {"GET", "/", {}, ""});
+    ASSERT_FALSE(answer.err) << answer.err.Text();
+    EXPECT_THAT(answer->body, ::testing::HasSubstr("hi from the release from "));
+  }
+  EXPECT_EQ(ports.size(), 2u);
+  EXPECT_EQ(instances[0].id, "rtweb-v1-000001");
+  EXPECT_EQ(instances[1].id, "rtweb-v1-000002");
+
+  auto output = rt.Output(ctx, spec.where, 0, 0);
+  ASSERT_FALSE(output.err) << output.err.Text();
+  std::multiset<std::string> listening;
+  for (const auto& line : *output) {
+    if (line.text == "listening on 8080") listening.insert(line.instanceId);
+  }
+  EXPECT_EQ(listening, (std::multiset<std::string>{"rtweb-v1-000001", "rtweb-v1-000002"}));
+
+  // One fewer: the newest goes.
+  ASSERT_FALSE(rt.Scale(ctx, spec, 1));
+  instances = Settled(rt, "rtweb", 1);
+  ASSERT_EQ(instances.size(), 1u);
+  EXPECT_EQ(instances[0].id, "rtweb-v1-000001");
+
+  // An instance that ends is failed, and the next scale replaces it.
+  (void)testing::SendHttp(instances[0].hostPort, {"GET", "/exit", {}, ""});
+  for (int i = 0; i < 200 && instances[0].state != State::failed; ++i) {
+    instances = rt.Instances(ctx, "rtweb").value;
+    std::this_thread::sleep_for(25ms);
+  }
+  EXPECT_EQ(instances[0].state, State::failed);
+  EXPECT_EQ(instances[0].message, "exited with code 7");
+  ASSERT_FALSE(rt.Scale(ctx, spec, 1));
+  instances = Settled(rt, "rtweb", 1);
+  ASSERT_EQ(instances.size(), 1u);
+  EXPECT_EQ(instances[0].id, "rtweb-v1-000002");
+  EXPECT_EQ(instances[0].state, State::running);
+
+  // An image the registry does not hold starts nothing.
+  auto missing = spec;
+  missing.image = env_.registry + "/e2e/nothing:v9";
+  Error err = rt.Scale(ctx, missing, 3);
+  EXPECT_THAT(err.Text(), ::testing::StartsWith("cannot pull " + missing.image + ": "));
+  EXPECT_EQ(rt.Instances(ctx, "rtweb")->size(), 1u);
+
+  ASSERT_FALSE(rt.Remove(ctx, "rtweb"));
+  EXPECT_TRUE(rt.Instances(ctx, "rtweb")->empty());
+  EXPECT_FALSE(docker::NetworkRemove(ctx, *docker_, "zarn-e2e-rt"));
+}
+
+}  // namespace
+}  // namespace morva::e2e
