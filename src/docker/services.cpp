@@ -134,6 +134,25 @@ Client::Call withAuth(Client::Call call, const std::string& registryAuth) {
   return call;
 }
 
+// The output at path (a service's or a task's log endpoint), which takes
+// no upper bound: the lines past until are dropped here.
+Result<std::vector<OutputLine>> boundedOutput(const ContextPtr& ctx, Client& cli,
+                                              const std::string& path, const std::string& whose,
+                                              double since, double until, size_t limit) {
+  Client::Call::Query query{{"stdout", "1"}, {"stderr", "1"}, {"timestamps", "1"}};
+  if (since > 0) query.emplace_back("since", UnixSecondsText(since));
+  auto lines =
+      ReadOutput(cli.Open(ctx, AtEveryVersion(MakeCall("GET", path, query))), limit, whose);
+  if (lines.err || until <= 0) return lines;
+  std::vector<OutputLine> kept;
+  for (auto& line : *lines) {
+    auto t = Time::ParseRFC3339(line.time);
+    if (t.ok() && static_cast<double>(t->UnixMilli()) > until * 1000) continue;
+    kept.push_back(std::move(line));
+  }
+  return kept;
+}
+
 }  // namespace
 
 std::string ServiceSpecBody(const ServiceSpec& spec) {
@@ -224,21 +243,33 @@ Result<std::vector<TaskSummary>> ServiceTasks(const ContextPtr& ctx, Client& cli
 Result<std::vector<OutputLine>> ServiceOutput(const ContextPtr& ctx, Client& cli,
                                               const std::string& id, double since, double until,
                                               size_t limit) {
-  Client::Call::Query query{{"stdout", "1"}, {"stderr", "1"}, {"timestamps", "1"}};
-  if (since > 0) query.emplace_back("since", UnixSecondsText(since));
-  auto lines =
-      ReadOutput(cli.Open(ctx, AtEveryVersion(MakeCall("GET", "/services/" + id + "/logs", query))),
-                 limit, "service " + id);
-  if (lines.err || until <= 0) return lines;
-  // The service's log endpoint takes no upper bound: the lines past it are
-  // dropped here.
-  std::vector<OutputLine> kept;
-  for (auto& line : *lines) {
-    auto t = Time::ParseRFC3339(line.time);
-    if (t.ok() && static_cast<double>(t->UnixMilli()) > until * 1000) continue;
-    kept.push_back(std::move(line));
+  return boundedOutput(ctx, cli, "/services/" + id + "/logs", "service " + id, since, until, limit);
+}
+
+Result<std::vector<OutputLine>> TaskOutput(const ContextPtr& ctx, Client& cli,
+                                           const std::string& id, double since, double until,
+                                           size_t limit) {
+  return boundedOutput(ctx, cli, "/tasks/" + id + "/logs", "task " + id, since, until, limit);
+}
+
+Result<bool> AnyNodeLabelled(const ContextPtr& ctx, Client& cli, const std::string& key) {
+  struct node {
+    struct spec {
+      std::map<std::string, std::string> Labels;
+      static constexpr auto JsonFields() {
+        return json::Fields(json::Field("Labels", &spec::Labels));
+      }
+    };
+    spec Spec;
+    static constexpr auto JsonFields() { return json::Fields(json::Field("Spec", &node::Spec)); }
+  };
+  auto nodes = DecodeAnswer<std::vector<node>>(
+      "the node list", cli.Do(ctx, AtEveryVersion(MakeCall("GET", "/nodes"))));
+  if (nodes.err) return nodes.err;
+  for (const auto& n : *nodes) {
+    if (n.Spec.Labels.count(key)) return true;
   }
-  return kept;
+  return false;
 }
 
 Result<bool> IsSwarmManager(const ContextPtr& ctx, Client& cli) {

@@ -68,10 +68,17 @@ Result<std::vector<TaskSummary>> ServiceTasks(const ContextPtr& ctx, Client& cli
                                               const std::string& serviceName);
 
 // What the service's tasks wrote between since and until (Unix seconds;
-// 0 for no bound), at most limit bytes of it.
+// 0 for no bound), at most limit bytes of it; and what one task wrote
+// (through the manager, wherever the task runs).
 Result<std::vector<OutputLine>> ServiceOutput(const ContextPtr& ctx, Client& cli,
                                               const std::string& id, double since, double until,
                                               size_t limit);
+Result<std::vector<OutputLine>> TaskOutput(const ContextPtr& ctx, Client& cli,
+                                           const std::string& id, double since, double until,
+                                           size_t limit);
+
+// Whether some node of the swarm carries the label key.
+Result<bool> AnyNodeLabelled(const ContextPtr& ctx, Client& cli, const std::string& key);
 
 // Whether the daemon is a manager of a swarm (and so takes services).
 Result<bool> IsSwarmManager(const ContextPtr& ctx, Client& cli);

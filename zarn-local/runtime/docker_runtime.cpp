@@ -4,10 +4,10 @@
 
 #include "chrono/time.h"
 #include "docker/containers.h"
-#include "docker/progress.h"
 #include "docker/request.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/library.h"
+#include "runtime/daemon.h"
 
 namespace morva::zarnlocal::runtime {
 namespace {
@@ -17,13 +17,8 @@ constexpr size_t kOutputLimit = 64 << 20;
 // How long a health probe may take.
 constexpr std::chrono::seconds kProbeTimeout{2};
 
-docker::Labels placementLabels(const Placement& where) {
-  return {{kVexaLabel, where.vexa}, {kReleaseLabel, where.release}, {kRegionLabel, where.region}};
-}
-
 std::string label(const docker::ContainerSummary& c, const char* name) {
-  auto it = c.Labels.find(name);
-  return it == c.Labels.end() ? std::string() : it->second;
+  return LabelOf(c.Labels, name);
 }
 
 Placement placementOf(const docker::ContainerSummary& c) {
@@ -92,23 +87,13 @@ const char* StateName(State s) {
 DockerRuntime::DockerRuntime(std::shared_ptr<docker::Client> daemon, std::string network)
     : daemon_(std::move(daemon)), network_(std::move(network)) {}
 
-Error DockerRuntime::pull(const ContextPtr& ctx, const ReleaseSpec& spec) {
-  auto stream = daemon_->ImagePull(ctx, spec.image, {false, spec.registryAuth, nullptr});
-  if (stream.err) return NewError("cannot pull " + spec.image + ": " + stream.err.Text());
-  Error err = docker::DisplayJSONMessagesStream(
-      *stream.value, [](std::string_view) {}, -1, false, nullptr);
-  IgnoreError(stream.value->Close());  // read to its end, or given up
-  if (err) return NewError("cannot pull " + spec.image + ": " + err.Text());
-  return {};
-}
-
 Error DockerRuntime::Scale(const ContextPtr& ctx, const ReleaseSpec& spec, uint32_t expect) {
   if (expect > 0) {
-    if (Error err = pull(ctx, spec)) return err;
+    if (Error err = PullImage(ctx, *daemon_, spec)) return err;
     auto network = docker::EnsureNetwork(ctx, *daemon_, network_, {{"zarn.local", "1"}});
     if (network.err) return network.err;
   }
-  auto containers = docker::ContainerList(ctx, *daemon_, placementLabels(spec.where));
+  auto containers = docker::ContainerList(ctx, *daemon_, PlacementLabels(spec.where));
   if (containers.err) return containers.err;
   std::vector<docker::ContainerSummary> live;
   for (const auto& c : *containers) {
@@ -131,7 +116,7 @@ Error DockerRuntime::Scale(const ContextPtr& ctx, const ReleaseSpec& spec, uint3
     docker::ContainerSpec c;
     c.image = spec.image;
     c.env = spec.env;
-    c.labels = placementLabels(spec.where);
+    c.labels = PlacementLabels(spec.where);
     c.labels[kInstanceLabel] = instanceId(spec.where, number++);
     c.labels[kPortLabel] = std::to_string(spec.port);
     c.labels[kHealthLabel] = spec.healthPath;
@@ -191,7 +176,7 @@ Result<std::vector<Instance>> DockerRuntime::Instances(const ContextPtr& ctx,
 
 Result<std::vector<OutputLine>> DockerRuntime::Output(const ContextPtr& ctx, const Placement& where,
                                                       int64_t fromMs, int64_t toMs) {
-  auto containers = docker::ContainerList(ctx, *daemon_, placementLabels(where));
+  auto containers = docker::ContainerList(ctx, *daemon_, PlacementLabels(where));
   if (containers.err) return containers.err;
   struct timed {
     int64_t ms;

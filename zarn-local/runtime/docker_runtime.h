@@ -23,7 +23,6 @@ class DockerRuntime final : public Runtime {
                                          int64_t fromMs, int64_t toMs) override;
 
  private:
-  Error pull(const ContextPtr& ctx, const ReleaseSpec& spec);
   std::shared_ptr<docker::Client> daemon_;
   std::string network_;
 };

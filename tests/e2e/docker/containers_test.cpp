@@ -87,18 +87,9 @@ TEST_F(Containers, RunTheAppAndReadWhatItWrote) {
   EXPECT_FALSE(docker::NetworkRemove(ctx, *docker_, "zarn-e2e"));
 }
 
-// The daemon of the tests as a swarm of one node: it makes one the first
-// time, and stays one (containers run there as before).
-bool MakeSwarm(const std::string& host) {
-  std::string cmd = "docker -H " + host +
-                    " info --format '{{.Swarm.LocalNodeState}}' | grep -qx active || docker -H " +
-                    host + " swarm init --advertise-addr 127.0.0.1 >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
 TEST_F(Containers, ASwarmRunsTheAppAsAServiceOfReplicas) {
   ImportApp("e2e/swarm-app:v1");
-  ASSERT_TRUE(MakeSwarm(env_.host)) << "docker swarm init failed";
+  ASSERT_TRUE(MakeSwarm()) << "docker swarm init failed";
   ASSERT_TRUE(docker::IsSwarmManager(ctx, *docker_).value);
 
   docker::ServiceSpec spec{.name = "zarn-e2e-svc",

@@ -44,6 +44,14 @@ class RealDocker : public ImageCommandTest {
     return images.value;
   }
   void Forget(const std::string& name) { made_.push_back(name); }
+  // Makes the daemon of the tests a swarm of one node the first time; it
+  // stays one (containers run there as before).
+  bool MakeSwarm() {
+    std::string cmd = "docker -H " + env_.host +
+                      " info --format '{{.Swarm.LocalNodeState}}' | grep -qx active || docker -H " +
+                      env_.host + " swarm init --advertise-addr 127.0.0.1 >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+  }
   // The tests' app as the image name, whose only file it is.
   void ImportApp(const std::string& name) {
     std::string dir = zarn_.dir() + "/app-image";

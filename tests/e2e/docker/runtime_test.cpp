@@ -13,6 +13,7 @@
 #include "docker/progress.h"
 #include "e2e/docker/real_docker.h"
 #include "runtime/docker_runtime.h"
+#include "runtime/swarm_runtime.h"
 
 namespace morva::e2e {
 namespace {
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 using zarnlocal::runtime::DockerRuntime;
 using zarnlocal::runtime::Instance;
 using zarnlocal::runtime::State;
+using zarnlocal::runtime::SwarmRuntime;
 
 class DockerRuntimeTest : public RealDocker {
  protected:
@@ -45,7 +47,8 @@ class DockerRuntimeTest : public RealDocker {
     return full;
   }
   // The instances once none is starting any more, or as they are after a while.
-  std::vector<Instance> Settled(DockerRuntime& rt, const std::string& vexa, size_t want) {
+  std::vector<Instance> Settled(zarnlocal::runtime::Runtime& rt, const std::string& vexa,
+                                size_t want) {
     std::vector<Instance> now;
     for (int i = 0; i < 200; ++i) {
       now = rt.Instances(ctx, vexa).value;
@@ -126,6 +129,46 @@ TEST_F(DockerRuntimeTest, RunsScalesReplacesAndRemovesInstances) {
   ASSERT_FALSE(rt.Remove(ctx, "rtweb"));
   EXPECT_TRUE(rt.Instances(ctx, "rtweb")->empty());
   EXPECT_FALSE(docker::NetworkRemove(ctx, *docker_, "zarn-e2e-rt"));
+}
+
+TEST_F(DockerRuntimeTest, OnASwarmADeployIsAServiceOfReplicas) {
+  std::string image = PushApp("e2e/swapp:v1");
+  ASSERT_TRUE(MakeSwarm()) << "docker swarm init failed";
+  SwarmRuntime rt(docker_);
+  zarnlocal::runtime::ReleaseSpec spec;
+  spec.where = {"swweb", "v1", "z0"};
+  spec.image = image;
+  spec.registryAuth = Credential("__PLOMBRIX_PULL__");
+  spec.env = {"PORT=8080"};
+  spec.port = 8080;
+
+  ASSERT_FALSE(rt.Scale(ctx, spec, 2));
+  auto instances = Settled(rt, "swweb", 2);
+  ASSERT_EQ(instances.size(), 2u);
+  EXPECT_EQ(instances[0].id, "swweb-v1-1");
+  EXPECT_EQ(instances[1].id, "swweb-v1-2");
+  for (const auto& i : instances) EXPECT_EQ(i.state, State::running) << i.id << " " << i.message;
+
+  std::multiset<std::string> listening;
+  for (int i = 0; i < 100 && listening.size() < 2; ++i) {
+    listening.clear();
+    for (const auto& line : rt.Output(ctx, spec.where, 0, 0).value) {
+      if (line.text == "listening on 8080") listening.insert(line.instanceId);
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(listening, (std::multiset<std::string>{"swweb-v1-1", "swweb-v1-2"}));
+
+  ASSERT_FALSE(rt.Scale(ctx, spec, 1));
+  instances = Settled(rt, "swweb", 1);
+  EXPECT_EQ(instances.size(), 1u);
+
+  auto missing = spec;
+  missing.image = env_.registry + "/e2e/nothing:v9";
+  EXPECT_THAT(rt.Scale(ctx, missing, 1).Text(), ::testing::StartsWith("cannot pull "));
+
+  ASSERT_FALSE(rt.Remove(ctx, "swweb"));
+  EXPECT_TRUE(rt.Instances(ctx, "swweb")->empty());
 }
 
 }  // namespace
