@@ -89,7 +89,9 @@ TEST_F(Containers, RunTheAppAndReadWhatItWrote) {
 
 TEST_F(Containers, ASwarmRunsTheAppAsAServiceOfReplicas) {
   ImportApp("e2e/swarm-app:v1");
-  ASSERT_TRUE(MakeSwarm()) << "docker swarm init failed";
+  std::string swarm = MakeSwarm();
+  if (PortsTaken(swarm)) GTEST_SKIP() << "another daemon's swarm holds the ports: " << swarm;
+  ASSERT_EQ(swarm, "");
   ASSERT_TRUE(docker::IsSwarmManager(ctx, *docker_).value);
 
   docker::ServiceSpec spec{.name = "zarn-e2e-svc",

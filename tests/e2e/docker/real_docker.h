@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,12 +47,22 @@ class RealDocker : public ImageCommandTest {
   }
   void Forget(const std::string& name) { made_.push_back(name); }
   // Makes the daemon of the tests a swarm of one node the first time; it
-  // stays one (containers run there as before).
-  bool MakeSwarm() {
+  // stays one (containers run there as before). Empty when it is one,
+  // else what docker said.
+  std::string MakeSwarm() {
+    std::string out = zarn_.dir() + "/swarm-init.txt";
     std::string cmd = "docker -H " + env_.host +
                       " info --format '{{.Swarm.LocalNodeState}}' | grep -qx active || docker -H " +
-                      env_.host + " swarm init --advertise-addr 127.0.0.1 >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
+                      env_.host + " swarm init --advertise-addr 127.0.0.1 >" + out + " 2>&1";
+    if (std::system(cmd.c_str()) == 0) return "";
+    std::ifstream in(out);
+    std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return said.empty() ? "docker swarm init failed" : said;
+  }
+  // A second daemon on the same machine cannot be a swarm beside the first
+  // one: their swarms would share fixed ports.
+  static bool PortsTaken(const std::string& said) {
+    return said.find("address already in use") != std::string::npos;
   }
   // The tests' app as the image name, whose only file it is.
   void ImportApp(const std::string& name) {

@@ -133,7 +133,9 @@ TEST_F(DockerRuntimeTest, RunsScalesReplacesAndRemovesInstances) {
 
 TEST_F(DockerRuntimeTest, OnASwarmADeployIsAServiceOfReplicas) {
   std::string image = PushApp("e2e/swapp:v1");
-  ASSERT_TRUE(MakeSwarm()) << "docker swarm init failed";
+  std::string swarm = MakeSwarm();
+  if (PortsTaken(swarm)) GTEST_SKIP() << "another daemon's swarm holds the ports: " << swarm;
+  ASSERT_EQ(swarm, "");
   SwarmRuntime rt(docker_);
   zarnlocal::runtime::ReleaseSpec spec;
   spec.where = {"swweb", "v1", "z0"};
