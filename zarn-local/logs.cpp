@@ -12,8 +12,11 @@ namespace morva::zarnlocal {
 
 namespace {
 
-constexpr uint64_t kDefaultSize = 100;
-constexpr uint64_t kMaxSize = 10'000'000;
+constexpr int64_t kDefaultSize = 100;
+constexpr int64_t kMaxSize = 10'000'000;
+// Generated records of one vexa: a search that keeps none of them still
+// reads them all, in about a second at this count.
+constexpr uint64_t kMaxGenerated = 100'000'000;
 
 struct Filter {
   int64_t from = std::numeric_limits<int64_t>::min();
@@ -21,7 +24,7 @@ struct Filter {
   std::string instanceId;
   std::string keyword;
   std::string type;  // empty for both streams
-  uint64_t size = kDefaultSize;
+  int64_t size = kDefaultSize;
 
   bool Keeps(int64_t ms, std::string_view inst, std::string_view type_,
              std::string_view message) const {
@@ -33,14 +36,10 @@ struct Filter {
 
 Result<Filter> ReadFilter(Query& q) {
   Filter f;
-  if (auto err = ReadQueryNumber(q, "from", f.from)) return err;
-  if (auto err = ReadQueryNumber(q, "to", f.to)) return err;
-  if (auto err = ReadQueryNumber(q, "size", f.size)) return err;
-  if (!q["size"].empty()) {
-    if (f.size < 1 || f.size > kMaxSize) {
-      return InvalidArgs("size " + q["size"] + " is out of range 1 to " + std::to_string(kMaxSize));
-    }
-  }
+  // Times are only compared; the size bounds the answer's room.
+  if (auto err = ReadQueryNumber(q, "from", f.from, INT64_MIN, INT64_MAX)) return err;
+  if (auto err = ReadQueryNumber(q, "to", f.to, INT64_MIN, INT64_MAX)) return err;
+  if (auto err = ReadQueryNumber(q, "size", f.size, 1, kMaxSize)) return err;
   f.type = q["type"];
   if (f.type == "0") f.type.clear();
   if (!f.type.empty() && f.type != "stdout" && f.type != "stderr") {
@@ -193,7 +192,7 @@ Result<Reply> SearchLogs(Call& c) {
     bulks.emplace_back(b);
     candidates += b.count;
   }
-  Writer w(c.store().utcOffsetMinutes(), f.value.size, candidates);
+  Writer w(c.store().utcOffsetMinutes(), static_cast<uint64_t>(f.value.size), candidates);
   // Records of instances are written in time order; generated blocks are
   // merged in, earliest first.
   const auto& logs = v.value->logs;
@@ -226,6 +225,10 @@ Result<Reply> SearchLogs(Call& c) {
 
 morva::Error SeedLogs(Call& c, const std::string& vexa, const std::string& verstr,
                       const std::string& region, uint64_t count) {
+  if (count > kMaxGenerated) {
+    return InvalidArgs("count " + std::to_string(count) + " is out of range 0 to " +
+                       std::to_string(kMaxGenerated));
+  }
   VexaRec* v = FindVexa(c.state, vexa);
   if (!v) {
     VexaRec fresh;
@@ -248,6 +251,12 @@ morva::Error SeedLogs(Call& c, const std::string& vexa, const std::string& verst
     v->releases.push_back(std::move(rel));
   }
   if (!FindRegion(c.state, region)) return InvalidArgs("unknown region \"" + region + "\"");
+  uint64_t generated = count;
+  for (const auto& b : v->bulkLogs) generated += b.count;
+  if (generated > kMaxGenerated) {
+    return InvalidArgs("vexa " + vexa + " would hold more than " + std::to_string(kMaxGenerated) +
+                       " generated records");
+  }
   LogBulk b{verstr, region, {}, count, c.store().Now() / 1'000'000};
   for (const auto& i : v->instances) {
     if (i.verstr == verstr && i.region == region) b.instanceIds.push_back(i.id);

@@ -1,12 +1,9 @@
-// The HTTP side: every request is journaled, authenticated, routed and
-// answered with "X-Reqid" and "X-Log" headers, errors in the controller's
-// JSON shape.
+// The controller served over HTTP: the listening socket, the connections,
+// and the controller that answers their requests.
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "journal.h"
 #include "service.h"
 
 namespace morva::zarnlocal {
@@ -29,8 +26,5 @@ class ControllerServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// 16 characters of URL-safe base64 over the process id and the time.
-std::string NewRequestId();
 
 }  // namespace morva::zarnlocal

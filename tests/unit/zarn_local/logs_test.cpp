@@ -76,6 +76,11 @@ TEST_F(LogsTest, RefusesBadSearches) {
   }
   EXPECT_EQ(Refusal("GET", "/v1/vexas/demo/releases/v9/regions/z0/logs/search").first, 404);
   EXPECT_EQ(Refusal("GET", "/v1/vexas/demo/releases/v1/regions/mars/logs/search").first, 404);
+  // Generated records are bounded too: a search reads all of them.
+  EXPECT_TRUE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 18'446'744'073'709'551'615u));
+  EXPECT_TRUE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 100'000'001));
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 10'000'000));
+  EXPECT_TRUE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 1));
 }
 
 TEST_F(LogsTest, ServesAMillionGeneratedRecords) {
