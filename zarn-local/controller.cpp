@@ -47,6 +47,10 @@ std::pair<const char*, const char*> HttpLayerError(int status) {
       return {"NotFound", "no such path"};
     case 400:
       return {"InvalidArgs", "the request is malformed"};
+    case 501:
+      return {"NotImplemented", "the request's method or transfer coding is not served"};
+    case 505:
+      return {"HTTPVersionNotSupported", "the request's HTTP version is not served"};
     default:
       return {"InternalError", "the request failed"};
   }
@@ -123,9 +127,8 @@ Reply Controller::Dispatch(const HttpRequest& req, std::string_view rawPath,
   auto start = std::chrono::steady_clock::now();
   auto path = PercentDecode(rawPath, false);
   if (path.err) return Reply::OfError(path.err);
-  SignedParts parts{
-      req.method,  path.value, rawQuery, req.Header("Host"), req.Header("Content-Type"),
-      req.headers, req.body};
+  SignedParts parts{req.method,  path.value, rawQuery, req.host, req.Header("Content-Type"),
+                    req.headers, req.body};
   auto account = trusted ? Result<std::string>(*trusted)
                          : VerifyAuthorization(req.Header("Authorization"), parts, svc_.keys);
   xlog.push_back(LogEntry("auth", start, account.err));

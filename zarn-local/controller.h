@@ -23,7 +23,7 @@ class Controller {
   morva::Error OpenJournal();
   HttpResponse Handle(const HttpRequest& req);
   // The answer to a request the HTTP layer refused (400, 408, 413, 414,
-  // 431) or whose handler failed (500), given what was read of it.
+  // 431, 501, 505) or whose handler failed (500), given what was read of it.
   static HttpResponse Refuse(int status, const HttpRequest& req);
 
  private:

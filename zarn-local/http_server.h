@@ -38,7 +38,7 @@ class HttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
   // The answer to a request refused before it is whole (status 400, 408,
-  // 413, 414 or 431) or whose handler failed (500), given what was read of
+  // 413, 414, 431, 501 or 505) or whose handler failed (500), given what was read of
   // it: the head may be missing.
   using Refusal = std::function<HttpResponse(int status, const HttpRequest&)>;
 

@@ -33,7 +33,8 @@ HttpRequest Signed(std::string_view method, std::string_view target, std::string
   req.method = method;
   req.target = target;
   req.body = body;
-  req.headers = {{"Host", std::string(kHost)}};
+  req.host = kHost;
+  req.headers = {{"Host", req.host}};
   if (!body.empty()) req.headers.emplace_back("Content-Type", "application/json");
   size_t q = target.find('?');
   std::string_view rawPath = target.substr(0, q);

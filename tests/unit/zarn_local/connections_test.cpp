@@ -117,7 +117,7 @@ TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
     int status;
   } cases[] = {
       {"long target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414},
-      {"long header line", "GET / HTTP/1.1\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", 400},
+      {"long header line", "GET / HTTP/1.1\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", 431},
       {"70 kB of header lines", "GET / HTTP/1.1\r\n" + headers + "\r\n", 431},
   };
   for (const auto& c : cases) {
@@ -132,6 +132,41 @@ TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
     EXPECT_TRUE(conn.ended()) << c.name;
   }
   EXPECT_EQ(Get("/v1/regions").status, 200);
+}
+
+// Through the real server: what the framing refuses ends the connection
+// with the controller's error, and the forms it must accept are answered
+// as their origin form would be.
+TEST_F(ConnectionTest, FramingIsStrictAndAcceptsTheFormsItMust) {
+  const std::string signed_ = SignedGet("/v1/regions");
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(lc.port()) + "\r\n";
+  std::string absolute = signed_;
+  absolute.replace(0, 4, "GET http://127.0.0.1:" + std::to_string(lc.port()));
+  const struct {
+    std::string name, request;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"HTTP/2", "GET /v1/regions HTTP/2.0\r\n" + host + "\r\n", 505, "HTTPVersionNotSupported"},
+      {"unknown coding",
+       "POST /v1/vexas HTTP/1.1\r\n" + host + "Transfer-Encoding: br, chunked\r\n\r\n", 501,
+       "NotImplemented"},
+      {"bare CR", "GET /v1/regions HTTP/1.1\r\n" + host + "X-A: 1\rX-B: 2\r\n\r\n", 400,
+       "InvalidArgs"},
+      {"two Host lines", "GET /v1/regions HTTP/1.1\r\n" + host + host + "\r\n", 400, "InvalidArgs"},
+      {"empty line before the request", "\r\n" + signed_, 200, ""},
+      {"absolute form", absolute, 200, ""},
+  };
+  for (const auto& c : cases) {
+    RawClient conn(lc.port());
+    conn.Send(c.request);
+    HttpAnswer a = conn.ReadAnswer();
+    EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+    if (c.error.empty()) continue;
+    EXPECT_EQ(nlohmann::json::parse(a.body, nullptr, false).value("error", ""), c.error) << c.name;
+    conn.ReadUntil("", 5s);
+    EXPECT_TRUE(conn.ended()) << c.name;
+  }
 }
 
 TEST_F(ConnectionTest, SlowAndIdleConnectionsNeverDelayARequest) {
@@ -168,9 +203,9 @@ TEST_F(ConnectionTest, AHeadOrBodyThatDoesNotArriveInTimeEndsTheConnection) {
     std::string name, start, drip;
   } cases[] = {
       {"head sent a byte at a time", "G", "E"},
-      {"body that stops", "POST /v1/vexas HTTP/1.1\r\nContent-Length: 10\r\n\r\n{}", ""},
-      {"chunks sent one at a time", "POST /v1/vexas HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
-       "1\r\nx\r\n"},
+      {"body that stops", "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\n{}", ""},
+      {"chunks sent one at a time",
+       "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n"},
   };
   for (const auto& c : cases) {
     RawClient conn(lc.port());
