@@ -72,6 +72,7 @@ Result<int> HttpServer::Bind(const std::string& address, int port) {
   auto listener = net::Listen(address, port);
   if (listener.err) return listener.err;
   listenFd_ = listener.value.fd;
+  loopback_ = listener.value.loopback;
   return listener.value.port;
 }
 

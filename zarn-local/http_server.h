@@ -49,6 +49,8 @@ class HttpServer {
 
   // Listens on address:port (0 picks a free port); returns the port.
   Result<int> Bind(const std::string& address, int port);
+  // Whether the bound address is a loopback one.
+  bool loopbackOnly() const { return loopback_; }
   // Serves until Stop; returns at once when Bind failed or was not called.
   void Run();
   // Safe from any thread, also before Run.
@@ -83,6 +85,7 @@ class HttpServer {
   std::unique_ptr<net::Poller> poller_;
   int listenFd_ = -1;
   bool listening_ = false;
+  bool loopback_ = false;
   std::atomic<bool> stop_{false};
   uint64_t nextToken_ = 1;
   std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;

@@ -23,7 +23,7 @@ Journal::~Journal() {
 
 morva::Error Journal::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "ae");
-  if (!file_) return NewError("open journal " + path + ": " + std::strerror(errno));
+  if (!file_) return NewError("--journal: open " + path + ": " + std::strerror(errno));
   return {};
 }
 

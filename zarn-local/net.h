@@ -18,7 +18,8 @@ namespace morva::zarnlocal::net {
 
 struct Listener {
   int fd = -1;
-  int port = 0;  // the one bound, also when 0 was asked for
+  int port = 0;           // the one bound, also when 0 was asked for
+  bool loopback = false;  // bound to a loopback address: reached from this machine only
 };
 
 // A non-blocking socket listening on address:port; port 0 picks a free one.

@@ -25,6 +25,16 @@ std::string SystemText(int code) {
   return std::strerror(code);
 }
 
+bool IsLoopback(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) {
+    return ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24 == 127;
+  }
+  if (a.ss_family != AF_INET6) return false;
+  const in6_addr& six = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+  // ::ffff:127.x.y.z is IPv4's loopback as well.
+  return IN6_IS_ADDR_LOOPBACK(&six) || (IN6_IS_ADDR_V4MAPPED(&six) && six.s6_addr[12] == 127);
+}
+
 // One address of the list getaddrinfo gave: a socket bound and listening.
 Result<Listener> ListenOn(const addrinfo& ai) {
   int fd = ::socket(ai.ai_family, ai.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai.ai_protocol);
@@ -41,7 +51,7 @@ Result<Listener> ListenOn(const addrinfo& ai) {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
   int port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
                                          : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
-  return Listener{fd, port};
+  return Listener{fd, port, IsLoopback(bound)};
 }
 
 }  // namespace

@@ -53,7 +53,12 @@ using Setter = std::function<morva::Error(Options&, const std::string&)>;
 
 const std::map<std::string, Setter>& Setters() {
   static const std::map<std::string, Setter> setters = {
-      {"address", [](Options& o, const std::string& v) { return o.address = v, morva::Error(); }},
+      {"address",
+       [](Options& o, const std::string& v) {
+         o.address = v;
+         return v.empty() ? NewError("flag --address: empty; give one such as 127.0.0.1 or ::1")
+                          : Error();
+       }},
       {"port",
        [](Options& o, const std::string& v) {
          if (auto err = ParseNumber("port", v, o.port)) return err;
@@ -110,6 +115,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0) return NewError("unexpected argument: " + arg);
     std::string name = arg.substr(2), value;
     size_t eq = name.find('=');
@@ -118,8 +127,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       value = name.substr(eq + 1);
       name.resize(eq);
     }
-    if (name == "debug") {
-      o.debug = !inlineValue || value == "true" || value == "1";
+    if (name == "debug" || name == "quiet") {
+      (name == "debug" ? o.debug : o.quiet) = !inlineValue || value == "true" || value == "1";
       continue;
     }
     auto it = Setters().find(name);
@@ -158,7 +167,13 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --idle-timeout SECONDS close a connection that waits this long for a request (default 5)
   --max-connections N    connections served at once; the longest idle one makes room for
                          a new one (default 1024)
+  --quiet                write no access log (one line per request on standard error)
+  --version              print the version and exit
 )";
+}
+
+std::string VersionText() {
+  return std::string("zarn-local ") + ZARN_LOCAL_VERSION;
 }
 
 }  // namespace morva::zarnlocal

@@ -31,11 +31,15 @@ struct Options {
   std::chrono::milliseconds readTimeout{10000};
   std::chrono::milliseconds idleTimeout{5000};
   size_t maxConnections = 1024;
+  bool quiet = false;  // no access log
   bool help = false;
+  bool version = false;
 };
 
 // Flags as "--name value" or "--name=value".
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 std::string UsageText();
+// "zarn-local 1.2.3".
+std::string VersionText();
 
 }  // namespace morva::zarnlocal

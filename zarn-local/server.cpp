@@ -1,5 +1,8 @@
 #include "server.h"
 
+#include <cstdio>
+
+#include "access_log.h"
 #include "controller.h"
 #include "http_server.h"
 
@@ -22,14 +25,27 @@ HttpServerOptions ServerOptions(const Options& o) {
 struct ControllerServer::Impl {
   const Options& opts;
   Controller controller;
+  std::FILE* accessLog;
   HttpServer http;
 
   explicit Impl(Service& s)
       : opts(s.opts),
         controller(s),
+        accessLog(s.opts.quiet ? nullptr : stderr),
         http(
-            ServerOptions(s.opts),
-            [this](const HttpRequest& req) { return controller.Handle(req); }, Controller::Refuse) {
+            ServerOptions(s.opts), [this](const HttpRequest& req) { return Answer(req); },
+            [this](int status, const HttpRequest& req) { return Refuse(status, req); }) {}
+
+  HttpResponse Answer(const HttpRequest& req) {
+    auto start = std::chrono::steady_clock::now();
+    HttpResponse r = controller.Handle(req);
+    WriteAccessLine(accessLog, req, r, std::chrono::steady_clock::now() - start);
+    return r;
+  }
+  HttpResponse Refuse(int status, const HttpRequest& req) {
+    HttpResponse r = Controller::Refuse(status, req);
+    WriteAccessLine(accessLog, req, r, {});
+    return r;
   }
 };
 
@@ -46,6 +62,10 @@ Result<int> ControllerServer::Bind() {
                     port.err.Text());
   }
   return port.value;
+}
+
+bool ControllerServer::loopbackOnly() const {
+  return impl_->http.loopbackOnly();
 }
 
 void ControllerServer::Run() {

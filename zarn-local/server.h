@@ -17,6 +17,8 @@ class ControllerServer {
 
   // Binds the listening socket (and opens the journal); returns the port.
   Result<int> Bind();
+  // Whether the bound address is reached only from this machine.
+  bool loopbackOnly() const;
   // Serves until Stop; returns at once when Bind failed.
   void Run();
   // Safe from any thread.

@@ -9,18 +9,23 @@ namespace morva::zarnlocal {
 
 namespace {
 
+// "--keys: open /x: No such file or directory": the flag that named the file.
+morva::Error FlagError(const char* flag, const morva::Error& err) {
+  return NewError(std::string("--") + flag + ": " + err.Text());
+}
+
 Result<State> InitialState(const Options& opts) {
   State s;
   SetDefaultCatalog(s);
   if (!opts.stateFile.empty()) {
     RemoveStaleTemporaries(opts.stateFile);
     auto loaded = LoadStateFile(opts.stateFile);
-    if (loaded.err) return loaded.err;
+    if (loaded.err) return FlagError("state", loaded.err);
     if (loaded.value) s = std::move(*loaded.value);
   }
   // An explicit catalogue wins over the one kept in the state.
   if (!opts.catalogFile.empty()) {
-    if (auto err = LoadCatalogFile(opts.catalogFile, s)) return err;
+    if (auto err = LoadCatalogFile(opts.catalogFile, s)) return FlagError("catalog", err);
   }
   return s;
 }
@@ -31,7 +36,7 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
   KeyRing keys{{kDemoAccessKey, kDemoSecretKey}};
   if (!opts.keysFile.empty()) {
     auto loaded = LoadKeyFile(opts.keysFile);
-    if (loaded.err) return loaded.err;
+    if (loaded.err) return FlagError("keys", loaded.err);
     keys = std::move(loaded.value);
   }
   auto state = InitialState(opts);
