@@ -22,9 +22,6 @@ constexpr size_t kAcceptTurn = 64;
 constexpr std::chrono::milliseconds kLinger{2000};
 // Out of descriptors, accepting is tried again this much later.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
-// Descriptors kept beside the connections: the listener, the poller, the
-// journal, the state file.
-constexpr size_t kSpareDescriptors = 64;
 
 }  // namespace
 
@@ -66,12 +63,13 @@ Result<int> HttpServer::Bind(const std::string& address, int port) {
   auto poller = net::Poller::Open();
   if (poller.err) return poller.err;
   poller_ = std::move(poller.value);
-  size_t limit = net::RaiseDescriptorLimit(options_.maxConnections + kSpareDescriptors);
-  options_.maxConnections = std::min(
-      options_.maxConnections, std::max<size_t>(limit, 2 * kSpareDescriptors) - kSpareDescriptors);
   auto listener = net::Listen(address, port);
   if (listener.err) return listener.err;
   listenFd_ = listener.value.fd;
+  size_t kept = net::OpenDescriptors() + options_.spareDescriptors;
+  size_t limit = net::RaiseDescriptorLimit(options_.maxConnections + kept);
+  options_.maxConnections =
+      std::clamp<size_t>(limit > kept ? limit - kept : 1, 1, options_.maxConnections);
   loopback_ = listener.value.loopback;
   return listener.value.port;
 }

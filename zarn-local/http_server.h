@@ -31,7 +31,10 @@ struct HttpServerOptions {
   RequestLimits limits;
   std::chrono::milliseconds readTimeout{10000};
   std::chrono::milliseconds idleTimeout{5000};
+  // Lowered to what the limit on open descriptors leaves beside those open
+  // at Bind and spareDescriptors more, for files opened later.
   size_t maxConnections = 1024;
+  size_t spareDescriptors = 16;
 };
 
 class HttpServer {

@@ -54,6 +54,8 @@ void Close(int fd);
 // Raises the process's limit on open descriptors toward `wanted` as far as
 // the system allows, and returns the limit then in force.
 size_t RaiseDescriptorLimit(size_t wanted);
+// How many descriptors the process has open.
+size_t OpenDescriptors();
 
 struct Event {
   uint64_t token;

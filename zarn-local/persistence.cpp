@@ -122,7 +122,10 @@ Result<State> StateFromText(const std::string& text) {
 
 morva::Error SaveStateFile(const std::string& path, const State& s) {
   std::string tmp = path + std::string(kTemporaryMark) + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A fresh file of our own: whatever has the name (a link planted there
+  // to have us write elsewhere) goes first, and is never followed.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return NewError("create " + tmp + ": " + std::strerror(errno));
   morva::Error err = WriteAll(fd, StateToText(s));
   if (!err && ::fsync(fd) != 0) err = NewError(std::string("fsync: ") + std::strerror(errno));

@@ -14,6 +14,7 @@ morva::Error FlagError(const char* flag, const morva::Error& err) {
   return NewError(std::string("--") + flag + ": " + err.Text());
 }
 
+// The caller holds the state's lock: no other process writes beside it.
 Result<State> InitialState(const Options& opts) {
   State s;
   SetDefaultCatalog(s);
@@ -39,6 +40,12 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
     if (loaded.err) return FlagError("keys", loaded.err);
     keys = std::move(loaded.value);
   }
+  StateLock lock;
+  if (!opts.stateFile.empty()) {
+    auto taken = StateLock::Take(opts.stateFile);
+    if (taken.err) return FlagError("state", taken.err);
+    lock = std::move(taken.value);
+  }
   auto state = InitialState(opts);
   if (state.err) return state.err;
   Nanos start = 0;
@@ -50,10 +57,10 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
   }
   // An aggregate, which make_unique cannot make before clang 16.
   // NOLINTBEGIN(modernize-make-unique)
-  auto svc =
-      std::unique_ptr<Service>(new Service{opts, std::move(keys),
-                                           Store(std::move(state.value), opts.stateFile, start,
-                                                 opts.utcOffsetMinutes, opts.timeDigits)});
+  auto svc = std::unique_ptr<Service>(new Service{
+      opts, std::move(keys),
+      Store(std::move(state.value), opts.stateFile, start, opts.utcOffsetMinutes, opts.timeDigits),
+      std::move(lock)});
   // NOLINTEND(modernize-make-unique)
   if (opts.seedLogs > 0) {
     auto lock = svc->store.Lock();

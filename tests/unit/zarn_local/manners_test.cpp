@@ -1,17 +1,14 @@
 // How the program meets its operator: its version, its flags' errors, the
-// banner and its warnings, and the access log.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+// banner and its warnings, the access log, and the files it keeps.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "api_client.h"
+#include "program.h"
+#include "raw_client.h"
 #include "wire.h"
 
 namespace morva::zarnlocal {
@@ -20,57 +17,15 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Outcome {
-  int status = -1;  // the exit status; -1 when it was still serving and was stopped
+  int status;  // the exit status; -1 when it served until stopped
   std::string out, err;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs zarn-local with args. One that starts serving is stopped once its
-// standard output holds `until`.
-Outcome RunZarnLocal(const std::vector<std::string>& args,
-                     const std::string& until = "secret key") {
-  std::string dir = ::testing::TempDir() + "/manners." + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
-  std::string outPath = dir + "/out", errPath = dir + "/err";
-  std::vector<std::string> argv = {LocalController::Binary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> p(argv.size() + 1, nullptr);
-    for (size_t i = 0; i < argv.size(); ++i) p[i] = argv[i].data();
-    ::execv(p[0], p.data());
-    ::_exit(127);
-  }
-  Outcome r;
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (ReadAll(outPath).find(until) != std::string::npos ||
-        std::chrono::steady_clock::now() > deadline) {
-      // The warning follows the banner: let it come.
-      std::this_thread::sleep_for(100ms);
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, &status, 0);
-      status = -1;
-      break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  r.status = status == -1 ? -1 : WEXITSTATUS(status);
-  r.out = ReadAll(outPath);
-  r.err = ReadAll(errPath);
-  std::filesystem::remove_all(dir);
-  return r;
+Outcome RunZarnLocal(const std::vector<std::string>& args) {
+  Program p(args);
+  int status = p.Wait();
+  p.Stop();
+  return {status, p.Out(), p.Err()};
 }
 
 TEST(MannersTest, VersionAndOneLineForEveryBadStart) {
@@ -149,6 +104,63 @@ TEST(MannersTest, TheAccessLogHasALinePerRequestUnlessQuiet) {
   EXPECT_EQ(Send(lc, kAlice, "GET", "/v1/regions").status, 200);
   EXPECT_EQ(lc.Stderr(), "");
   EXPECT_FALSE(lc.Stop());
+}
+
+// The state and the journal belong to one process, and only its owner
+// reads them; a link planted where a temporary file goes is not written
+// through.
+TEST(MannersTest, TheFilesAreOwnedByOneProcessAndItsUser) {
+  LocalController lc;
+  testing::LocalControllerOptions o;
+  o.stateFile = ::testing::TempDir() + "/owned." + std::to_string(::getpid()) + ".json";
+  ASSERT_FALSE(lc.Start(o).err);
+  Outcome second = RunZarnLocal({"--port", "0", "--state", o.stateFile});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "zarn-local: --state: " + o.stateFile +
+                            " is in use by another zarn-local (process " +
+                            std::to_string(lc.pid()) + ")\n");
+
+  std::string victim = lc.dir() + "/victim";
+  std::ofstream(victim) << "untouched";
+  std::filesystem::create_symlink(victim, o.stateFile + ".tmp." + std::to_string(lc.pid()));
+  EXPECT_EQ(Send(lc, kAlice, "POST", "/v1/vexas", R"({"name":"demo","mode":"PUBLIC"})").status,
+            200);
+  EXPECT_EQ(ReadAll(victim), "untouched");
+  EXPECT_NE(ReadAll(o.stateFile).find("demo"), std::string::npos);
+
+  auto perms = std::filesystem::status(lc.dir() + "/journal.jsonl").permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto journal = lc.Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Header("Authorization"), "Kelvo " + kAlice.accessKey + ":<redacted>");
+  EXPECT_FALSE(lc.Stop());
+  std::filesystem::remove(o.stateFile);
+  std::filesystem::remove(o.stateFile + ".lock");
+}
+
+// With few descriptors the connections make room for each other, and the
+// state still has the descriptors its saves need.
+TEST(MannersTest, TheConnectionLimitLeavesRoomForTheFiles) {
+  std::string keys = ::testing::TempDir() + "/keys." + std::to_string(::getpid()) + ".json";
+  std::string state = keys + ".state";
+  std::ofstream(keys) << R"({")" << kAlice.accessKey << R"(": ")" << kAlice.secretKey << R"("})";
+  Program p({"--port", "0", "--keys", keys, "--state", state, "--idle-timeout", "60"}, 64);
+  ASSERT_EQ(p.Wait(), -1) << p.Err();
+  std::vector<std::unique_ptr<RawClient>> idle(80);
+  for (auto& c : idle) c = std::make_unique<RawClient>(p.port());
+  std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "v" + std::to_string(i);
+    auto a =
+        testing::SendHttp(p.port(), SignedRequest(p.port(), kAlice, "POST", "/v1/vexas",
+                                                  R"({"name":")" + name + R"(","mode":"PUBLIC"})"));
+    ASSERT_FALSE(a.err) << a.err.Text();
+    EXPECT_EQ(a.value.status, 200) << a.value.body;
+  }
+  p.Stop();
+  EXPECT_NE(ReadAll(state).find("v2"), std::string::npos);
+  for (const auto& f : {keys, state, state + ".lock"}) std::filesystem::remove(f);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,12 +45,14 @@ TEST_F(StateFileTest, StateSurvivesARestart) {
   Json latest = Ok("GET", "/v1/vexas/demo/deployments")[0];
   EXPECT_NE(latest["deployment_id"], deploys[0]["deployment_id"]);
   EXPECT_GT(latest["ctime"].get<std::string>(), deploys[0]["ctime"].get<std::string>());
-  // Only the state file is left behind: it was replaced, not rewritten in place.
+  // Only the state file and its lock are left behind: it was replaced, not
+  // rewritten in place.
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     names.push_back(e.path().filename().string());
   }
-  EXPECT_EQ(names, std::vector<std::string>{"state.json"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"state.json", "state.json.lock"}));
 }
 
 TEST_F(StateFileTest, AChangeThatCannotBeSavedIsUndone) {
