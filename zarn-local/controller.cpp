@@ -47,6 +47,8 @@ std::pair<const char*, const char*> HttpLayerError(int status) {
       return {"NotFound", "no such path"};
     case 400:
       return {"InvalidArgs", "the request is malformed"};
+    case 503:
+      return {"ServiceUnavailable", "the server has no room for the request's body now"};
     case 501:
       return {"NotImplemented", "the request's method or transfer coding is not served"};
     case 505:
@@ -93,8 +95,10 @@ HttpResponse LayerError(int status, const HttpRequest& req) {
   std::string reqid(req.Header("X-Reqid"));
   auto [name, desc] = HttpLayerError(status);
   Reply reply = Reply::OfText(status, "application/json", ErrorBody(name, desc));
-  return ToResponse(reply, reqid.empty() ? NewRequestId() : reqid,
-                    {"http/" + std::to_string(status)});
+  HttpResponse r =
+      ToResponse(reply, reqid.empty() ? NewRequestId() : reqid, {"http/" + std::to_string(status)});
+  if (status == 503) r.headers.emplace_back("Retry-After", "1");
+  return r;
 }
 
 }  // namespace

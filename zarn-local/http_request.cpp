@@ -118,13 +118,17 @@ void RequestReader::Reset() {
   headBytes_ = 0;
   searched_ = 0;
   chunked_ = false;
-  left_ = 0;
+  left_ = statedLength_ = 0;
   http11_ = false;
   keepAlive_ = true;
   expectContinue_ = false;
   absoluteForm_ = false;
   hosts_ = 0;
   codings_ = chunkedLast_ = codingsBad_ = codingsUnknown_ = false;
+}
+
+void RequestReader::ReserveBody() {
+  if (!chunked_) request_.body.reserve(static_cast<size_t>(statedLength_));
 }
 
 void RequestReader::Fail(int status) {
@@ -270,7 +274,7 @@ void RequestReader::HeadDone() {
   // Both framings at once: the chunks count, and nothing after them is trusted.
   if (chunked_ && hasLength) keepAlive_ = false;
   if (!chunked_ && length > limits_.maxBody) return Fail(413);
-  left_ = chunked_ ? 0 : length;
+  left_ = statedLength_ = chunked_ ? 0 : length;
   bool bodyFollows = chunked_ || length > 0;
   expectContinue_ = bodyFollows && http11_ && SameFold(request_.Header("Expect"), "100-continue");
   state_ = bodyFollows ? State::Body : State::Done;

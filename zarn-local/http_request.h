@@ -62,6 +62,13 @@ class RequestReader {
   bool keepAlive() const { return keepAlive_; }
   // The head asked for "100 Continue" before its body is sent.
   bool expectsContinue() const { return expectContinue_; }
+  // Once the head is read: whether the body comes in chunks, and else
+  // its stated length.
+  bool chunked() const { return chunked_; }
+  uint64_t statedLength() const { return chunked_ ? 0 : statedLength_; }
+  // Room for a body of stated length at once, none to spare; called once
+  // the memory is granted.
+  void ReserveBody();
 
  private:
   enum class Chunk { Size, Data, DataEnd, Trailer };
@@ -90,6 +97,7 @@ class RequestReader {
   size_t searched_ = 0;  // bytes of the coming line known to hold no line end
   bool chunked_ = false;
   uint64_t left_ = 0;  // bytes still to come of the body or of this chunk
+  uint64_t statedLength_ = 0;
   bool http11_ = false;
   bool keepAlive_ = true;
   bool expectContinue_ = false;

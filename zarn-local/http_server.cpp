@@ -9,11 +9,13 @@ namespace morva::zarnlocal {
 namespace {
 
 constexpr uint64_t kListenToken = 0;
+// What one connection reads at each readiness, so that the others get
+// theirs while a large body goes through and none holds much unread.
 constexpr size_t kReadPiece = 64 << 10;
-// What one connection may read or write in one turn, so that the others
-// get theirs while a large body or answer goes through.
-constexpr size_t kReadTurn = 256 << 10;
+// What one connection may write in one turn.
 constexpr size_t kWriteTurn = 4 << 20;
+// The room a chunked body starts with; it doubles as the body grows.
+constexpr size_t kFirstChunkedRoom = 64 << 10;
 constexpr size_t kDrainTurn = 1 << 20;
 constexpr size_t kAcceptTurn = 64;
 // A connection that ends with bytes of the peer unread is reset, and the
@@ -43,6 +45,9 @@ struct HttpServer::Connection {
   bool peerDone = false;  // the peer has sent all it will
   bool closed = false;
   bool watched = false, watchRead = false, watchWrite = false;
+  size_t reserved = 0;        // of the body budget
+  size_t wanted = 0;          // room it waits for, when not 0
+  bool waitsForRoom = false;  // its body is not read until room is free
   Clock::time_point deadline;
   Clock::time_point idleSince;  // when it last became idle or began closing
 };
@@ -60,6 +65,7 @@ HttpServer::~HttpServer() {
 }
 
 Result<int> HttpServer::Bind(const std::string& address, int port) {
+  options_.bodyBudget = std::max(options_.bodyBudget, options_.limits.maxBody);
   auto poller = net::Poller::Open();
   if (poller.err) return poller.err;
   poller_ = std::move(poller.value);
@@ -99,6 +105,7 @@ void HttpServer::Run() {
         OnEvent(*it->second, ev.readable, ev.writable, ev.broken);
       }
     }
+    if (grantDue_) GrantWaiting();
     Expire(Clock::now());
     Bury();
   }
@@ -163,8 +170,10 @@ void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broke
     if (sent && c.phase == Connection::Phase::Idle) Advance(c);
     if (c.closed) return;
   }
+  // Both sides gone while the body waits for room: nobody will send it.
+  if (c.waitsForRoom && broken) return Close(c);
   bool waiting = c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading;
-  if ((readable || broken) && !c.peerDone && waiting) ReadInput(c);
+  if ((readable || broken) && !c.peerDone && waiting && !c.waitsForRoom) ReadInput(c);
   if (c.closed) return;
   // The peer has sent all it will and no whole request is left: nobody
   // is there for another answer.
@@ -173,15 +182,12 @@ void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broke
   UpdateWatch(c);
 }
 
+// One read per readiness: what is left comes with the next one.
 void HttpServer::ReadInput(Connection& c) {
-  for (size_t turn = 0; turn < kReadTurn;) {
-    net::IoResult r = net::Receive(c.fd, scratch_.data(), scratch_.size());
-    if (r.status == net::Io::Failed) return Close(c);
-    if (r.status == net::Io::End) c.peerDone = true;
-    if (r.status != net::Io::Moved) break;
-    c.in.append(scratch_.data(), r.bytes);
-    turn += r.bytes;
-  }
+  net::IoResult r = net::Receive(c.fd, scratch_.data(), scratch_.size());
+  if (r.status == net::Io::Failed) return Close(c);
+  if (r.status == net::Io::End) c.peerDone = true;
+  if (r.status == net::Io::Moved) c.in.append(scratch_.data(), r.bytes);
   Advance(c);
 }
 
@@ -195,19 +201,21 @@ void HttpServer::Drain(Connection& c) {
 }
 
 // Reads requests out of what has come, and answers each whole one; stops
-// when more must come or an answer must wait for the peer to take it.
+// when more must come, a body waits for room, or an answer must wait for
+// the peer to take it.
 void HttpServer::Advance(Connection& c) {
-  while (!c.closed) {
+  while (!c.closed && !c.waitsForRoom) {
     if (c.phase == Connection::Phase::Idle) {
       if (c.in.empty()) break;
       c.phase = Connection::Phase::Reading;
       SetDeadline(c, Clock::now() + options_.readTimeout);
     }
-    if (c.phase != Connection::Phase::Reading) break;
+    if (c.phase != Connection::Phase::Reading || !GrowChunkedRoom(c)) break;
     bool inHead = c.reader.state() == RequestReader::State::Head;
     c.in.erase(0, c.reader.Feed(c.in));
     auto state = c.reader.state();
     if (state == RequestReader::State::Failed) return Refuse(c, c.reader.failure());
+    if (inHead && state == RequestReader::State::Body && !ReserveBody(c)) break;
     if (inHead && state != RequestReader::State::Head) {
       // The body has a read timeout of its own.
       SetDeadline(c, Clock::now() + options_.readTimeout);
@@ -219,8 +227,67 @@ void HttpServer::Advance(Connection& c) {
   }
 }
 
+bool HttpServer::ReserveBody(Connection& c) {
+  size_t want = c.reader.chunked() ? std::min(kFirstChunkedRoom, options_.limits.maxBody)
+                                   : static_cast<size_t>(c.reader.statedLength());
+  if (TryReserve(c, want)) {
+    c.reader.ReserveBody();
+    return true;
+  }
+  c.waitsForRoom = true;
+  c.wanted = want;
+  bodyWaiting_.push_back(c.token);
+  UpdateWatch(c);
+  return false;
+}
+
+bool HttpServer::GrowChunkedRoom(Connection& c) {
+  if (c.reader.state() != RequestReader::State::Body || !c.reader.chunked()) return true;
+  // What reading all that has come could add; past the bound the reader refuses it.
+  size_t need = std::min(c.reader.request().body.size() + c.in.size(), options_.limits.maxBody);
+  if (need <= c.reserved) return true;
+  size_t grown = std::min(std::max(need, 2 * c.reserved), options_.limits.maxBody);
+  if (TryReserve(c, grown - c.reserved)) return true;
+  Refuse(c, 503);
+  return false;
+}
+
+bool HttpServer::TryReserve(Connection& c, size_t bytes) {
+  if (bytes > options_.bodyBudget - bodyReserved_) return false;
+  bodyReserved_ += bytes;
+  c.reserved += bytes;
+  return true;
+}
+
+void HttpServer::ReleaseBody(Connection& c) {
+  bodyReserved_ -= c.reserved;
+  c.reserved = 0;
+  grantDue_ = grantDue_ || !bodyWaiting_.empty();
+}
+
+// Bodies that waited for room are read, first come first.
+void HttpServer::GrantWaiting() {
+  grantDue_ = false;
+  while (!bodyWaiting_.empty()) {
+    auto it = connections_.find(bodyWaiting_.front());
+    Connection* c = it == connections_.end() ? nullptr : it->second.get();
+    if (c && !c->closed && c->waitsForRoom) {
+      if (!TryReserve(*c, c->wanted)) return;
+      c->reader.ReserveBody();
+      c->waitsForRoom = false;
+      c->wanted = 0;
+      SetDeadline(*c, Clock::now() + options_.readTimeout);
+      if (c->reader.expectsContinue()) c->out += kContinueHead;
+      Advance(*c);
+      UpdateWatch(*c);
+    }
+    bodyWaiting_.pop_front();
+  }
+}
+
 void HttpServer::Respond(Connection& c) {
   HttpRequest req = c.reader.TakeRequest();
+  ReleaseBody(c);
   // Requests sent before the peer's end are all answered.
   bool keepAlive = c.reader.keepAlive() && !stop_ && !(c.peerDone && c.in.empty());
   HttpResponse r;
@@ -234,6 +301,10 @@ void HttpServer::Respond(Connection& c) {
 
 void HttpServer::Refuse(Connection& c, int status) {
   HttpResponse r = refusal_(status, c.reader.request());
+  // What was read of it goes now, and its room with it.
+  c.reader.Reset();
+  c.waitsForRoom = false;
+  ReleaseBody(c);
   c.in.clear();
   Queue(c, r, false, false);
   Flush(c);
@@ -303,6 +374,7 @@ void HttpServer::Close(Connection& c) {
   poller_->Forget(c.fd);
   net::Close(c.fd);
   c.closed = true;
+  ReleaseBody(c);
   c.owner.reset();
   closed_.push_back(c.token);
   // A descriptor is free again, and room for another connection.
@@ -333,9 +405,10 @@ void HttpServer::Expire(Clock::time_point now) {
     Connection& c = *cp;
     if (c.closed) continue;
     if (c.deadline <= now) {
-      // A request begun and not whole gets an answer; anything else ends.
+      // A request begun and not whole gets an answer (a body that waited
+      // for room in vain, 503); anything else ends.
       if (c.phase == Connection::Phase::Reading) {
-        Refuse(c, 408);
+        Refuse(c, c.waitsForRoom ? 503 : 408);
         UpdateWatch(c);
       } else {
         Close(c);
@@ -347,7 +420,7 @@ void HttpServer::Expire(Clock::time_point now) {
 
 void HttpServer::UpdateWatch(Connection& c) {
   if (c.closed) return;
-  bool read = c.phase != Connection::Phase::Answering && !c.peerDone;
+  bool read = c.phase != Connection::Phase::Answering && !c.peerDone && !c.waitsForRoom;
   bool write = !c.out.empty() || !c.body.empty();
   if (c.watched && read == c.watchRead && write == c.watchWrite) return;
   if (poller_->Watch(c.fd, c.token, read, write)) return Close(c);

@@ -7,10 +7,16 @@
 // connection ends); an idle connection ends after the idle timeout; an
 // answer the peer stops taking for the read timeout ends it too. At the
 // connection limit the longest idle one makes room for a new one.
+//
+// Memory is bounded: the bodies being read take room from one budget for
+// all connections (a body of stated length waits, unread, until its room
+// is free; a chunked body that outgrows the room it has gets 503), and a
+// connection reads no further request while its answer is unsent.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +41,9 @@ struct HttpServerOptions {
   // at Bind and spareDescriptors more, for files opened later.
   size_t maxConnections = 1024;
   size_t spareDescriptors = 16;
+  // Room for request bodies across all connections; at least one body of
+  // the largest size.
+  size_t bodyBudget = 256 << 20;
 };
 
 class HttpServer {
@@ -69,6 +78,13 @@ class HttpServer {
   void ReadInput(Connection& c);
   void Drain(Connection& c);
   void Advance(Connection& c);
+  // Room for the body whose head was just read; false when it must wait.
+  bool ReserveBody(Connection& c);
+  // Room for what a chunked body may take next; false once refused.
+  bool GrowChunkedRoom(Connection& c);
+  bool TryReserve(Connection& c, size_t bytes);
+  void ReleaseBody(Connection& c);
+  void GrantWaiting();
   void Respond(Connection& c);
   void Refuse(Connection& c, int status);
   void Queue(Connection& c, const HttpResponse& r, bool headOnly, bool keepAlive);
@@ -95,6 +111,9 @@ class HttpServer {
   std::vector<uint64_t> closed_;
   Clock::time_point nextDeadline_ = Clock::time_point::max();
   Clock::time_point acceptRetry_;
+  size_t bodyReserved_ = 0;
+  std::deque<uint64_t> bodyWaiting_;  // in order of arrival
+  bool grantDue_ = false;
   std::vector<char> scratch_;
 };
 

@@ -88,6 +88,10 @@ const std::map<std::string, Setter>& Setters() {
        [](Options& o, const std::string& v) { return ParseNumber("seed-logs", v, o.seedLogs); }},
       {"max-body",
        [](Options& o, const std::string& v) { return ParseNumber("max-body", v, o.maxBodyBytes); }},
+      {"max-body-memory",
+       [](Options& o, const std::string& v) {
+         return ParseNumber("max-body-memory", v, o.bodyMemory);
+       }},
       {"read-timeout",
        [](Options& o, const std::string& v) {
          return ParseSeconds("read-timeout", v, o.readTimeout);
@@ -162,6 +166,10 @@ A local zarn controller: serves what `morvactl --local ...` sends.
                          shortest form, no fraction for whole seconds)
   --seed-logs N          generate N log records for vexa "bench", release v1, first region
   --max-body BYTES       largest request body accepted (default 16777216)
+  --max-body-memory BYTES
+                         room for the bodies being read, all connections together; a body
+                         waits for its room, a chunked one past it gets 503 (default
+                         268435456, at least --max-body)
   --read-timeout SECONDS a request's head, and then its body, must arrive within this
                          time (default 10)
   --idle-timeout SECONDS close a connection that waits this long for a request (default 5)

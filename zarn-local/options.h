@@ -26,6 +26,7 @@ struct Options {
   int timeDigits = -1;       // fraction digits of those times; -1 for the shortest form
   uint64_t seedLogs = 0;     // generated records for vexa "bench" at start
   size_t maxBodyBytes = 16 << 20;
+  size_t bodyMemory = 256 << 20;  // for the bodies being read, all connections together
   // A request's head, and then its body, must arrive within readTimeout;
   // a connection waiting for a request ends after idleTimeout.
   std::chrono::milliseconds readTimeout{10000};

@@ -17,6 +17,7 @@ HttpServerOptions ServerOptions(const Options& o) {
   h.readTimeout = o.readTimeout;
   h.idleTimeout = o.idleTimeout;
   h.maxConnections = o.maxConnections;
+  h.bodyBudget = o.bodyMemory;
   return h;
 }
 

@@ -108,6 +108,61 @@ TEST_F(ConnectionTest, RefusesAnEndlessChunkedBodyEarlyAndWithLittleMemory) {
   EXPECT_EQ(VexaNames(), std::vector<std::string>{});
 }
 
+// Large bodies sent at once are read a few at a time, within the room all
+// bodies share; each gets its answer.
+TEST_F(ConnectionTest, ManyLargeBodiesShareABoundedRoom) {
+  StartWithFlags({"--max-body", "1048576", "--max-body-memory", "4194304"});
+  const std::string request =
+      "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nContent-Length: 1048576\r\n\r\n" +
+      std::string(1 << 20, 'x');
+  size_t before = PeakBytes();
+  std::vector<int> statuses(40);
+  std::vector<std::thread> senders;
+  senders.reserve(statuses.size());
+  for (int& status : statuses) {
+    senders.emplace_back([&] {
+      RawClient c(lc.port());
+      c.Send(request);
+      status = c.ReadAnswer().status;
+    });
+  }
+  for (auto& t : senders) t.join();
+  // Unsigned: each is refused once it has all come.
+  EXPECT_EQ(statuses, std::vector<int>(statuses.size(), 401));
+  // 40 MiB offered, 4 MiB of room, what was read of each and not yet taken.
+  EXPECT_LT(PeakBytes() - before, 12u << 20);
+}
+
+// A body of stated length waits, unread, while the room is taken; a
+// chunked one that would outgrow what is left is refused.
+TEST_F(ConnectionTest, BodiesWaitForRoomOrAreRefused) {
+  StartWithFlags({"--max-body", "3145728", "--max-body-memory", "4194304"});
+  auto head = [](size_t length) {
+    return "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(length) +
+           "\r\n\r\n";
+  };
+  RawClient holder(lc.port());
+  ASSERT_TRUE(holder.Send(head(3 << 20)));
+  std::this_thread::sleep_for(100ms);
+  RawClient waiter(lc.port());
+  ASSERT_TRUE(waiter.Send(head(2 << 20)));
+  RawClient chunked(lc.port());
+  chunked.Send("POST /v1/vexas HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               Chunked(std::string(2 << 20, 'x'), 64 << 10));
+  HttpAnswer refused = chunked.ReadAnswer();
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.Header("Retry-After"), "1");
+  EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("error", ""),
+            "ServiceUnavailable");
+
+  std::thread send([&] { waiter.Send(std::string(2 << 20, 'x')); });
+  EXPECT_FALSE(waiter.Readable(300ms));
+  ASSERT_TRUE(holder.Send(std::string(3 << 20, 'x')));
+  EXPECT_EQ(holder.ReadAnswer().status, 401);
+  EXPECT_EQ(waiter.ReadAnswer().status, 401);
+  send.join();
+}
+
 TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
   std::string headers;
   for (int i = 0; i < 700; ++i)
