@@ -82,8 +82,9 @@ HttpResponse ToResponse(const Reply& reply, const std::string& reqid,
   r.status = reply.status;
   r.headers.emplace_back("X-Reqid", reqid);
   for (const auto& e : xlog) r.headers.emplace_back("X-Log", e);
-  if (!reply.owner) return r;
+  if (!reply.owner && !reply.source) return r;
   r.contentType = reply.contentType;
+  r.source = reply.source;
   r.owner = reply.owner;
   r.body = reply.body;
   return r;

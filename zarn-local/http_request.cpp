@@ -194,7 +194,7 @@ void RequestReader::RequestLine(std::string_view line) {
   if (!limits_.methods.count(words[0])) return Fail(501);
   if (!SetTarget(words[1])) return Fail(400);
   request_.method = words[0];
-  http11_ = minor > 0;
+  http11_ = request_.http11 = minor > 0;
   keepAlive_ = http11_;
 }
 

@@ -25,6 +25,7 @@ struct HttpRequest {
   std::string host;
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
   std::string body;
+  bool http11 = true;  // else HTTP/1.0
 
   // The first value of a header (names compared without letter case), or
   // an empty text.

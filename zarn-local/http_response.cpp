@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 #include "http/status.h"
@@ -34,14 +35,24 @@ std::string_view ReasonPhrase(int status) {
 
 }  // namespace
 
-std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSeconds) {
+std::string ChunkHead(size_t size) {
+  char line[24];
+  std::snprintf(line, sizeof line, "%zx\r\n", size);
+  return line;
+}
+
+std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSeconds, bool chunks) {
   auto headers = r.headers;
   if (keepAlive) {
     headers.emplace_back("Keep-Alive", "timeout=" + std::to_string(keepAliveSeconds));
   } else {
     headers.emplace_back("Connection", "close");
   }
-  headers.emplace_back("Content-Length", std::to_string(r.body.size()));
+  if (!r.source) {
+    headers.emplace_back("Content-Length", std::to_string(r.body.size()));
+  } else if (chunks) {
+    headers.emplace_back("Transfer-Encoding", "chunked");
+  }
   if (!r.contentType.empty()) headers.emplace_back("Content-Type", r.contentType);
   std::stable_sort(headers.begin(), headers.end(),
                    [](const auto& a, const auto& b) { return LessFold(a.first, b.first); });

@@ -41,6 +41,9 @@ struct HttpServer::Connection {
   std::string out;
   std::shared_ptr<const void> owner;
   std::string_view body;
+  std::shared_ptr<BodySource> source;  // more of the body to come from it
+  bool chunks = false;                 // the source's pieces go in chunks
+  bool needsChunkEnd = false;          // the piece in body is a chunk's data
   bool closeAfter = false;
   bool peerDone = false;  // the peer has sent all it will
   bool closed = false;
@@ -164,7 +167,7 @@ HttpServer::Connection* HttpServer::Evictable() {
 
 void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broken) {
   if (c.phase == Connection::Phase::Closing) return Drain(c);
-  if ((writable || broken) && (!c.out.empty() || !c.body.empty())) {
+  if ((writable || broken) && (!c.out.empty() || !c.body.empty() || c.source)) {
     bool sent = Flush(c);
     if (c.closed) return;
     if (sent && c.phase == Connection::Phase::Idle) Advance(c);
@@ -296,7 +299,7 @@ void HttpServer::Respond(Connection& c) {
   } catch (const std::exception&) {
     r = refusal_(500, req);
   }
-  Queue(c, r, req.method == "HEAD", keepAlive);
+  Queue(c, r, req, keepAlive);
 }
 
 void HttpServer::Refuse(Connection& c, int status) {
@@ -306,15 +309,21 @@ void HttpServer::Refuse(Connection& c, int status) {
   c.waitsForRoom = false;
   ReleaseBody(c);
   c.in.clear();
-  Queue(c, r, false, false);
+  Queue(c, r, c.reader.request(), false);
   Flush(c);
 }
 
-void HttpServer::Queue(Connection& c, const HttpResponse& r, bool headOnly, bool keepAlive) {
+void HttpServer::Queue(Connection& c, const HttpResponse& r, const HttpRequest& req,
+                       bool keepAlive) {
+  bool headOnly = req.method == "HEAD";
+  // Without chunks the connection's end ends the body.
+  if (r.source && !headOnly && !req.http11) keepAlive = false;
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.idleTimeout).count();
-  c.out += ResponseHead(r, keepAlive, static_cast<int>(seconds));
+  c.out += ResponseHead(r, keepAlive, static_cast<int>(seconds), req.http11);
   c.owner = r.owner;
   c.body = headOnly ? std::string_view() : r.body;
+  c.source = headOnly ? nullptr : r.source;
+  c.chunks = req.http11;
   if (!c.owner && !c.body.empty()) {
     auto copy = std::make_shared<const std::string>(c.body);
     c.body = *copy;
@@ -325,11 +334,32 @@ void HttpServer::Queue(Connection& c, const HttpResponse& r, bool headOnly, bool
   SetDeadline(c, Clock::now() + options_.readTimeout);
 }
 
+// The source's next piece as the body to send, behind its chunk's line;
+// after the last, the chunks' end.
+void HttpServer::NextPiece(Connection& c) {
+  std::string_view piece = c.source->Next();
+  if (piece.empty()) {
+    if (c.chunks) c.out += "0\r\n\r\n";
+    c.source.reset();
+    return;
+  }
+  if (c.chunks) c.out += ChunkHead(piece.size());
+  c.body = piece;
+  c.needsChunkEnd = c.chunks;
+}
+
 // Sends what is due; true once all of it went. An answer that goes out
 // whole ends the exchange.
 bool HttpServer::Flush(Connection& c) {
-  for (size_t turn = 0; !c.out.empty() || !c.body.empty();) {
+  for (size_t turn = 0; !c.out.empty() || !c.body.empty() || c.source;) {
     if (turn >= kWriteTurn) return false;
+    if (c.out.empty() && c.body.empty()) {
+      // A chunk's data is followed by its line end.
+      if (c.needsChunkEnd) c.out += "\r\n";
+      c.needsChunkEnd = false;
+      NextPiece(c);
+      continue;
+    }
     net::IoResult r = net::Send(c.fd, c.out, c.body);
     if (r.status == net::Io::WouldBlock) return false;
     if (r.status != net::Io::Moved) {
@@ -374,6 +404,7 @@ void HttpServer::Close(Connection& c) {
   poller_->Forget(c.fd);
   net::Close(c.fd);
   c.closed = true;
+  c.source.reset();
   ReleaseBody(c);
   c.owner.reset();
   closed_.push_back(c.token);
@@ -421,7 +452,7 @@ void HttpServer::Expire(Clock::time_point now) {
 void HttpServer::UpdateWatch(Connection& c) {
   if (c.closed) return;
   bool read = c.phase != Connection::Phase::Answering && !c.peerDone && !c.waitsForRoom;
-  bool write = !c.out.empty() || !c.body.empty();
+  bool write = !c.out.empty() || !c.body.empty() || c.source;
   if (c.watched && read == c.watchRead && write == c.watchWrite) return;
   if (poller_->Watch(c.fd, c.token, read, write)) return Close(c);
   c.watched = true;

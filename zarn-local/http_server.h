@@ -87,7 +87,8 @@ class HttpServer {
   void GrantWaiting();
   void Respond(Connection& c);
   void Refuse(Connection& c, int status);
-  void Queue(Connection& c, const HttpResponse& r, bool headOnly, bool keepAlive);
+  void Queue(Connection& c, const HttpResponse& r, const HttpRequest& req, bool keepAlive);
+  void NextPiece(Connection& c);
   bool Flush(Connection& c);
   void AnswerSent(Connection& c);
   void BeginClosing(Connection& c);

@@ -2,6 +2,7 @@
 // instances wrote and any generated blocks, merged in time order.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "json_string.h"
@@ -55,20 +56,24 @@ char* Put(char* p, std::string_view text) {
   return p + text.size();
 }
 
+// The size of the pieces an answer is sent in.
+constexpr size_t kPiece = 256 << 10;
+
 // Whether a text may hold bytes that a JSON string escapes.
 enum class Escapes { kMaybe, kNone };
 
-// The answer is written straight into its buffer: each record gets room
-// for its longest form first, then its pieces are put one after another.
+// The answer is written straight into a buffer, a piece at a time: each
+// record gets room for its longest form first, then its parts are put one
+// after another.
 class Writer {
  public:
-  // `expected` records of about 160 bytes are room enough, mostly; the
-  // buffer grows without a copy otherwise.
-  Writer(int offset, uint64_t limit, uint64_t expected)
-      : offset_(offset), limit_(limit), out_(16 + std::min(limit, expected) * 160) {
-    Append("{\"records\":[");
-  }
+  Writer(int offset, uint64_t limit) : offset_(offset), limit_(limit), out_(2 * kPiece) {}
   bool Full() const { return written_ >= limit_; }
+  // A new piece; the one before is no longer needed.
+  void Clear() { out_.Clear(); }
+  size_t size() const { return out_.size(); }
+  std::string_view piece() const { return std::string_view(out_); }
+  void Append(std::string_view text) { out_.Commit(Put(out_.Room(text.size()), text)); }
   void Add(std::string_view inst, std::string_view message, Escapes escapes, int64_t ms,
            std::string_view type) {
     static constexpr std::string_view kOpen = "{\"instance_id\":", kMessage = ",\"message\":",
@@ -97,14 +102,8 @@ class Writer {
     p = Put(p, type);
     out_.Commit(Put(p, kClose));
   }
-  TextBuffer Finish() {
-    Append("]}");
-    return std::move(out_);
-  }
 
  private:
-  void Append(std::string_view text) { out_.Commit(Put(out_.Room(text.size()), text)); }
-
   // Records come a millisecond apart: the text of a second is made once,
   // and only its milliseconds are written for each record.
   void SetTime(int64_t ms) {
@@ -175,6 +174,68 @@ class BulkCursor {
   char message_[kHead.size() + 20 + kTail.size()];
 };
 
+// The answer of one search, written as it is sent: the records it reads
+// are copied when the search begins (the generated ones as the parameters
+// of their blocks), so that later changes never reach an answer under way.
+class LogStream final : public BodySource {
+ public:
+  LogStream(const Filter& f, int offset, std::vector<LogRec> logs, std::vector<LogBulk> bulks)
+      : filter_(f),
+        logs_(std::move(logs)),
+        bulks_(std::move(bulks)),
+        writer_(offset, static_cast<uint64_t>(f.size)) {
+    cursors_.reserve(bulks_.size());
+    for (const auto& b : bulks_) cursors_.emplace_back(b);
+  }
+
+  std::string_view Next() override {
+    if (done_) return {};
+    writer_.Clear();
+    if (!opened_) writer_.Append("{\"records\":[");
+    opened_ = true;
+    while (writer_.size() < kPiece) {
+      if (!Step()) {
+        writer_.Append("]}");
+        done_ = true;
+        break;
+      }
+    }
+    return writer_.piece();
+  }
+
+ private:
+  // Records of instances are written in time order; generated blocks are
+  // merged in, earliest first. False once none is left or the answer is full.
+  bool Step() {
+    if (writer_.Full()) return false;
+    BulkCursor* next = nullptr;
+    for (auto& b : cursors_) {
+      if (!b.Done() && (!next || b.Ms() < next->Ms())) next = &b;
+    }
+    if (next && (li_ >= logs_.size() || next->Ms() < logs_[li_].ms)) {
+      int64_t ms = next->Ms();
+      std::string_view inst = next->Instance(), type = next->Type(), msg = next->Message();
+      if (filter_.Keeps(ms, inst, type, msg))
+        writer_.Add(inst, msg, BulkCursor::kMessageEscapes, ms, type);
+      next->Next();
+      return true;
+    }
+    if (li_ >= logs_.size()) return false;
+    const LogRec& l = logs_[li_++];
+    if (filter_.Keeps(l.ms, l.instanceId, l.type, l.message))
+      writer_.Add(l.instanceId, l.message, Escapes::kMaybe, l.ms, l.type);
+    return true;
+  }
+
+  Filter filter_;
+  std::vector<LogRec> logs_;
+  std::vector<LogBulk> bulks_;
+  std::vector<BulkCursor> cursors_;
+  size_t li_ = 0;
+  Writer writer_;
+  bool opened_ = false, done_ = false;
+};
+
 Result<Reply> SearchLogs(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
@@ -184,41 +245,17 @@ Result<Reply> SearchLogs(Call& c) {
   if (!FindRegion(c.state, region)) return NotFound("region " + region + " is not found");
   auto f = ReadFilter(c.query);
   if (f.err) return f.err;
-
-  std::vector<BulkCursor> bulks;
-  uint64_t candidates = v.value->logs.size();
-  for (const auto& b : v.value->bulkLogs) {
-    if (b.verstr != r.value->verstr || b.region != region) continue;
-    bulks.emplace_back(b);
-    candidates += b.count;
-  }
-  Writer w(c.store().utcOffsetMinutes(), static_cast<uint64_t>(f.value.size), candidates);
-  // Records of instances are written in time order; generated blocks are
-  // merged in, earliest first.
-  const auto& logs = v.value->logs;
-  size_t li = 0;
-  while (!w.Full()) {
-    while (li < logs.size() && (logs[li].verstr != r.value->verstr || logs[li].region != region))
-      ++li;
-    BulkCursor* next = nullptr;
-    for (auto& b : bulks) {
-      if (!b.Done() && (!next || b.Ms() < next->Ms())) next = &b;
-    }
-    if (next && (li >= logs.size() || next->Ms() < logs[li].ms)) {
-      int64_t ms = next->Ms();
-      std::string_view inst = next->Instance(), type = next->Type(), msg = next->Message();
-      if (f.value.Keeps(ms, inst, type, msg))
-        w.Add(inst, msg, BulkCursor::kMessageEscapes, ms, type);
-      next->Next();
-    } else if (li < logs.size()) {
-      const LogRec& l = logs[li++];
-      if (f.value.Keeps(l.ms, l.instanceId, l.type, l.message))
-        w.Add(l.instanceId, l.message, Escapes::kMaybe, l.ms, l.type);
-    } else {
-      break;
-    }
-  }
-  return Reply::OfText(200, "application/json", w.Finish());
+  auto ofRelease = [&](const auto& rec) {
+    return rec.verstr == r.value->verstr && rec.region == region;
+  };
+  std::vector<LogRec> logs;
+  std::copy_if(v.value->logs.begin(), v.value->logs.end(), std::back_inserter(logs), ofRelease);
+  std::vector<LogBulk> bulks;
+  std::copy_if(v.value->bulkLogs.begin(), v.value->bulkLogs.end(), std::back_inserter(bulks),
+               ofRelease);
+  return Reply::OfStream("application/json",
+                         std::make_shared<LogStream>(f.value, c.store().utcOffsetMinutes(),
+                                                     std::move(logs), std::move(bulks)));
 }
 
 }  // namespace

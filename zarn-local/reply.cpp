@@ -10,7 +10,7 @@ morva::Error Fail(int status, const char* name, std::string desc) {
 template <typename Text>
 Reply Holding(int status, std::string contentType, Text text) {
   auto owner = std::make_shared<const Text>(std::move(text));
-  return Reply{status, std::move(contentType), owner, std::string_view(*owner)};
+  return Reply{status, std::move(contentType), owner, std::string_view(*owner), nullptr};
 }
 }  // namespace
 
@@ -48,6 +48,13 @@ Reply Reply::OfText(int status, std::string contentType, std::string body) {
 
 Reply Reply::OfText(int status, std::string contentType, TextBuffer body) {
   return Holding(status, std::move(contentType), std::move(body));
+}
+
+Reply Reply::OfStream(std::string contentType, std::shared_ptr<BodySource> source) {
+  Reply r;
+  r.contentType = std::move(contentType);
+  r.source = std::move(source);
+  return r;
 }
 
 Reply Reply::OfError(const morva::Error& err) {

@@ -49,20 +49,28 @@ HttpRequest Signed(std::string_view method, std::string_view target, std::string
   return req;
 }
 
+// The body as sent: given whole, or made piece by piece.
+std::string BodyOf(const HttpResponse& r) {
+  if (!r.source) return std::string(r.body);
+  std::string body;
+  for (std::string_view piece; !(piece = r.source->Next()).empty();) body += piece;
+  return body;
+}
+
 void CheckAnswer(const HttpResponse& r, std::string_view what) {
-  Expect(r.status != 500, "no handler fails inside",
-         std::string(what) + "\n" + std::string(r.body));
+  const std::string body = BodyOf(r);
+  Expect(r.status != 500, "no handler fails inside", std::string(what) + "\n" + body);
   Expect(r.status >= 200 && r.status < 500, "a known status", std::to_string(r.status));
   bool reqid = false;
   for (const auto& [name, value] : r.headers)
     reqid = reqid || (name == "X-Reqid" && !value.empty());
   Expect(reqid, "every answer has its request id", what);
   if (r.contentType != "application/json") return;
-  auto j = nlohmann::json::parse(r.body, nullptr, false);
-  Expect(!j.is_discarded(), "a JSON answer holds JSON", r.body);
+  auto j = nlohmann::json::parse(body, nullptr, false);
+  Expect(!j.is_discarded(), "a JSON answer holds JSON", body);
   if (r.status >= 400) {
     Expect(j.is_object() && j["error"].is_string() && j["desc"].is_string(),
-           "an error has its shape", r.body);
+           "an error has its shape", body);
   }
 }
 

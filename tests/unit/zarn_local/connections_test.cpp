@@ -163,6 +163,32 @@ TEST_F(ConnectionTest, BodiesWaitForRoomOrAreRefused) {
   send.join();
 }
 
+// Clients that ask for a large answer and do not read it hold a piece of
+// it each, not all of it; a reader gets all of it in chunks.
+TEST_F(ConnectionTest, LargeAnswersAreMadeAsTheyAreTaken) {
+  MakeRelease();
+  ASSERT_FALSE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 1'000'000));
+  const std::string search =
+      SignedGet("/v1/vexas/demo/releases/v1/regions/z0/logs/search?size=2000000");
+  size_t before = PeakBytes();
+  std::vector<std::unique_ptr<RawClient>> readers(8);
+  for (auto& r : readers) {
+    r = std::make_unique<RawClient>(lc.port());
+    ASSERT_TRUE(r->Send(search));
+  }
+  std::this_thread::sleep_for(500ms);
+  // Eight answers of about 150 MB each.
+  EXPECT_LT(PeakBytes() - before, 48u << 20);
+  HttpAnswer a = readers[0]->ReadAnswer(30s);
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.Header("Transfer-Encoding"), "chunked");
+  size_t records = 0;
+  for (size_t at = 0; (at = a.body.find("{\"instance_id\":", at)) != std::string::npos; ++at)
+    ++records;
+  EXPECT_EQ(records, 1'000'000u);
+  EXPECT_EQ(a.body.substr(a.body.size() - 2), "]}");
+}
+
 TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
   std::string headers;
   for (int i = 0; i < 700; ++i)
