@@ -52,7 +52,9 @@ struct HttpServer::Connection {
   size_t wanted = 0;          // room it waits for, when not 0
   bool waitsForRoom = false;  // its body is not read until room is free
   Clock::time_point deadline;
-  Clock::time_point idleSince;  // when it last became idle or began closing
+  // When it last became idle (or was accepted) or began closing; a head
+  // that has not all come counts from there too.
+  Clock::time_point idleSince;
 };
 
 HttpServer::HttpServer(HttpServerOptions options, Handler handler, Refusal refusal)
@@ -154,12 +156,18 @@ void HttpServer::Accept() {
   }
 }
 
-// The connection that has waited longest for a request, or that is only
-// being closed, gives way to a new one.
+// At the limit, the connection that has been there longest without a
+// whole request makes room: one idle or only being closed, or one whose
+// head has not all come. Heads that never end cannot hold every place
+// while a request that comes whole waits behind them, and a newcomer is
+// the last to give way.
 HttpServer::Connection* HttpServer::Evictable() {
   Connection* oldest = nullptr;
   for (auto& [token, c] : connections_) {
-    bool waiting = c->phase == Connection::Phase::Idle || c->phase == Connection::Phase::Closing;
+    bool inHead =
+        c->phase == Connection::Phase::Reading && c->reader.state() == RequestReader::State::Head;
+    bool waiting =
+        c->phase == Connection::Phase::Idle || c->phase == Connection::Phase::Closing || inHead;
     if (!c->closed && waiting && (!oldest || c->idleSince < oldest->idleSince)) oldest = c.get();
   }
   return oldest;

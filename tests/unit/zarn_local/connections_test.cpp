@@ -308,6 +308,33 @@ TEST_F(ConnectionTest, AHeadOrBodyThatDoesNotArriveInTimeEndsTheConnection) {
   EXPECT_FALSE(quiet.Readable(1s));
 }
 
+// Connections that hold every place with heads that never end give way to
+// a request that comes whole.
+TEST_F(ConnectionTest, HalfSentHeadsGiveWayToAWholeRequest) {
+  StartWithFlags({"--max-connections", "50"});
+  std::vector<std::unique_ptr<RawClient>> halves(100);
+  for (auto& c : halves) {
+    c = std::make_unique<RawClient>(lc.port());
+    c->Send("GET /v1/regions HTTP/1.1\r\nHost: h\r\n");
+  }
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    for (int line = 0; !done; ++line) {
+      for (auto& c : halves) c->Send("X-Line-" + std::to_string(line) + ": 1\r\n");
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  for (int round = 0; round < 3; ++round) {
+    auto start = Clock::now();
+    EXPECT_EQ(Get("/v1/regions").status, 200);
+    auto took = Clock::now() - start;
+    EXPECT_LT(took, 1s) << std::chrono::duration<double>(took).count() << " s";
+  }
+  done = true;
+  drip.join();
+}
+
 TEST_F(ConnectionTest, KeepsAConnectionForRequestsInARowUntilItIdles) {
   StartWithFlags({"--idle-timeout", "0.5"});
   const std::string request = SignedGet("/v1/regions");
