@@ -12,7 +12,7 @@ std::string_view OrDash(std::string_view s) {
   return s.empty() ? "-" : s;
 }
 
-std::string_view ResponseHeader(const HttpResponse& r, std::string_view name) {
+std::string_view ResponseHeader(const httpd::HttpResponse& r, std::string_view name) {
   for (const auto& [n, v] : r.headers) {
     if (n == name) return v;
   }
@@ -21,7 +21,7 @@ std::string_view ResponseHeader(const HttpResponse& r, std::string_view name) {
 
 }  // namespace
 
-std::string AccessLine(const HttpRequest& req, const HttpResponse& r,
+std::string AccessLine(const httpd::HttpRequest& req, const httpd::HttpResponse& r,
                        std::chrono::system_clock::time_point at,
                        std::chrono::steady_clock::duration took) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
@@ -39,7 +39,7 @@ std::string AccessLine(const HttpRequest& req, const HttpResponse& r,
   return line;
 }
 
-void WriteAccessLine(std::FILE* out, const HttpRequest& req, const HttpResponse& r,
+void WriteAccessLine(std::FILE* out, const httpd::HttpRequest& req, const httpd::HttpResponse& r,
                      std::chrono::steady_clock::duration took) {
   if (!out) return;
   std::string line = AccessLine(req, r, std::chrono::system_clock::now(), took) + "\n";

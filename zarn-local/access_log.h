@@ -9,19 +9,19 @@
 #include <cstdio>
 #include <string>
 
-#include "http_request.h"
-#include "http_response.h"
+#include "httpd/request.h"
+#include "httpd/response.h"
 
 namespace morva::zarnlocal {
 
 // The line, without its line end.
-std::string AccessLine(const HttpRequest& req, const HttpResponse& r,
+std::string AccessLine(const httpd::HttpRequest& req, const httpd::HttpResponse& r,
                        std::chrono::system_clock::time_point at,
                        std::chrono::steady_clock::duration took);
 
 // Writes each line with one call, so that lines of concurrent answers do
 // not mix; nothing when out is null.
-void WriteAccessLine(std::FILE* out, const HttpRequest& req, const HttpResponse& r,
+void WriteAccessLine(std::FILE* out, const httpd::HttpRequest& req, const httpd::HttpResponse& r,
                      std::chrono::steady_clock::duration took);
 
 }  // namespace morva::zarnlocal

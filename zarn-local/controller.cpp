@@ -76,9 +76,9 @@ bool Reads(const std::string& method) {
   return method == "GET" || method == "HEAD";
 }
 
-HttpResponse ToResponse(const Reply& reply, const std::string& reqid,
-                        const std::vector<std::string>& xlog) {
-  HttpResponse r;
+httpd::HttpResponse ToResponse(const Reply& reply, const std::string& reqid,
+                               const std::vector<std::string>& xlog) {
+  httpd::HttpResponse r;
   r.status = reply.status;
   r.headers.emplace_back("X-Reqid", reqid);
   for (const auto& e : xlog) r.headers.emplace_back("X-Log", e);
@@ -92,11 +92,11 @@ HttpResponse ToResponse(const Reply& reply, const std::string& reqid,
 
 // Answers the HTTP layer makes itself (too large a body, a request that
 // does not parse or does not come in time) have the controller's shape.
-HttpResponse LayerError(int status, const HttpRequest& req) {
+httpd::HttpResponse LayerError(int status, const httpd::HttpRequest& req) {
   std::string reqid(req.Header("X-Reqid"));
   auto [name, desc] = HttpLayerError(status);
   Reply reply = Reply::OfText(status, "application/json", ErrorBody(name, desc));
-  HttpResponse r =
+  httpd::HttpResponse r =
       ToResponse(reply, reqid.empty() ? NewRequestId() : reqid, {"http/" + std::to_string(status)});
   if (status == 503) r.headers.emplace_back("Retry-After", "1");
   return r;
@@ -122,11 +122,11 @@ morva::Error Controller::OpenJournal() {
   return journal_.Open(svc_.opts.journalFile);
 }
 
-HttpResponse Controller::Refuse(int status, const HttpRequest& req) {
+httpd::HttpResponse Controller::Refuse(int status, const httpd::HttpRequest& req) {
   return LayerError(status, req);
 }
 
-Reply Controller::Dispatch(const HttpRequest& req, std::string_view rawPath,
+Reply Controller::Dispatch(const httpd::HttpRequest& req, std::string_view rawPath,
                            std::string_view rawQuery, const std::string* trusted,
                            std::vector<std::string>& xlog) {
   auto start = std::chrono::steady_clock::now();
@@ -170,7 +170,7 @@ Reply Controller::Dispatch(const HttpRequest& req, std::string_view rawPath,
   return r.err ? Reply::OfError(r.err) : std::move(r.value);
 }
 
-HttpResponse Controller::Handle(const HttpRequest& req) {
+httpd::HttpResponse Controller::Handle(const httpd::HttpRequest& req) {
   std::string reqid(req.Header("X-Reqid"));
   if (reqid.empty()) reqid = NewRequestId();
   std::string_view target = req.target;

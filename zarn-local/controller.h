@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "http_request.h"
-#include "http_response.h"
+#include "httpd/request.h"
+#include "httpd/response.h"
 #include "journal.h"
 #include "router.h"
 #include "service.h"
@@ -21,14 +21,14 @@ class Controller {
 
   // Opens the journal when the settings name one.
   morva::Error OpenJournal();
-  HttpResponse Handle(const HttpRequest& req);
+  httpd::HttpResponse Handle(const httpd::HttpRequest& req);
   // The answer to a request the HTTP layer refused (400, 408, 413, 414,
   // 431, 501, 505) or whose handler failed (500), given what was read of it.
-  static HttpResponse Refuse(int status, const HttpRequest& req);
+  static httpd::HttpResponse Refuse(int status, const httpd::HttpRequest& req);
 
  private:
   // `trusted` names the account of a request that needs no signature.
-  Reply Dispatch(const HttpRequest& req, std::string_view rawPath, std::string_view rawQuery,
+  Reply Dispatch(const httpd::HttpRequest& req, std::string_view rawPath, std::string_view rawQuery,
                  const std::string* trusted, std::vector<std::string>& xlog);
 
   Service& svc_;

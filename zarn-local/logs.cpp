@@ -177,7 +177,7 @@ class BulkCursor {
 // The answer of one search, written as it is sent: the records it reads
 // are copied when the search begins (the generated ones as the parameters
 // of their blocks), so that later changes never reach an answer under way.
-class LogStream final : public BodySource {
+class LogStream final : public httpd::BodySource {
  public:
   LogStream(const Filter& f, int offset, std::vector<LogRec> logs, std::vector<LogBulk> bulks)
       : filter_(f),

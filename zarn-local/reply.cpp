@@ -50,7 +50,7 @@ Reply Reply::OfText(int status, std::string contentType, TextBuffer body) {
   return Holding(status, std::move(contentType), std::move(body));
 }
 
-Reply Reply::OfStream(std::string contentType, std::shared_ptr<BodySource> source) {
+Reply Reply::OfStream(std::string contentType, std::shared_ptr<httpd::BodySource> source) {
   Reply r;
   r.contentType = std::move(contentType);
   r.source = std::move(source);

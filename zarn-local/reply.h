@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "http_response.h"
+#include "httpd/response.h"
 #include "text_buffer.h"
 
 namespace morva::zarnlocal {
@@ -46,10 +46,10 @@ struct Reply {
   std::shared_ptr<const void> owner;
   std::string_view body;
   // In place of a body: one made piece by piece as it is sent.
-  std::shared_ptr<BodySource> source;
+  std::shared_ptr<httpd::BodySource> source;
 
   static Reply Empty() { return Reply{}; }
-  static Reply OfStream(std::string contentType, std::shared_ptr<BodySource> source);
+  static Reply OfStream(std::string contentType, std::shared_ptr<httpd::BodySource> source);
   static Reply OfJson(const Json& value);
   static Reply OfText(int status, std::string contentType, std::string body);
   static Reply OfText(int status, std::string contentType, TextBuffer body);

@@ -4,14 +4,14 @@
 
 #include "access_log.h"
 #include "controller.h"
-#include "http_server.h"
+#include "httpd/server.h"
 
 namespace morva::zarnlocal {
 
 namespace {
 
-HttpServerOptions ServerOptions(const Options& o) {
-  HttpServerOptions h;
+httpd::HttpServerOptions ServerOptions(const Options& o) {
+  httpd::HttpServerOptions h;
   h.limits.maxBody = o.maxBodyBytes;
   h.limits.methods = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
   h.readTimeout = o.readTimeout;
@@ -27,24 +27,24 @@ struct ControllerServer::Impl {
   const Options& opts;
   Controller controller;
   std::FILE* accessLog;
-  HttpServer http;
+  httpd::HttpServer http;
 
   explicit Impl(Service& s)
       : opts(s.opts),
         controller(s),
         accessLog(s.opts.quiet ? nullptr : stderr),
         http(
-            ServerOptions(s.opts), [this](const HttpRequest& req) { return Answer(req); },
-            [this](int status, const HttpRequest& req) { return Refuse(status, req); }) {}
+            ServerOptions(s.opts), [this](const httpd::HttpRequest& req) { return Answer(req); },
+            [this](int status, const httpd::HttpRequest& req) { return Refuse(status, req); }) {}
 
-  HttpResponse Answer(const HttpRequest& req) {
+  httpd::HttpResponse Answer(const httpd::HttpRequest& req) {
     auto start = std::chrono::steady_clock::now();
-    HttpResponse r = controller.Handle(req);
+    httpd::HttpResponse r = controller.Handle(req);
     WriteAccessLine(accessLog, req, r, std::chrono::steady_clock::now() - start);
     return r;
   }
-  HttpResponse Refuse(int status, const HttpRequest& req) {
-    HttpResponse r = Controller::Refuse(status, req);
+  httpd::HttpResponse Refuse(int status, const httpd::HttpRequest& req) {
+    httpd::HttpResponse r = Controller::Refuse(status, req);
     WriteAccessLine(accessLog, req, r, {});
     return r;
   }

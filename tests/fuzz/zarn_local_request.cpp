@@ -6,18 +6,18 @@
 #include <string_view>
 #include <vector>
 
-#include "http_request.h"
+#include "httpd/request.h"
 #include "support.h"
 
 namespace morva::fuzz {
 namespace {
 
-using zarnlocal::RequestLimits;
-using zarnlocal::RequestReader;
+using httpd::RequestLimits;
+using httpd::RequestReader;
 
 // What reading gave: each whole request in a line of its own, then how it
 // ended, then the bytes left unread.
-std::string Outcome(RequestReader& r, std::string_view rest) {
+std::string Outcome(httpd::RequestReader& r, std::string_view rest) {
   const auto& q = r.request();
   std::string out = q.method + " " + q.target + "\n";
   for (const auto& [name, value] : q.headers) out += name + ": " + value + "\n";
@@ -29,16 +29,16 @@ std::string Outcome(RequestReader& r, std::string_view rest) {
   return out;
 }
 
-void CheckBounds(const RequestReader& r, const RequestLimits& limits) {
+void CheckBounds(const httpd::RequestReader& r, const httpd::RequestLimits& limits) {
   const auto& q = r.request();
   Expect(q.body.size() <= limits.maxBody, "the body stays within its bound");
-  if (r.state() == RequestReader::State::Failed) {
+  if (r.state() == httpd::RequestReader::State::Failed) {
     int f = r.failure();
     Expect(f == 400 || f == 413 || f == 414 || f == 431 || f == 501 || f == 505,
            "a refusal has a status of its own", std::to_string(f));
     Expect(!r.keepAlive(), "a refusal ends the connection");
   }
-  if (r.state() == RequestReader::State::Done) {
+  if (r.state() == httpd::RequestReader::State::Done) {
     Expect(!q.target.empty() && limits.methods.count(q.method) == 1, "a request has its parts",
            q.method + " " + q.target);
   }
@@ -47,8 +47,8 @@ void CheckBounds(const RequestReader& r, const RequestLimits& limits) {
 // Reads up to four requests, the bytes arriving in pieces whose sizes
 // `next` gives (0: everything at once).
 template <class Next>
-std::string ReadAll(std::string_view text, const RequestLimits& limits, Next next) {
-  RequestReader r(limits);
+std::string ReadAll(std::string_view text, const httpd::RequestLimits& limits, Next next) {
+  httpd::RequestReader r(limits);
   std::string out, pending;
   size_t at = 0;
   for (int requests = 0; requests < 4;) {
@@ -57,12 +57,13 @@ std::string ReadAll(std::string_view text, const RequestLimits& limits, Next nex
     at += n;
     pending.erase(0, r.Feed(pending));
     auto state = r.state();
-    if (state == RequestReader::State::Done || state == RequestReader::State::Failed) {
+    if (state == httpd::RequestReader::State::Done ||
+        state == httpd::RequestReader::State::Failed) {
       CheckBounds(r, limits);
       pending.append(text.substr(at));
       at = text.size();
       out += Outcome(r, pending);
-      if (state == RequestReader::State::Failed) break;
+      if (state == httpd::RequestReader::State::Failed) break;
       r.Reset();
       ++requests;
       continue;
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t seed = in.Byte();
   const uint8_t bound = in.Byte();
   const std::string_view text = in.Rest();
-  morva::zarnlocal::RequestLimits limits;
+  morva::httpd::RequestLimits limits;
   // Small bounds, so that inputs of a few hundred bytes reach them.
   limits.maxLine = 16 + size_t{bound} % 64 * 4;
   limits.maxHead = limits.maxLine * (1 + size_t{bound} / 64);

@@ -15,8 +15,8 @@
 namespace morva::fuzz {
 namespace {
 
-using zarnlocal::HttpRequest;
-using zarnlocal::HttpResponse;
+using httpd::HttpRequest;
+using httpd::HttpResponse;
 
 struct Account {
   const char* accessKey;
@@ -27,9 +27,9 @@ constexpr Account kAccounts[] = {{"AKALICE0000000000001", "alice-secret-key-0001
 constexpr const char* kMethods[] = {"GET", "POST", "DELETE", "HEAD", "PUT", "PATCH", "OPTIONS"};
 constexpr std::string_view kHost = "127.0.0.1:3214";
 
-HttpRequest Signed(std::string_view method, std::string_view target, std::string_view body,
-                   const Account& who) {
-  HttpRequest req;
+httpd::HttpRequest Signed(std::string_view method, std::string_view target, std::string_view body,
+                          const Account& who) {
+  httpd::HttpRequest req;
   req.method = method;
   req.target = target;
   req.body = body;
@@ -50,14 +50,14 @@ HttpRequest Signed(std::string_view method, std::string_view target, std::string
 }
 
 // The body as sent: given whole, or made piece by piece.
-std::string BodyOf(const HttpResponse& r) {
+std::string BodyOf(const httpd::HttpResponse& r) {
   if (!r.source) return std::string(r.body);
   std::string body;
   for (std::string_view piece; !(piece = r.source->Next()).empty();) body += piece;
   return body;
 }
 
-void CheckAnswer(const HttpResponse& r, std::string_view what) {
+void CheckAnswer(const httpd::HttpResponse& r, std::string_view what) {
   const std::string body = BodyOf(r);
   Expect(r.status != 500, "no handler fails inside", std::string(what) + "\n" + body);
   Expect(r.status >= 200 && r.status < 500, "a known status", std::to_string(r.status));
@@ -94,7 +94,7 @@ struct World {
              {"/v1/vexas/demo/deployments", R"({"verstr":"v1","region":"z0","expect":1})"},
              {"/v1/vexas/demo/autoscalings/cpu", R"({"region":"z0","min_num":1,"max_num":2})"},
          }) {
-      HttpResponse r = controller->Handle(Signed("POST", target, body, alice));
+      httpd::HttpResponse r = controller->Handle(Signed("POST", target, body, alice));
       Expect(r.status == 200, "the state is set up", target);
     }
   }
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view body = end == std::string_view::npos ? "" : rest.substr(end + 1);
   if (target.empty()) return 0;
   World world;
-  HttpResponse r = world.controller->Handle(Signed(method, target, body, who));
+  morva::httpd::HttpResponse r = world.controller->Handle(Signed(method, target, body, who));
   CheckAnswer(r, std::string(method) + " " + std::string(target));
   return 0;
 }

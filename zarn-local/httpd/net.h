@@ -1,7 +1,7 @@
 // The sockets of the HTTP server: a listening TCP socket, non-blocking
 // reads and writes on its connections, and a poller that waits for any of
 // them or for a wake-up from another thread. Every socket call of the
-// controller is in net_posix.cpp.
+// server is in net_posix.cpp.
 #pragma once
 
 #include <chrono>
@@ -14,7 +14,7 @@
 
 #include "base/error.h"
 
-namespace morva::zarnlocal::net {
+namespace morva::httpd::net {
 
 struct Listener {
   int fd = -1;
@@ -88,4 +88,4 @@ class Poller {
   std::vector<Event> events_;
 };
 
-}  // namespace morva::zarnlocal::net
+}  // namespace morva::httpd::net

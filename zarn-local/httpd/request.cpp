@@ -1,8 +1,8 @@
-#include "http_request.h"
+#include "httpd/request.h"
 
 #include <algorithm>
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 namespace {
 
@@ -351,4 +351,4 @@ void RequestReader::ChunkSize(std::string_view line) {
   }
 }
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

@@ -1,5 +1,5 @@
-// The controller's HTTP/1.1 server: one thread waits on every connection
-// at once and answers each request as soon as it has all come, so that a
+// An HTTP/1.1 server: one thread waits on every connection at once and
+// hands each request to the handler as soon as it has all come, so that a
 // connection that is slow, idle or stuck holds nothing but its socket.
 //
 // Every connection has one deadline at a time: a request's head, and then
@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "http_request.h"
-#include "http_response.h"
+#include "httpd/request.h"
+#include "httpd/response.h"
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 namespace net {
 class Poller;
@@ -118,4 +118,4 @@ class HttpServer {
   std::vector<char> scratch_;
 };
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

@@ -1,10 +1,10 @@
-#include "http_server.h"
+#include "httpd/server.h"
 
 #include <algorithm>
 
-#include "net.h"
+#include "httpd/net.h"
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 namespace {
 
@@ -468,4 +468,4 @@ void HttpServer::UpdateWatch(Connection& c) {
   c.watchWrite = write;
 }
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 // A body made piece by piece as the connection takes it, so that a large
 // answer holds one piece at a time, not all of it.
@@ -46,4 +46,4 @@ std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSec
 // The line that opens a chunk of the given size.
 std::string ChunkHead(size_t size);
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

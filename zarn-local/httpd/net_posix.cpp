@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "net.h"
+#include "httpd/net.h"
 
-namespace morva::zarnlocal::net {
+namespace morva::httpd::net {
 
 namespace {
 
@@ -208,4 +208,4 @@ void Poller::Wake() {
   (void)n;
 }
 
-}  // namespace morva::zarnlocal::net
+}  // namespace morva::httpd::net

@@ -1,4 +1,4 @@
-#include "http_response.h"
+#include "httpd/response.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 
 #include "http/status.h"
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSec
   return out;
 }
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

@@ -1,8 +1,8 @@
-#include "http_request.h"
-
 #include <gtest/gtest.h>
 
-namespace morva::zarnlocal {
+#include "httpd/request.h"
+
+namespace morva::httpd {
 namespace {
 
 RequestLimits Limits(size_t maxBody = 1000) {
@@ -270,4 +270,4 @@ TEST(RequestReaderTest, TellsWhetherTheConnectionStaysAndWhetherToSayContinue) {
 }
 
 }  // namespace
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

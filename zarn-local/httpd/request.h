@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 struct HttpRequest {
   std::string method;
@@ -110,4 +110,4 @@ class RequestReader {
   bool codings_ = false, chunkedLast_ = false, codingsBad_ = false, codingsUnknown_ = false;
 };
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd
