@@ -106,7 +106,8 @@ httpd::HttpResponse LayerError(int status, const httpd::HttpRequest& req) {
 
 std::string NewRequestId() {
   unsigned char bytes[12];
-  auto pid = static_cast<uint32_t>(::getpid());
+  // Once: the process never forks, and a call a request is a system call.
+  static const auto pid = static_cast<uint32_t>(::getpid());
   auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                       std::chrono::system_clock::now().time_since_epoch())
                                       .count());

@@ -1,7 +1,6 @@
 #include "httpd/response.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 
@@ -11,11 +10,14 @@ namespace morva::httpd {
 
 namespace {
 
+// ASCII only, without the locale's look-up: every answer sorts its names.
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool LessFold(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Lower(x) < Lower(y); });
 }
 
 // Control bytes (a tab aside) could end the line or the head.
@@ -56,7 +58,9 @@ std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSec
   if (!r.contentType.empty()) headers.emplace_back("Content-Type", r.contentType);
   std::stable_sort(headers.begin(), headers.end(),
                    [](const auto& a, const auto& b) { return LessFold(a.first, b.first); });
-  std::string out = "HTTP/1.1 " + std::to_string(r.status) + " ";
+  std::string out;
+  out.reserve(256);
+  out += "HTTP/1.1 " + std::to_string(r.status) + " ";
   out += ReasonPhrase(r.status);
   out += "\r\n";
   for (const auto& [name, value] : headers) {
