@@ -56,8 +56,10 @@ char* Put(char* p, std::string_view text) {
   return p + text.size();
 }
 
-// The size of the pieces an answer is sent in.
+// The size of the pieces an answer is sent in, and the most records one
+// piece reads (about a millisecond's work).
 constexpr size_t kPiece = 256 << 10;
+constexpr size_t kRecordsPerPiece = 32 << 10;
 
 // Whether a text may hold bytes that a JSON string escapes.
 enum class Escapes { kMaybe, kNone };
@@ -193,7 +195,14 @@ class LogStream final : public httpd::BodySource {
     writer_.Clear();
     if (!opened_) writer_.Append("{\"records\":[");
     opened_ = true;
-    while (writer_.size() < kPiece) {
+    // Each piece reads a bounded number of records, so that a search whose
+    // filter keeps few of many never holds the server for long; a piece
+    // that kept none is a blank, which JSON allows between records.
+    for (size_t read = 0; writer_.size() < kPiece; ++read) {
+      if (read == kRecordsPerPiece) {
+        if (writer_.size() == 0) writer_.Append(" ");
+        break;
+      }
       if (!Step()) {
         writer_.Append("]}");
         done_ = true;

@@ -359,9 +359,13 @@ void HttpServer::NextPiece(Connection& c) {
 // Sends what is due; true once all of it went. An answer that goes out
 // whole ends the exchange.
 bool HttpServer::Flush(Connection& c) {
+  bool madePiece = false;
   for (size_t turn = 0; !c.out.empty() || !c.body.empty() || c.source;) {
     if (turn >= kWriteTurn) return false;
     if (c.out.empty() && c.body.empty()) {
+      // One piece a turn: making one is work, and the others wait for it.
+      if (madePiece) return false;
+      madePiece = true;
       // A chunk's data is followed by its line end.
       if (c.needsChunkEnd) c.out += "\r\n";
       c.needsChunkEnd = false;

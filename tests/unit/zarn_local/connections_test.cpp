@@ -1,5 +1,6 @@
 // How the controller holds up against clients that send too much, too
 // slowly or nothing at all, over connections of the test's own.
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -187,6 +188,41 @@ TEST_F(ConnectionTest, LargeAnswersAreMadeAsTheyAreTaken) {
     ++records;
   EXPECT_EQ(records, 1'000'000u);
   EXPECT_EQ(a.body.substr(a.body.size() - 2), "]}");
+}
+
+// A search over millions of records, one that keeps them all and one that
+// keeps none, leaves a cheap request beside it answered within 10 ms.
+TEST_F(ConnectionTest, ACheapRequestBesideAnExpensiveOneIsAnsweredAtOnce) {
+  MakeRelease();
+  ASSERT_FALSE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 3'000'000));
+  const std::string search = "/v1/vexas/demo/releases/v1/regions/z0/logs/search?size=5000000";
+  std::atomic<bool> done{false};
+  std::vector<std::thread> heavy;
+  for (const std::string& query : {std::string(""), std::string("&keyword=nowhere")}) {
+    heavy.emplace_back([&, query] {
+      while (!done) {
+        RawClient c(lc.port());
+        c.Send(SignedGet(search + query));
+        c.ReadAnswer(30s);
+      }
+    });
+  }
+  std::this_thread::sleep_for(200ms);
+  RawClient cheap(lc.port());
+  const std::string regions = SignedGet("/v1/regions");
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    auto start = Clock::now();
+    ASSERT_TRUE(cheap.Send(regions));
+    EXPECT_EQ(cheap.ReadAnswer().status, 200);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    std::this_thread::sleep_for(20ms);
+  }
+  done = true;
+  for (auto& t : heavy) t.join();
+  std::sort(ms.begin(), ms.end());
+  // One slow answer in twenty is the machine's, not the server's.
+  EXPECT_LT(ms[18], 10.0) << "median " << ms[10] << " ms, slowest " << ms.back() << " ms";
 }
 
 TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
