@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <optional>
 
 #include "auth.h"
 #include "debug.h"
@@ -152,20 +151,19 @@ Reply Controller::Dispatch(const httpd::HttpRequest& req, std::string_view rawPa
             std::move(match.value.params),
             std::move(query.value),
             req.body};
-  // A change that cannot be put on disk is undone and reported as failed.
-  std::optional<State> before;
-  if (!Reads(req.method) && svc_.store.persistent()) before = svc_.store.state();
   Result<Reply> r;
   try {
     r = match.value.route->handler(call);
   } catch (const std::exception& e) {
     r = InternalError(e.what());
   }
-  if (!r.err && before) {
-    if (auto err = svc_.store.Save()) {
-      svc_.store.state() = std::move(*before);
-      r = InternalError("the state was not saved: " + err.Text());
-    }
+  // What a change did, also one refused half way, is put on disk; a change
+  // that cannot be is undone and reported as failed.
+  if (Reads(req.method)) {
+    svc_.store.Forget();
+  } else if (auto err = svc_.store.Save()) {
+    svc_.store.Revert();
+    if (!r.err) r = InternalError("the state was not saved: " + err.Text());
   }
   xlog.push_back(LogEntry(match.value.route->name, start, r.err));
   return r.err ? Reply::OfError(r.err) : std::move(r.value);

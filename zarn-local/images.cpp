@@ -89,6 +89,7 @@ Result<Reply> ListImages(Call& c) {
 
 void RegisterImage(Call& c, const std::string& name, const std::string& tag) {
   Nanos now = c.store().Now();
+  c.state.imagesTouched = true;
   if (ImageRec* i = FindImage(c.state, c.account, name, tag)) {
     i->ctime = now;
   } else {

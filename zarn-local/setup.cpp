@@ -14,21 +14,31 @@ morva::Error FlagError(const char* flag, const morva::Error& err) {
   return NewError(std::string("--") + flag + ": " + err.Text());
 }
 
+struct Initial {
+  State state;
+  std::unique_ptr<StateDb> db;
+  bool fresh = true;  // nothing kept yet: the database takes all of it
+};
+
 // The caller holds the state's lock: no other process writes beside it.
-Result<State> InitialState(const Options& opts) {
-  State s;
-  SetDefaultCatalog(s);
+Result<Initial> InitialState(const Options& opts) {
+  Initial out;
+  SetDefaultCatalog(out.state);
   if (!opts.stateFile.empty()) {
     RemoveStaleTemporaries(opts.stateFile);
-    auto loaded = LoadStateFile(opts.stateFile);
-    if (loaded.err) return FlagError("state", loaded.err);
-    if (loaded.value) s = std::move(*loaded.value);
+    std::optional<State> loaded;
+    auto db = StateDb::Open(opts.stateFile, loaded);
+    if (db.err) return FlagError("state", db.err);
+    out.db = std::move(db.value);
+    if (loaded) out.state = std::move(*loaded);
+    out.fresh = !loaded;
   }
   // An explicit catalogue wins over the one kept in the state.
   if (!opts.catalogFile.empty()) {
-    if (auto err = LoadCatalogFile(opts.catalogFile, s)) return FlagError("catalog", err);
+    if (auto err = LoadCatalogFile(opts.catalogFile, out.state)) return FlagError("catalog", err);
+    out.fresh = true;
   }
-  return s;
+  return out;
 }
 
 }  // namespace
@@ -46,8 +56,8 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
     if (taken.err) return FlagError("state", taken.err);
     lock = std::move(taken.value);
   }
-  auto state = InitialState(opts);
-  if (state.err) return state.err;
+  auto initial = InitialState(opts);
+  if (initial.err) return initial.err;
   Nanos start = 0;
   if (!opts.startTime.empty()) {
     auto t = ParseTime(opts.startTime);
@@ -57,11 +67,16 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
   }
   // An aggregate, which make_unique cannot make before clang 16.
   // NOLINTBEGIN(modernize-make-unique)
-  auto svc = std::unique_ptr<Service>(new Service{
-      opts, std::move(keys),
-      Store(std::move(state.value), opts.stateFile, start, opts.utcOffsetMinutes, opts.timeDigits),
-      std::move(lock)});
+  auto svc = std::unique_ptr<Service>(
+      new Service{opts, std::move(keys),
+                  Store(std::move(initial.value.state), std::move(initial.value.db), start,
+                        opts.utcOffsetMinutes, opts.timeDigits),
+                  std::move(lock)});
   // NOLINTEND(modernize-make-unique)
+  if (initial.value.fresh) {
+    auto saving = svc->store.Lock();
+    if (auto err = svc->store.SaveAll()) return FlagError("state", err);
+  }
   if (opts.seedLogs > 0) {
     auto lock = svc->store.Lock();
     State& s = svc->store.state();

@@ -107,8 +107,7 @@ TEST(MannersTest, TheAccessLogHasALinePerRequestUnlessQuiet) {
 }
 
 // The state and the journal belong to one process, and only its owner
-// reads them; a link planted where a temporary file goes is not written
-// through.
+// reads them; a link planted where the state goes is not written through.
 TEST(MannersTest, TheFilesAreOwnedByOneProcessAndItsUser) {
   LocalController lc;
   testing::LocalControllerOptions o;
@@ -120,13 +119,11 @@ TEST(MannersTest, TheFilesAreOwnedByOneProcessAndItsUser) {
                             " is in use by another zarn-local (process " +
                             std::to_string(lc.pid()) + ")\n");
 
-  std::string victim = lc.dir() + "/victim";
-  std::ofstream(victim) << "untouched";
-  std::filesystem::create_symlink(victim, o.stateFile + ".tmp." + std::to_string(lc.pid()));
   EXPECT_EQ(Send(lc, kAlice, "POST", "/v1/vexas", R"({"name":"demo","mode":"PUBLIC"})").status,
             200);
-  EXPECT_EQ(ReadAll(victim), "untouched");
-  EXPECT_NE(ReadAll(o.stateFile).find("demo"), std::string::npos);
+  auto stateMode = std::filesystem::status(o.stateFile).permissions();
+  EXPECT_EQ(stateMode & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   auto perms = std::filesystem::status(lc.dir() + "/journal.jsonl").permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all,
@@ -135,8 +132,16 @@ TEST(MannersTest, TheFilesAreOwnedByOneProcessAndItsUser) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].Header("Authorization"), "Kelvo " + kAlice.accessKey + ":<redacted>");
   EXPECT_FALSE(lc.Stop());
-  std::filesystem::remove(o.stateFile);
-  std::filesystem::remove(o.stateFile + ".lock");
+  for (const char* end : {"", ".lock", "-wal", "-shm"}) std::filesystem::remove(o.stateFile + end);
+
+  // A state file that is a link is not followed: what it points to stays.
+  std::string victim = o.stateFile + ".victim";
+  std::ofstream(victim) << "untouched";
+  std::filesystem::create_symlink(victim, o.stateFile);
+  Outcome linked = RunZarnLocal({"--port", "0", "--state", o.stateFile});
+  EXPECT_EQ(linked.status, 1) << linked.err;
+  EXPECT_EQ(ReadAll(victim), "untouched");
+  for (const char* end : {"", ".lock", ".victim"}) std::filesystem::remove(o.stateFile + end);
 }
 
 // With few descriptors the connections make room for each other, and the
