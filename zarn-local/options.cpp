@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "registry.h"
 #include "wire.h"
 
 namespace morva::zarnlocal {
@@ -71,6 +72,12 @@ const std::map<std::string, Setter>& Setters() {
       {"registry-token",
        [](Options& o, const std::string& v) { return o.registryToken = v, Error(); }},
       {"journal", [](Options& o, const std::string& v) { return o.journalFile = v, Error(); }},
+      {"registry-api",
+       [](Options& o, const std::string& v) {
+         o.registryApi = v;
+         auto r = Registry::Parse(v);
+         return r.err ? NewError("flag --registry-api: " + r.err.Text()) : Error();
+       }},
       {"start-time",
        [](Options& o, const std::string& v) {
          o.startTime = v;
@@ -158,6 +165,8 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --catalog FILE         JSON {"flavors": [...], "regions": [...]} replacing the default catalogue
   --registry ADDR        registry address handed out with image tokens (default 127.0.0.1:5000)
   --registry-token TEXT  registry password handed out with image tokens
+  --registry-api URL     the registry's API (http://HOST:PORT): the images listed, and
+                         those a pull token may name, are the ones it holds
   --journal FILE         append every request received to FILE, one JSON object a line
   --debug                serve the /debug endpoints (seeding logs and images)
   --start-time TIME      RFC 3339 start of a clock that steps one second per change

@@ -19,6 +19,9 @@ struct Options {
   std::string catalogFile;  // JSON {"flavors": [...], "regions": [...]}
   std::string registryAddress = "127.0.0.1:5000";
   std::string registryToken = "zarn-local-registry-token";
+  // The registry's API ("http://HOST:PORT"), which then says what images
+  // there are; empty: images are listed when a push token is issued.
+  std::string registryApi;
   std::string journalFile;   // every request received, one JSON line each
   bool debug = false;        // the /debug endpoints
   std::string startTime;     // RFC 3339; a stepping clock instead of the real one

@@ -36,6 +36,9 @@ morva::Error MethodNotAllowed(std::string desc) {
 morva::Error InternalError(std::string desc) {
   return Fail(500, "InternalError", std::move(desc));
 }
+morva::Error BadGateway(std::string desc) {
+  return Fail(502, "BadGateway", std::move(desc));
+}
 
 Reply Reply::OfJson(const Json& value) {
   return OfText(200, "application/json",

@@ -37,6 +37,8 @@ morva::Error NotFound(std::string desc);
 morva::Error Conflict(std::string desc);
 morva::Error MethodNotAllowed(std::string desc);
 morva::Error InternalError(std::string desc);
+// The registry behind the controller did not answer as it should.
+morva::Error BadGateway(std::string desc);
 
 struct Reply {
   int status = 200;

@@ -51,6 +51,12 @@ IoResult Send(int fd, std::string_view first, std::string_view second);
 void ShutdownWrite(int fd);
 void Close(int fd);
 
+// A client's exchange over a fresh connection to host:port: the request
+// sent whole, then everything the peer sends until it ends the connection,
+// all within `limit`.
+Result<std::string> Exchange(const std::string& host, int port, std::string_view request,
+                             std::chrono::milliseconds limit);
+
 // Raises the process's limit on open descriptors toward `wanted` as far as
 // the system allows, and returns the limit then in force.
 size_t RaiseDescriptorLimit(size_t wanted);

@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -124,6 +125,72 @@ void ShutdownWrite(int fd) {
 
 void Close(int fd) {
   ::close(fd);
+}
+
+namespace {
+
+// Waits for the socket to be ready for `events` until the deadline.
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  pollfd p{fd, events, 0};
+  return ::poll(&p, 1, static_cast<int>(left.count())) > 0;
+}
+
+Result<std::string> ExchangeOn(int fd, const addrinfo& ai, std::string_view request,
+                               std::chrono::steady_clock::time_point deadline) {
+  if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0 && errno != EINPROGRESS) {
+    return NewError("connect: " + SystemText(errno));
+  }
+  if (!WaitFor(fd, POLLOUT, deadline)) return NewError("connect: timed out");
+  int code = 0;
+  socklen_t len = sizeof code;
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &len);
+  if (code != 0) return NewError("connect: " + SystemText(code));
+  while (!request.empty()) {
+    if (!WaitFor(fd, POLLOUT, deadline)) return NewError("send: timed out");
+    ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0) return NewError("send: " + SystemText(errno));
+    request.remove_prefix(static_cast<size_t>(n));
+  }
+  std::string answer;
+  char buf[16 << 10];
+  while (true) {
+    if (!WaitFor(fd, POLLIN, deadline)) return NewError("receive: timed out");
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n == 0) return answer;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0) return NewError("receive: " + SystemText(errno));
+    answer.append(buf, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+Result<std::string> Exchange(const std::string& host, int port, std::string_view request,
+                             std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  std::string service = std::to_string(port);
+  if (int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list)) {
+    return NewError(::gai_strerror(rc));
+  }
+  Result<std::string> out = NewError("no address for " + host);
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    out = ExchangeOn(fd, *ai, request, deadline);
+    ::close(fd);
+    if (!out.err) break;
+  }
+  ::freeaddrinfo(list);
+  return out;
 }
 
 size_t RaiseDescriptorLimit(size_t wanted) {
