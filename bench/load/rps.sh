@@ -4,7 +4,7 @@
 # epoll server in C that answers every request with the bytes zarn-local
 # answered; prints both rates and their ratio.
 #
-#   bash bench/load/rps.sh [build tree] (CONNECTIONS=8 SECONDS=5)
+#   bash bench/load/rps.sh [build tree]    (CONNECTIONS=8 SECONDS_EACH=5)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}

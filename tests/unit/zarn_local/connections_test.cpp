@@ -15,6 +15,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// In the sanitizers' tree their bookkeeping (shadow memory, a quarantine
+// of freed blocks) makes the controller's peak of many blocks meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksTell = false;
+#else
+constexpr bool kPeaksTell = true;
+#endif
+
 class ConnectionTest : public ControllerTest {
  protected:
   void StartWithFlags(std::vector<std::string> flags) {
@@ -131,7 +139,9 @@ TEST_F(ConnectionTest, ManyLargeBodiesShareABoundedRoom) {
   // Unsigned: each is refused once it has all come.
   EXPECT_EQ(statuses, std::vector<int>(statuses.size(), 401));
   // 40 MiB offered, 4 MiB of room, what was read of each and not yet taken.
-  EXPECT_LT(PeakBytes() - before, 12u << 20);
+  if (kPeaksTell) {
+    EXPECT_LT(PeakBytes() - before, 12u << 20);
+  }
 }
 
 // A body of stated length waits, unread, while the room is taken; a
@@ -179,7 +189,9 @@ TEST_F(ConnectionTest, LargeAnswersAreMadeAsTheyAreTaken) {
   }
   std::this_thread::sleep_for(500ms);
   // Eight answers of about 150 MB each.
-  EXPECT_LT(PeakBytes() - before, 48u << 20);
+  if (kPeaksTell) {
+    EXPECT_LT(PeakBytes() - before, 48u << 20);
+  }
   HttpAnswer a = readers[0]->ReadAnswer(30s);
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.Header("Transfer-Encoding"), "chunked");
