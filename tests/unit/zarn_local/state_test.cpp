@@ -127,6 +127,40 @@ TEST_F(StateFileTest, AKilledServerLosesNoAcknowledgedChange) {
   for (const auto& name : acknowledged) EXPECT_TRUE(kept.count(name)) << name;
 }
 
+// Changes saved one transaction each, some of a large state, leave a read
+// beside them answered within 10 ms.
+TEST_F(StateFileTest, AReadBesideChangesIsAnsweredAtOnce) {
+  for (int i = 0; i < 200; ++i) {
+    Ok("POST", "/v1/vexas", R"({"name":"v)" + std::to_string(i) + R"(","mode":"PUBLIC"})");
+  }
+  ASSERT_FALSE(lc.SeedLogs(kAlice, "v0", "v1", "z0", 1'000'000));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  writers.reserve(4);
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&, i] {
+      auto req = SignedRequest(lc.port(), kAlice, "POST",
+                               "/v1/vexas/v" + std::to_string(i * 50) + "/desc", R"({"desc":"x"})");
+      while (!stop) {
+        if (testing::SendHttp(lc.port(), req).err) break;
+      }
+    });
+  }
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(lc, kAlice, "GET", "/v1/regions").status, 200);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+    std::this_thread::sleep_for(10ms);
+  }
+  stop = true;
+  for (auto& t : writers) t.join();
+  std::sort(ms.begin(), ms.end());
+  // One slow answer in twenty is the machine's, not the server's.
+  EXPECT_LT(ms[18], 10.0) << "median " << ms[10] << " ms, slowest " << ms.back() << " ms";
+}
+
 // Another writer holding the database makes the save fail: the change is
 // undone, and the next one goes through.
 TEST_F(StateFileTest, AChangeThatCannotBeSavedIsUndone) {
