@@ -28,8 +28,15 @@ Result<std::string> ReadFile(const std::string& path) {
 
 constexpr std::string_view kTemporaryMark = ".tmp.";
 
-// The name TemporaryName gives: "<name>.tmp.<process id>".
+// The name TemporaryName gives, "<name>.tmp.<process id>", or that of the
+// journal files SQLite keeps beside it ("-wal", "-shm").
 bool IsTemporaryName(std::string_view name, std::string_view target) {
+  for (std::string_view journal : {"-wal", "-shm"}) {
+    if (name.size() > journal.size() && name.substr(name.size() - journal.size()) == journal) {
+      name.remove_suffix(journal.size());
+      break;
+    }
+  }
   if (name.size() <= target.size() + kTemporaryMark.size() ||
       name.substr(0, target.size()) != target ||
       name.substr(target.size(), kTemporaryMark.size()) != kTemporaryMark) {

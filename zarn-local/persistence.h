@@ -18,7 +18,8 @@ Result<State> StateFromText(const std::string& text);
 // "<path>.tmp.<process id>".
 std::string TemporaryName(const std::string& path);
 // Removes the temporary files that runs ended before their rename left
-// beside path ("<path>.tmp.<digits>"); no other file is touched.
+// beside path ("<path>.tmp.<digits>", and the journal files of such a
+// database, "-wal" and "-shm"); no other file is touched.
 void RemoveStaleTemporaries(const std::string& path);
 // A state file of the older form: the whole state as one JSON document.
 Result<State> LoadStateFile(const std::string& path);

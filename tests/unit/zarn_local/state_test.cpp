@@ -204,9 +204,12 @@ TEST_F(StateFileTest, TemporaryFilesOfEarlierRunsAreRemovedAtStart) {
     const char* name;
     bool stays;
   } files[] = {
-      {"state.json.tmp.4242", false}, {"state.json.tmp.1", false},     {"state.json.tmp.", true},
-      {"state.json.tmp.12a", true},   {"state.json.tmp.42.bak", true}, {"state.json.tmp", true},
-      {"other.json.tmp.42", true},    {"xstate.json.tmp.42", true},    {"state.json.bak", true},
+      {"state.json.tmp.4242", false},   {"state.json.tmp.1", false},
+      {"state.json.tmp.", true},        {"state.json.tmp.12a", true},
+      {"state.json.tmp.42.bak", true},  {"state.json.tmp", true},
+      {"other.json.tmp.42", true},      {"xstate.json.tmp.42", true},
+      {"state.json.bak", true},         {"state.json.tmp.42-wal", false},
+      {"state.json.tmp.42-shm", false}, {"state.json.tmp.42-x", true},
   };
   for (const auto& f : files) std::ofstream(dir / f.name) << "{";
   std::filesystem::create_directory(dir / "state.json.tmp.77");  // not a file of ours
