@@ -138,8 +138,7 @@ Result<std::unique_ptr<StateDb>> StateDb::Open(const std::string& path,
   std::unique_ptr<StateDb> out(new StateDb(db.value));
   // WAL: readers never wait for the writer, and a commit is one append.
   // FULL: a commit is on the disk before the change is answered.
-  for (const char* sql :
-       {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF", kSchema}) {
+  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", kSchema}) {
     if (auto err = out->Exec(sql)) return NewError(path + ": " + err.Text());
   }
   Statement format(out->db_, "SELECT value FROM meta WHERE key = 'format'");
