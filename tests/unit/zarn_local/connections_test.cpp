@@ -200,6 +200,20 @@ TEST_F(ConnectionTest, LargeAnswersAreMadeAsTheyAreTaken) {
     ++records;
   EXPECT_EQ(records, 1'000'000u);
   EXPECT_EQ(a.body.substr(a.body.size() - 2), "]}");
+
+  // An HTTP/1.0 client knows no chunks: the answer ends with the connection.
+  std::string old = SignedGet("/v1/vexas/demo/releases/v1/regions/z0/logs/search?size=3");
+  old.replace(old.find(" HTTP/1.1\r\n"), 11, " HTTP/1.0\r\n");
+  RawClient c10(lc.port());
+  ASSERT_TRUE(c10.Send(old));
+  std::string all = c10.ReadUntil("", 10s);
+  EXPECT_TRUE(c10.ended());
+  size_t end = all.find("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos) << all;
+  std::string head = all.substr(0, end);
+  EXPECT_NE(head.find("Connection: close"), std::string::npos) << head;
+  EXPECT_EQ(head.find("Transfer-Encoding"), std::string::npos) << head;
+  EXPECT_EQ(nlohmann::json::parse(all.substr(end + 4))["records"].size(), 3u);
 }
 
 // A search over millions of records, one that keeps them all and one that
