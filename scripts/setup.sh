@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format clang-tidy
   clang-14 libclang-rt-14-dev
-  libssl-dev libcurl4-openssl-dev libyaml-cpp-dev
+  libssl-dev libcurl4-openssl-dev libyaml-cpp-dev libsqlite3-dev
   libcpp-httplib-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata ca-certificates hyperfine ccache

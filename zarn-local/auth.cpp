@@ -2,9 +2,10 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <memory>
 
 #include "reply.h"
 
@@ -12,6 +13,44 @@ namespace morva::zarnlocal {
 
 namespace {
 constexpr std::string_view kKelvoPrefix = "X-Kelvo-";
+
+// SHA-1 of the parts, one after another, into out (20 bytes). The digest
+// is looked up once: OpenSSL's one-shot HMAC looks it up by name, under a
+// lock, for every request.
+void Sha1(std::initializer_list<std::string_view> parts, unsigned char* out) {
+  static EVP_MD* const kSha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(),
+                                                                            EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), kSha1, nullptr);
+  for (std::string_view p : parts) EVP_DigestUpdate(ctx.get(), p.data(), p.size());
+  EVP_DigestFinal_ex(ctx.get(), out, nullptr);
+}
+
+// RFC 2104 over SHA-1; returns the digest's size.
+unsigned int Sha1Hmac(std::string_view key, std::string_view text, unsigned char* out) {
+  constexpr size_t kBlock = 64, kSize = 20;
+  unsigned char hashedKey[kSize];
+  if (key.size() > kBlock) {
+    Sha1({key}, hashedKey);
+    key = std::string_view(reinterpret_cast<const char*>(hashedKey), kSize);
+  }
+  char inner[kBlock] = {}, outer[kBlock] = {};
+  std::copy(key.begin(), key.end(), inner);
+  std::copy(key.begin(), key.end(), outer);
+  for (size_t i = 0; i < kBlock; ++i) {
+    inner[i] = static_cast<char>(inner[i] ^ 0x36);
+    outer[i] = static_cast<char>(outer[i] ^ 0x5c);
+  }
+  unsigned char innerHash[kSize];
+  Sha1({std::string_view(inner, kBlock), text}, innerHash);
+  Sha1({std::string_view(outer, kBlock),
+        std::string_view(reinterpret_cast<const char*>(innerHash), kSize)},
+       out);
+  OPENSSL_cleanse(inner, kBlock);
+  OPENSSL_cleanse(outer, kBlock);
+  return kSize;
+}
+
 constexpr std::string_view kScheme = "Kelvo ";
 
 // Headers that take part: X-Kelvo-<something>, sorted, first value each.
@@ -80,9 +119,7 @@ std::string Base64Url(std::string_view bytes) {
 
 std::string Signature(std::string_view secretKey, std::string_view text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  HMAC(EVP_sha1(), secretKey.data(), static_cast<int>(secretKey.size()),
-       reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &len);
+  unsigned int len = Sha1Hmac(secretKey, text, digest);
   return Base64Url(std::string_view(reinterpret_cast<const char*>(digest), len));
 }
 

@@ -170,11 +170,12 @@ Result<Reply> Logs(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
   int64_t page = 1, size = 20, from = INT64_MIN, to = INT64_MAX;
-  for (auto [key, out] :
-       {std::pair{"page_num", &page}, {"page_size", &size}, {"from", &from}, {"to", &to}}) {
-    if (auto err = ReadQueryNumber(c.query, key, *out)) return err;
+  // The first record of a page, (page - 1) * size, stays far within 64 bits.
+  if (auto err = ReadQueryNumber(c.query, "page_num", page, 1, INT32_MAX)) return err;
+  if (auto err = ReadQueryNumber(c.query, "page_size", size, 1, 1000)) return err;
+  for (auto [key, out] : {std::pair{"from", &from}, {"to", &to}}) {
+    if (auto err = ReadQueryNumber(c.query, key, *out, INT64_MIN, INT64_MAX)) return err;
   }
-  if (page < 1 || size < 1 || size > 1000) return InvalidArgs("page_num or page_size out of range");
   std::vector<const ScalingLogRec*> hits;
   for (const auto& l : v.value->scalingLogs) {
     int64_t secs = l.ctime / 1'000'000'000;
@@ -182,8 +183,7 @@ Result<Reply> Logs(Call& c) {
     if (regionOk && secs >= from && secs <= to) hits.push_back(&l);
   }
   Json logs = Json::array();
-  for (int64_t i = (page - 1) * size; i < static_cast<int64_t>(hits.size()) && i < page * size;
-       ++i) {
+  for (int64_t i = (page - 1) * size; i < std::ssize(hits) && i < page * size; ++i) {
     const auto& l = *hits[static_cast<size_t>(i)];
     logs.push_back(Json{{"region", l.region},
                         {"verstr", l.verstr},

@@ -9,19 +9,24 @@ namespace morva::zarnlocal {
 namespace {
 
 constexpr int64_t kMaxPoints = 1000;
+// Epoch seconds of years 1 to 9999: any difference of two stays within 64
+// bits, and so does every point of a series.
+constexpr int64_t kFirstSecond = -62135596800, kLastSecond = 253402300799;
 
 // A made-up series per running instance: from, to and step in seconds.
 Result<Reply> GetVexaMonitors(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
   int64_t to = c.store().Now() / 1'000'000'000, from = to - 600, step = 60;
-  for (auto [key, out] : {std::pair{"from", &from}, {"to", &to}, {"step", &step}}) {
-    if (auto err = ReadQueryNumber(c.query, key, *out)) return err;
+  for (auto [key, out] : {std::pair{"from", &from}, {"to", &to}}) {
+    if (auto err = ReadQueryNumber(c.query, key, *out, kFirstSecond, kLastSecond)) return err;
   }
-  if (step <= 0 || from > to || (to - from) / step >= kMaxPoints) {
+  if (auto err = ReadQueryNumber(c.query, "step", step, 1, kLastSecond - kFirstSecond)) return err;
+  if (from > to || (to - from) / step >= kMaxPoints) {
     return InvalidArgs("from, to and step must give 1 to " + std::to_string(kMaxPoints) +
                        " points");
   }
+  int64_t points = (to - from) / step + 1;
   std::string metric = c.query["metric"].empty() ? "cpu" : c.query["metric"];
   Json list = Json::array();
   for (const auto& i : v.value->instances) {
@@ -29,8 +34,9 @@ Result<Reply> GetVexaMonitors(Call& c) {
     if (!c.query["release_ver"].empty() && i.verstr != c.query["release_ver"]) continue;
     if (!c.query["instance_id"].empty() && i.id != c.query["instance_id"]) continue;
     Json values = Json::array();
-    for (int64_t t = from, n = 0; t <= to; t += step, ++n) {
-      values.push_back(Json::array({t, std::to_string(0.25 + 0.01 * static_cast<double>(n % 10))}));
+    for (int64_t n = 0; n < points; ++n) {
+      values.push_back(Json::array(
+          {from + n * step, std::to_string(0.25 + 0.01 * static_cast<double>(n % 10))}));
     }
     list.push_back(Json{{"metric",
                          {{"__name__", metric},

@@ -1,10 +1,13 @@
 // Images in the registry and the short-lived tokens for pushing and pulling
 // them. The registry itself is a separate program; the controller hands
-// out its address and password (both settings) and keeps the list of
-// images pushed through it: an image is listed once a push token for it
-// has been issued (or the debug endpoint names it).
+// out its address and password (both settings). With the registry's API
+// named (--registry-api) the images listed are those it holds under the
+// account's namespace; without it the controller keeps the list itself:
+// an image is listed once a push token for it has been issued (or the
+// debug endpoint names it).
 #include <algorithm>
 
+#include "registry.h"
 #include "service.h"
 #include "wire.h"
 
@@ -52,6 +55,30 @@ ImageRec* FindImage(State& s, const std::string& owner, const std::string& name,
   return nullptr;
 }
 
+// name:tag of the account's images: the registry's when its API is named,
+// else the ones push tokens were issued for.
+Result<std::vector<std::pair<std::string, std::string>>> AccountImages(Call& c) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (c.opts().registryApi.empty()) {
+    for (const auto& i : c.state.images) {
+      if (i.owner == c.account) out.emplace_back(i.name, i.tag);
+    }
+    return out;
+  }
+  auto registry = Registry::Parse(c.opts().registryApi);
+  if (registry.err) return registry.err;
+  auto repositories = registry.value.Repositories();
+  if (repositories.err) return BadGateway(repositories.err.Text());
+  std::string prefix = Namespace(c.account) + "/";
+  for (const auto& repo : repositories.value) {
+    if (repo.rfind(prefix, 0) != 0) continue;
+    auto tags = registry.value.Tags(repo);
+    if (tags.err) return BadGateway(tags.err.Text());
+    for (auto& tag : tags.value) out.emplace_back(repo.substr(prefix.size()), std::move(tag));
+  }
+  return out;
+}
+
 Result<Reply> GetImageToken(Call& c) {
   const std::string& ref = c.query["image_name"];
   const std::string& scope = c.query["scope"];
@@ -67,8 +94,13 @@ Result<Reply> GetImageToken(Call& c) {
   }
   if (scope == "push") {
     RegisterImage(c, name, tag);
-  } else if (!FindImage(c.state, c.account, name, tag)) {
-    return NotFound("image " + name + ":" + tag + " is not found");
+  } else {
+    auto images = AccountImages(c);
+    if (images.err) return images.err;
+    if (std::find(images.value.begin(), images.value.end(), std::pair(name, tag)) ==
+        images.value.end()) {
+      return NotFound("image " + name + ":" + tag + " is not found");
+    }
   }
   std::string full = c.opts().registryAddress + "/" + Namespace(c.account) + "/" + name + ":" + tag;
   return Reply::OfJson(Json{{"image_name", full},
@@ -76,11 +108,15 @@ Result<Reply> GetImageToken(Call& c) {
                             {"token", c.opts().registryToken}});
 }
 
+// An image's time is when its push token was issued; one the registry
+// holds without a token of ours has the epoch's.
 Result<Reply> ListImages(Call& c) {
+  auto images = AccountImages(c);
+  if (images.err) return images.err;
   Json list = Json::array();
-  for (const auto& i : c.state.images) {
-    if (i.owner != c.account) continue;
-    list.push_back(Json{{"name", i.name}, {"tag", i.tag}, {"ctime", c.store().Time(i.ctime)}});
+  for (const auto& [name, tag] : images.value) {
+    const ImageRec* i = FindImage(c.state, c.account, name, tag);
+    list.push_back(Json{{"name", name}, {"tag", tag}, {"ctime", c.store().Time(i ? i->ctime : 0)}});
   }
   return Reply::OfJson(list);
 }
@@ -89,6 +125,7 @@ Result<Reply> ListImages(Call& c) {
 
 void RegisterImage(Call& c, const std::string& name, const std::string& tag) {
   Nanos now = c.store().Now();
+  c.state.imagesTouched = true;
   if (ImageRec* i = FindImage(c.state, c.account, name, tag)) {
     i->ctime = now;
   } else {

@@ -1,5 +1,8 @@
 #include "journal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,10 +14,23 @@
 namespace morva::zarnlocal {
 
 namespace {
+
 std::string LowerCase(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
+
+// A signature kept would sign the same request again whenever it is sent:
+// the journal keeps who signed, never the signature.
+std::string Redacted(std::string_view authorization) {
+  constexpr std::string_view kScheme = "Kelvo ";
+  size_t colon = authorization.find(':');
+  if (authorization.substr(0, kScheme.size()) != kScheme || colon == std::string_view::npos) {
+    return "<redacted>";
+  }
+  return std::string(authorization.substr(0, colon + 1)) + "<redacted>";
+}
+
 }  // namespace
 
 Journal::~Journal() {
@@ -22,8 +38,14 @@ Journal::~Journal() {
 }
 
 morva::Error Journal::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "ae");
-  if (!file_) return NewError("open journal " + path + ": " + std::strerror(errno));
+  // Only the owner reads what clients sent.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) file_ = ::fdopen(fd, "a");
+  if (!file_) {
+    int code = errno;
+    if (fd >= 0) ::close(fd);
+    return NewError("--journal: open " + path + ": " + std::strerror(code));
+  }
   return {};
 }
 
@@ -49,7 +71,8 @@ std::string JournalLine(const JournalEntry& e) {
   });
   Json headers = Json::object();
   for (const auto& [canon, value] : sorted) {
-    if (!headers.contains(canon)) headers[canon] = value;
+    if (headers.contains(canon)) continue;
+    headers[canon] = canon == "Authorization" ? Json(Redacted(value)) : Json(value);
   }
   Json j{{"method", e.method}, {"path", e.path},
          {"query", e.query},   {"content_type", e.contentType},

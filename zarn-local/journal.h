@@ -1,7 +1,9 @@
 // The request journal: one JSON object per line for every request received
 // under /v1, so that tests can check what a client sent byte for byte:
 // {"method", "path" (as sent), "query" (raw), "content_type", "body" (or
-// "body_base64" when it is not UTF-8), "headers" (name -> first value)}.
+// "body_base64" when it is not UTF-8), "headers" (name -> first value;
+// Authorization as "Kelvo AK:<redacted>")}. Created readable by its owner
+// only.
 #pragma once
 
 #include <cstdio>

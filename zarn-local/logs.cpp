@@ -2,6 +2,7 @@
 // instances wrote and any generated blocks, merged in time order.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "json_string.h"
@@ -12,8 +13,11 @@ namespace morva::zarnlocal {
 
 namespace {
 
-constexpr uint64_t kDefaultSize = 100;
-constexpr uint64_t kMaxSize = 10'000'000;
+constexpr int64_t kDefaultSize = 100;
+constexpr int64_t kMaxSize = 10'000'000;
+// Generated records of one vexa: a search that keeps none of them still
+// reads them all, in about a second at this count.
+constexpr uint64_t kMaxGenerated = 100'000'000;
 
 struct Filter {
   int64_t from = std::numeric_limits<int64_t>::min();
@@ -21,7 +25,7 @@ struct Filter {
   std::string instanceId;
   std::string keyword;
   std::string type;  // empty for both streams
-  uint64_t size = kDefaultSize;
+  int64_t size = kDefaultSize;
 
   bool Keeps(int64_t ms, std::string_view inst, std::string_view type_,
              std::string_view message) const {
@@ -33,14 +37,10 @@ struct Filter {
 
 Result<Filter> ReadFilter(Query& q) {
   Filter f;
-  if (auto err = ReadQueryNumber(q, "from", f.from)) return err;
-  if (auto err = ReadQueryNumber(q, "to", f.to)) return err;
-  if (auto err = ReadQueryNumber(q, "size", f.size)) return err;
-  if (!q["size"].empty()) {
-    if (f.size < 1 || f.size > kMaxSize) {
-      return InvalidArgs("size " + q["size"] + " is out of range 1 to " + std::to_string(kMaxSize));
-    }
-  }
+  // Times are only compared; the size bounds the answer's room.
+  if (auto err = ReadQueryNumber(q, "from", f.from, INT64_MIN, INT64_MAX)) return err;
+  if (auto err = ReadQueryNumber(q, "to", f.to, INT64_MIN, INT64_MAX)) return err;
+  if (auto err = ReadQueryNumber(q, "size", f.size, 1, kMaxSize)) return err;
   f.type = q["type"];
   if (f.type == "0") f.type.clear();
   if (!f.type.empty() && f.type != "stdout" && f.type != "stderr") {
@@ -56,20 +56,26 @@ char* Put(char* p, std::string_view text) {
   return p + text.size();
 }
 
+// The size of the pieces an answer is sent in, and the most records one
+// piece reads (about a millisecond's work).
+constexpr size_t kPiece = 256 << 10;
+constexpr size_t kRecordsPerPiece = 32 << 10;
+
 // Whether a text may hold bytes that a JSON string escapes.
 enum class Escapes { kMaybe, kNone };
 
-// The answer is written straight into its buffer: each record gets room
-// for its longest form first, then its pieces are put one after another.
+// The answer is written straight into a buffer, a piece at a time: each
+// record gets room for its longest form first, then its parts are put one
+// after another.
 class Writer {
  public:
-  // `expected` records of about 160 bytes are room enough, mostly; the
-  // buffer grows without a copy otherwise.
-  Writer(int offset, uint64_t limit, uint64_t expected)
-      : offset_(offset), limit_(limit), out_(16 + std::min(limit, expected) * 160) {
-    Append("{\"records\":[");
-  }
+  Writer(int offset, uint64_t limit) : offset_(offset), limit_(limit), out_(2 * kPiece) {}
   bool Full() const { return written_ >= limit_; }
+  // A new piece; the one before is no longer needed.
+  void Clear() { out_.Clear(); }
+  size_t size() const { return out_.size(); }
+  std::string_view piece() const { return std::string_view(out_); }
+  void Append(std::string_view text) { out_.Commit(Put(out_.Room(text.size()), text)); }
   void Add(std::string_view inst, std::string_view message, Escapes escapes, int64_t ms,
            std::string_view type) {
     static constexpr std::string_view kOpen = "{\"instance_id\":", kMessage = ",\"message\":",
@@ -98,14 +104,8 @@ class Writer {
     p = Put(p, type);
     out_.Commit(Put(p, kClose));
   }
-  TextBuffer Finish() {
-    Append("]}");
-    return std::move(out_);
-  }
 
  private:
-  void Append(std::string_view text) { out_.Commit(Put(out_.Room(text.size()), text)); }
-
   // Records come a millisecond apart: the text of a second is made once,
   // and only its milliseconds are written for each record.
   void SetTime(int64_t ms) {
@@ -176,6 +176,75 @@ class BulkCursor {
   char message_[kHead.size() + 20 + kTail.size()];
 };
 
+// The answer of one search, written as it is sent: the records it reads
+// are copied when the search begins (the generated ones as the parameters
+// of their blocks), so that later changes never reach an answer under way.
+class LogStream final : public httpd::BodySource {
+ public:
+  LogStream(const Filter& f, int offset, std::vector<LogRec> logs, std::vector<LogBulk> bulks)
+      : filter_(f),
+        logs_(std::move(logs)),
+        bulks_(std::move(bulks)),
+        writer_(offset, static_cast<uint64_t>(f.size)) {
+    cursors_.reserve(bulks_.size());
+    for (const auto& b : bulks_) cursors_.emplace_back(b);
+  }
+
+  std::string_view Next() override {
+    if (done_) return {};
+    writer_.Clear();
+    if (!opened_) writer_.Append("{\"records\":[");
+    opened_ = true;
+    // Each piece reads a bounded number of records, so that a search whose
+    // filter keeps few of many never holds the server for long; a piece
+    // that kept none is a blank, which JSON allows between records.
+    for (size_t read = 0; writer_.size() < kPiece; ++read) {
+      if (read == kRecordsPerPiece) {
+        if (writer_.size() == 0) writer_.Append(" ");
+        break;
+      }
+      if (!Step()) {
+        writer_.Append("]}");
+        done_ = true;
+        break;
+      }
+    }
+    return writer_.piece();
+  }
+
+ private:
+  // Records of instances are written in time order; generated blocks are
+  // merged in, earliest first. False once none is left or the answer is full.
+  bool Step() {
+    if (writer_.Full()) return false;
+    BulkCursor* next = nullptr;
+    for (auto& b : cursors_) {
+      if (!b.Done() && (!next || b.Ms() < next->Ms())) next = &b;
+    }
+    if (next && (li_ >= logs_.size() || next->Ms() < logs_[li_].ms)) {
+      int64_t ms = next->Ms();
+      std::string_view inst = next->Instance(), type = next->Type(), msg = next->Message();
+      if (filter_.Keeps(ms, inst, type, msg))
+        writer_.Add(inst, msg, BulkCursor::kMessageEscapes, ms, type);
+      next->Next();
+      return true;
+    }
+    if (li_ >= logs_.size()) return false;
+    const LogRec& l = logs_[li_++];
+    if (filter_.Keeps(l.ms, l.instanceId, l.type, l.message))
+      writer_.Add(l.instanceId, l.message, Escapes::kMaybe, l.ms, l.type);
+    return true;
+  }
+
+  Filter filter_;
+  std::vector<LogRec> logs_;
+  std::vector<LogBulk> bulks_;
+  std::vector<BulkCursor> cursors_;
+  size_t li_ = 0;
+  Writer writer_;
+  bool opened_ = false, done_ = false;
+};
+
 Result<Reply> SearchLogs(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
@@ -185,47 +254,27 @@ Result<Reply> SearchLogs(Call& c) {
   if (!FindRegion(c.state, region)) return NotFound("region " + region + " is not found");
   auto f = ReadFilter(c.query);
   if (f.err) return f.err;
-
-  std::vector<BulkCursor> bulks;
-  uint64_t candidates = v.value->logs.size();
-  for (const auto& b : v.value->bulkLogs) {
-    if (b.verstr != r.value->verstr || b.region != region) continue;
-    bulks.emplace_back(b);
-    candidates += b.count;
-  }
-  Writer w(c.store().utcOffsetMinutes(), f.value.size, candidates);
-  // Records of instances are written in time order; generated blocks are
-  // merged in, earliest first.
-  const auto& logs = v.value->logs;
-  size_t li = 0;
-  while (!w.Full()) {
-    while (li < logs.size() && (logs[li].verstr != r.value->verstr || logs[li].region != region))
-      ++li;
-    BulkCursor* next = nullptr;
-    for (auto& b : bulks) {
-      if (!b.Done() && (!next || b.Ms() < next->Ms())) next = &b;
-    }
-    if (next && (li >= logs.size() || next->Ms() < logs[li].ms)) {
-      int64_t ms = next->Ms();
-      std::string_view inst = next->Instance(), type = next->Type(), msg = next->Message();
-      if (f.value.Keeps(ms, inst, type, msg))
-        w.Add(inst, msg, BulkCursor::kMessageEscapes, ms, type);
-      next->Next();
-    } else if (li < logs.size()) {
-      const LogRec& l = logs[li++];
-      if (f.value.Keeps(l.ms, l.instanceId, l.type, l.message))
-        w.Add(l.instanceId, l.message, Escapes::kMaybe, l.ms, l.type);
-    } else {
-      break;
-    }
-  }
-  return Reply::OfText(200, "application/json", w.Finish());
+  auto ofRelease = [&](const auto& rec) {
+    return rec.verstr == r.value->verstr && rec.region == region;
+  };
+  std::vector<LogRec> logs;
+  std::copy_if(v.value->logs.begin(), v.value->logs.end(), std::back_inserter(logs), ofRelease);
+  std::vector<LogBulk> bulks;
+  std::copy_if(v.value->bulkLogs.begin(), v.value->bulkLogs.end(), std::back_inserter(bulks),
+               ofRelease);
+  return Reply::OfStream("application/json",
+                         std::make_shared<LogStream>(f.value, c.store().utcOffsetMinutes(),
+                                                     std::move(logs), std::move(bulks)));
 }
 
 }  // namespace
 
 morva::Error SeedLogs(Call& c, const std::string& vexa, const std::string& verstr,
                       const std::string& region, uint64_t count) {
+  if (count > kMaxGenerated) {
+    return InvalidArgs("count " + std::to_string(count) + " is out of range 0 to " +
+                       std::to_string(kMaxGenerated));
+  }
   VexaRec* v = FindVexa(c.state, vexa);
   if (!v) {
     VexaRec fresh;
@@ -248,6 +297,12 @@ morva::Error SeedLogs(Call& c, const std::string& vexa, const std::string& verst
     v->releases.push_back(std::move(rel));
   }
   if (!FindRegion(c.state, region)) return InvalidArgs("unknown region \"" + region + "\"");
+  uint64_t generated = count;
+  for (const auto& b : v->bulkLogs) generated += b.count;
+  if (generated > kMaxGenerated) {
+    return InvalidArgs("vexa " + vexa + " would hold more than " + std::to_string(kMaxGenerated) +
+                       " generated records");
+  }
   LogBulk b{verstr, region, {}, count, c.store().Now() / 1'000'000};
   for (const auto& i : v->instances) {
     if (i.verstr == verstr && i.region == region) b.instanceIds.push_back(i.id);

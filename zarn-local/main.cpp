@@ -30,14 +30,23 @@ std::thread StopOnSignal(ControllerServer& server) {
   });
 }
 
-void PrintBanner(const Options& opts, const Service& svc, int port) {
-  std::printf("zarn-local listening on http://%s:%d\n", opts.address.c_str(), port);
+void PrintBanner(const Options& opts, const Service& svc, int port, bool loopbackOnly) {
+  // An IPv6 address is bracketed in a URL: http://[::1]:3214.
+  bool six = opts.address.find(':') != std::string::npos;
+  std::printf("zarn-local listening on http://%s%s%s:%d\n", six ? "[" : "", opts.address.c_str(),
+              six ? "]" : "", port);
   if (opts.keysFile.empty()) {
     std::printf("access key: %s\nsecret key: %s\n", kDemoAccessKey, kDemoSecretKey);
   } else {
     std::printf("accounts: %zu from %s\n", svc.keys.size(), opts.keysFile.c_str());
   }
   std::fflush(stdout);
+  if (opts.keysFile.empty() && !loopbackOnly) {
+    std::fprintf(stderr,
+                 "zarn-local: warning: %s is reached from other machines, and the demo keys are "
+                 "public: anyone can sign requests; give --keys\n",
+                 opts.address.c_str());
+  }
 }
 
 }  // namespace
@@ -45,11 +54,15 @@ void PrintBanner(const Options& opts, const Service& svc, int port) {
 int main(int argc, char** argv) {
   auto opts = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (opts.err) {
-    std::cerr << "zarn-local: " << opts.err.Text() << "\n\n" << UsageText();
+    std::cerr << "zarn-local: " << opts.err.Text() << "; see --help\n";
     return 2;
   }
   if (opts.value.help) {
     std::cout << UsageText();
+    return 0;
+  }
+  if (opts.value.version) {
+    std::cout << VersionText() << "\n";
     return 0;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -66,7 +79,7 @@ int main(int argc, char** argv) {
   }
   // Before the server starts its threads, so that they inherit the mask.
   std::thread stopper = StopOnSignal(server);
-  PrintBanner(opts.value, *svc.value, port.value);
+  PrintBanner(opts.value, *svc.value, port.value, server.loopbackOnly());
   server.Run();
   // The stopping thread uses the server: it must be done before the server
   // goes. A signal wakes it when none came (it is blocked for the thread,

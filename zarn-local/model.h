@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,12 @@ struct State {
   std::vector<RegionRec> regions;
   uint64_t seq = 0;  // source of ids
   Nanos clock = 0;   // the stepping clock's last instant, when one is used
+
+  // Not kept: what the request being served may have changed, for the
+  // save that follows it. Every vexa it looked up by name (made, removed
+  // or changed), and whether it changed the images.
+  std::set<std::string, std::less<>> touched;
+  bool imagesTouched = false;
 };
 
 }  // namespace morva::zarnlocal

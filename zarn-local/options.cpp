@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "registry.h"
 #include "wire.h"
 
 namespace morva::zarnlocal {
@@ -53,7 +54,12 @@ using Setter = std::function<morva::Error(Options&, const std::string&)>;
 
 const std::map<std::string, Setter>& Setters() {
   static const std::map<std::string, Setter> setters = {
-      {"address", [](Options& o, const std::string& v) { return o.address = v, morva::Error(); }},
+      {"address",
+       [](Options& o, const std::string& v) {
+         o.address = v;
+         return v.empty() ? NewError("flag --address: empty; give one such as 127.0.0.1 or ::1")
+                          : Error();
+       }},
       {"port",
        [](Options& o, const std::string& v) {
          if (auto err = ParseNumber("port", v, o.port)) return err;
@@ -66,6 +72,12 @@ const std::map<std::string, Setter>& Setters() {
       {"registry-token",
        [](Options& o, const std::string& v) { return o.registryToken = v, Error(); }},
       {"journal", [](Options& o, const std::string& v) { return o.journalFile = v, Error(); }},
+      {"registry-api",
+       [](Options& o, const std::string& v) {
+         o.registryApi = v;
+         auto r = Registry::Parse(v);
+         return r.err ? NewError("flag --registry-api: " + r.err.Text()) : Error();
+       }},
       {"start-time",
        [](Options& o, const std::string& v) {
          o.startTime = v;
@@ -83,6 +95,10 @@ const std::map<std::string, Setter>& Setters() {
        [](Options& o, const std::string& v) { return ParseNumber("seed-logs", v, o.seedLogs); }},
       {"max-body",
        [](Options& o, const std::string& v) { return ParseNumber("max-body", v, o.maxBodyBytes); }},
+      {"max-body-memory",
+       [](Options& o, const std::string& v) {
+         return ParseNumber("max-body-memory", v, o.bodyMemory);
+       }},
       {"read-timeout",
        [](Options& o, const std::string& v) {
          return ParseSeconds("read-timeout", v, o.readTimeout);
@@ -110,6 +126,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0) return NewError("unexpected argument: " + arg);
     std::string name = arg.substr(2), value;
     size_t eq = name.find('=');
@@ -118,8 +138,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       value = name.substr(eq + 1);
       name.resize(eq);
     }
-    if (name == "debug") {
-      o.debug = !inlineValue || value == "true" || value == "1";
+    if (name == "debug" || name == "quiet") {
+      (name == "debug" ? o.debug : o.quiet) = !inlineValue || value == "true" || value == "1";
       continue;
     }
     auto it = Setters().find(name);
@@ -145,6 +165,8 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --catalog FILE         JSON {"flavors": [...], "regions": [...]} replacing the default catalogue
   --registry ADDR        registry address handed out with image tokens (default 127.0.0.1:5000)
   --registry-token TEXT  registry password handed out with image tokens
+  --registry-api URL     the registry's API (http://HOST:PORT): the images listed, and
+                         those a pull token may name, are the ones it holds
   --journal FILE         append every request received to FILE, one JSON object a line
   --debug                serve the /debug endpoints (seeding logs and images)
   --start-time TIME      RFC 3339 start of a clock that steps one second per change
@@ -153,12 +175,22 @@ A local zarn controller: serves what `morvactl --local ...` sends.
                          shortest form, no fraction for whole seconds)
   --seed-logs N          generate N log records for vexa "bench", release v1, first region
   --max-body BYTES       largest request body accepted (default 16777216)
+  --max-body-memory BYTES
+                         room for the bodies being read, all connections together; a body
+                         waits for its room, a chunked one past it gets 503 (default
+                         268435456, at least --max-body)
   --read-timeout SECONDS a request's head, and then its body, must arrive within this
                          time (default 10)
   --idle-timeout SECONDS close a connection that waits this long for a request (default 5)
   --max-connections N    connections served at once; the longest idle one makes room for
                          a new one (default 1024)
+  --quiet                write no access log (one line per request on standard error)
+  --version              print the version and exit
 )";
+}
+
+std::string VersionText() {
+  return std::string("zarn-local ") + ZARN_LOCAL_VERSION;
 }
 
 }  // namespace morva::zarnlocal

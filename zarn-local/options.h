@@ -19,6 +19,9 @@ struct Options {
   std::string catalogFile;  // JSON {"flavors": [...], "regions": [...]}
   std::string registryAddress = "127.0.0.1:5000";
   std::string registryToken = "zarn-local-registry-token";
+  // The registry's API ("http://HOST:PORT"), which then says what images
+  // there are; empty: images are listed when a push token is issued.
+  std::string registryApi;
   std::string journalFile;   // every request received, one JSON line each
   bool debug = false;        // the /debug endpoints
   std::string startTime;     // RFC 3339; a stepping clock instead of the real one
@@ -26,16 +29,21 @@ struct Options {
   int timeDigits = -1;       // fraction digits of those times; -1 for the shortest form
   uint64_t seedLogs = 0;     // generated records for vexa "bench" at start
   size_t maxBodyBytes = 16 << 20;
+  size_t bodyMemory = 256 << 20;  // for the bodies being read, all connections together
   // A request's head, and then its body, must arrive within readTimeout;
   // a connection waiting for a request ends after idleTimeout.
   std::chrono::milliseconds readTimeout{10000};
   std::chrono::milliseconds idleTimeout{5000};
   size_t maxConnections = 1024;
+  bool quiet = false;  // no access log
   bool help = false;
+  bool version = false;
 };
 
 // Flags as "--name value" or "--name=value".
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 std::string UsageText();
+// "zarn-local 1.2.3".
+std::string VersionText();
 
 }  // namespace morva::zarnlocal

@@ -10,56 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "state_json.h"
 #include "wire.h"
 
-namespace nlohmann {
-template <class T>
-struct adl_serializer<std::optional<T>> {
-  static void to_json(json& j, const std::optional<T>& v) {
-    if (v) {
-      j = *v;
-    } else {
-      j = nullptr;
-    }
-  }
-  static void from_json(const json& j, std::optional<T>& v) {
-    if (j.is_null()) {
-      v.reset();
-    } else {
-      v = j.get<T>();
-    }
-  }
-};
-}  // namespace nlohmann
-
 namespace morva::zarnlocal {
-
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(EnvVariable, key, value)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ReleaseRec, verstr, desc, image, flavor, network,
-                                                mountPath, port, healthPath, healthTimeout, env,
-                                                logFilePaths, ctime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(InstanceRec, id, region, verstr, status, ctime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(DeployRec, id, verstr, region, origin, expect,
-                                                status, message, ctime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LogRec, verstr, region, instanceId, message, type,
-                                                ms)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LogBulk, verstr, region, instanceIds, count,
-                                                startMs)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ScalingRule, enabled, minNum, maxNum, step, scaleUp,
-                                                scaleDown, ctime, mtime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TimeTrigger, from, to, expect)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TimerRule, enabled, defaultNum, triggers, ctime,
-                                                mtime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AutoscalingRec, region, cpu, mem, reqs, timer)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ScalingLogRec, region, verstr, triggerType, actual,
-                                                expect, metric, status, ctime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(VexaRec, name, owner, mode, desc, ctime, applicants,
-                                                releases, deploys, instances, logs, bulkLogs,
-                                                autoscalings, scalingLogs)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ImageRec, owner, name, tag, ctime)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FlavorRec, name, cpu, mem, disk, gpu)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(RegionRec, name, desc)
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(State, vexas, images, flavors, regions, seq, clock)
 
 namespace {
 
@@ -72,21 +26,17 @@ Result<std::string> ReadFile(const std::string& path) {
   return text.str();
 }
 
-morva::Error WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return NewError(std::string("write: ") + std::strerror(errno));
-    done += static_cast<size_t>(n);
-  }
-  return {};
-}
-
 constexpr std::string_view kTemporaryMark = ".tmp.";
 
-// The name SaveStateFile writes first: "<name>.tmp.<process id>".
+// The name TemporaryName gives, "<name>.tmp.<process id>", or that of the
+// journal files SQLite keeps beside it ("-wal", "-shm").
 bool IsTemporaryName(std::string_view name, std::string_view target) {
+  for (std::string_view journal : {"-wal", "-shm"}) {
+    if (name.size() > journal.size() && name.substr(name.size() - journal.size()) == journal) {
+      name.remove_suffix(journal.size());
+      break;
+    }
+  }
   if (name.size() <= target.size() + kTemporaryMark.size() ||
       name.substr(0, target.size()) != target ||
       name.substr(target.size(), kTemporaryMark.size()) != kTemporaryMark) {
@@ -120,18 +70,8 @@ Result<State> StateFromText(const std::string& text) {
   }
 }
 
-morva::Error SaveStateFile(const std::string& path, const State& s) {
-  std::string tmp = path + std::string(kTemporaryMark) + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return NewError("create " + tmp + ": " + std::strerror(errno));
-  morva::Error err = WriteAll(fd, StateToText(s));
-  if (!err && ::fsync(fd) != 0) err = NewError(std::string("fsync: ") + std::strerror(errno));
-  if (::close(fd) != 0 && !err) err = NewError(std::string("close: ") + std::strerror(errno));
-  if (!err && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    err = NewError("rename " + tmp + ": " + std::strerror(errno));
-  }
-  if (err) ::unlink(tmp.c_str());
-  return err;
+std::string TemporaryName(const std::string& path) {
+  return path + std::string(kTemporaryMark) + std::to_string(::getpid());
 }
 
 void RemoveStaleTemporaries(const std::string& path) {
@@ -150,13 +90,12 @@ void RemoveStaleTemporaries(const std::string& path) {
   }
 }
 
-Result<std::optional<State>> LoadStateFile(const std::string& path) {
-  if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return std::optional<State>();
+Result<State> LoadStateFile(const std::string& path) {
   auto text = ReadFile(path);
   if (text.err) return text.err;
   auto s = StateFromText(text.value);
   if (s.err) return NewError(path + ": " + s.err.Text());
-  return std::optional<State>(std::move(s.value));
+  return s;
 }
 
 Result<KeyRing> LoadKeyFile(const std::string& path) {

@@ -1,5 +1,6 @@
-// The files zarn-local reads and writes: the state file (the whole state as
-// one JSON document, replaced atomically), the key file and the catalogue.
+// The files zarn-local reads: the state file of the older form (the whole
+// state as one JSON document), the key file and the catalogue; the text
+// form of the state.
 #pragma once
 
 #include <optional>
@@ -13,14 +14,15 @@ namespace morva::zarnlocal {
 std::string StateToText(const State& s);
 Result<State> StateFromText(const std::string& text);
 
-// Writes a temporary file beside the target, flushes it to disk and renames
-// it over the target, so that a crash leaves the old or the new state.
-morva::Error SaveStateFile(const std::string& path, const State& s);
+// The name a file is made under before it is renamed to path:
+// "<path>.tmp.<process id>".
+std::string TemporaryName(const std::string& path);
 // Removes the temporary files that runs ended before their rename left
-// beside path ("<path>.tmp.<digits>"); no other file is touched.
+// beside path ("<path>.tmp.<digits>", and the journal files of such a
+// database, "-wal" and "-shm"); no other file is touched.
 void RemoveStaleTemporaries(const std::string& path);
-// No value when the file does not exist yet.
-Result<std::optional<State>> LoadStateFile(const std::string& path);
+// A state file of the older form: the whole state as one JSON document.
+Result<State> LoadStateFile(const std::string& path);
 
 // A JSON object of access key -> secret key, at least one pair.
 Result<KeyRing> LoadKeyFile(const std::string& path);

@@ -10,7 +10,7 @@ morva::Error Fail(int status, const char* name, std::string desc) {
 template <typename Text>
 Reply Holding(int status, std::string contentType, Text text) {
   auto owner = std::make_shared<const Text>(std::move(text));
-  return Reply{status, std::move(contentType), owner, std::string_view(*owner)};
+  return Reply{status, std::move(contentType), owner, std::string_view(*owner), nullptr};
 }
 }  // namespace
 
@@ -36,6 +36,9 @@ morva::Error MethodNotAllowed(std::string desc) {
 morva::Error InternalError(std::string desc) {
   return Fail(500, "InternalError", std::move(desc));
 }
+morva::Error BadGateway(std::string desc) {
+  return Fail(502, "BadGateway", std::move(desc));
+}
 
 Reply Reply::OfJson(const Json& value) {
   return OfText(200, "application/json",
@@ -48,6 +51,13 @@ Reply Reply::OfText(int status, std::string contentType, std::string body) {
 
 Reply Reply::OfText(int status, std::string contentType, TextBuffer body) {
   return Holding(status, std::move(contentType), std::move(body));
+}
+
+Reply Reply::OfStream(std::string contentType, std::shared_ptr<httpd::BodySource> source) {
+  Reply r;
+  r.contentType = std::move(contentType);
+  r.source = std::move(source);
+  return r;
 }
 
 Reply Reply::OfError(const morva::Error& err) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "httpd/response.h"
 #include "text_buffer.h"
 
 namespace morva::zarnlocal {
@@ -36,6 +37,8 @@ morva::Error NotFound(std::string desc);
 morva::Error Conflict(std::string desc);
 morva::Error MethodNotAllowed(std::string desc);
 morva::Error InternalError(std::string desc);
+// The registry behind the controller did not answer as it should.
+morva::Error BadGateway(std::string desc);
 
 struct Reply {
   int status = 200;
@@ -44,8 +47,11 @@ struct Reply {
   // handed to the HTTP layer uncopied; no owner, no body.
   std::shared_ptr<const void> owner;
   std::string_view body;
+  // In place of a body: one made piece by piece as it is sent.
+  std::shared_ptr<httpd::BodySource> source;
 
   static Reply Empty() { return Reply{}; }
+  static Reply OfStream(std::string contentType, std::shared_ptr<httpd::BodySource> source);
   static Reply OfJson(const Json& value);
   static Reply OfText(int status, std::string contentType, std::string body);
   static Reply OfText(int status, std::string contentType, TextBuffer body);

@@ -17,20 +17,6 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
   }
 }
 
-template <class T>
-morva::Error ReadWhole(const Query& q, const std::string& key, T& out) {
-  auto it = q.find(key);
-  if (it == q.end() || it->second.empty()) return {};
-  const std::string& text = it->second;
-  T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    return InvalidArgs(key + " must be a whole number, got \"" + text + "\"");
-  }
-  out = value;
-  return {};
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -108,12 +94,23 @@ Result<Query> ParseQuery(std::string_view rawQuery) {
   return q;
 }
 
-morva::Error ReadQueryNumber(const Query& q, const std::string& key, int64_t& out) {
-  return ReadWhole(q, key, out);
-}
-
-morva::Error ReadQueryNumber(const Query& q, const std::string& key, uint64_t& out) {
-  return ReadWhole(q, key, out);
+morva::Error ReadQueryNumber(const Query& q, const std::string& key, int64_t& out, int64_t min,
+                             int64_t max) {
+  auto it = q.find(key);
+  if (it == q.end() || it->second.empty()) return {};
+  const std::string& text = it->second;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  bool digits = ec == std::errc() || ec == std::errc::result_out_of_range;
+  if (!digits || end != text.data() + text.size()) {
+    return InvalidArgs(key + " must be a whole number, got \"" + text + "\"");
+  }
+  if (ec != std::errc() || value < min || value > max) {
+    return InvalidArgs(key + " " + text + " is out of range " + std::to_string(min) + " to " +
+                       std::to_string(max));
+  }
+  out = value;
+  return {};
 }
 
 }  // namespace morva::zarnlocal

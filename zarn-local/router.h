@@ -49,9 +49,11 @@ using Query = std::map<std::string, std::string>;
 // A form-encoded query; the first value of a repeated key counts.
 Result<Query> ParseQuery(std::string_view rawQuery);
 
-// The query member as a whole decimal number; a missing or empty member
-// leaves `out` unchanged, anything else is an InvalidArgs refusal.
-morva::Error ReadQueryNumber(const Query& q, const std::string& key, int64_t& out);
-morva::Error ReadQueryNumber(const Query& q, const std::string& key, uint64_t& out);
+// The query member as a whole decimal number from min to max; a missing or
+// empty member leaves `out` unchanged, anything else (also a number out of
+// range) is an InvalidArgs refusal. Callers give the range their arithmetic
+// stays within.
+morva::Error ReadQueryNumber(const Query& q, const std::string& key, int64_t& out, int64_t min,
+                             int64_t max);
 
 }  // namespace morva::zarnlocal

@@ -1,227 +1,72 @@
 #include "server.h"
 
-#include <unistd.h>
+#include <cstdio>
 
-#include <chrono>
-#include <optional>
-
-#include "auth.h"
-#include "debug.h"
-#include "http_server.h"
-#include "wire.h"
+#include "access_log.h"
+#include "controller.h"
+#include "httpd/server.h"
 
 namespace morva::zarnlocal {
 
 namespace {
 
-// One X-Log entry: the step's name, ":ms" when it took a millisecond or
-// more, "/" and the start of the error when it failed.
-std::string LogEntry(const std::string& name, std::chrono::steady_clock::time_point start,
-                     const morva::Error& err) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                  start)
-                .count();
-  std::string entry = name;
-  if (ms > 0) entry += ":" + std::to_string(ms);
-  if (err) {
-    const auto* f = err.As<ApiFailure>();
-    entry += "/" + (f ? f->desc() : err.Text()).substr(0, 32);
-  }
-  // Descriptions may quote what the client sent; a header holds no controls.
-  for (char& c : entry) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-  }
-  return entry;
-}
-
-std::pair<const char*, const char*> HttpLayerError(int status) {
-  switch (status) {
-    case 413:
-      return {"RequestEntityTooLarge", "the request body is too large"};
-    case 414:
-      return {"InvalidArgs", "the request URI is too long"};
-    case 431:
-      return {"InvalidArgs", "the request head is too large"};
-    case 408:
-      return {"InvalidArgs", "the request did not arrive in time"};
-    case 404:
-      return {"NotFound", "no such path"};
-    case 400:
-      return {"InvalidArgs", "the request is malformed"};
-    default:
-      return {"InternalError", "the request failed"};
-  }
-}
-
-// "/debug/as/AK/v1/..." is "/v1/..." asked by the account AK.
-bool AsAccount(std::string_view& rawPath, std::string& account) {
-  constexpr std::string_view kPrefix = "/debug/as/";
-  if (rawPath.substr(0, kPrefix.size()) != kPrefix) return false;
-  std::string_view rest = rawPath.substr(kPrefix.size());
-  size_t slash = rest.find('/');
-  if (slash == std::string_view::npos) return false;
-  auto decoded = PercentDecode(rest.substr(0, slash), false);
-  if (decoded.err) return false;
-  account = std::move(decoded.value);
-  rawPath = rest.substr(slash);
-  return true;
-}
-
-bool Reads(const std::string& method) {
-  return method == "GET" || method == "HEAD";
-}
-
-HttpResponse ToResponse(const Reply& reply, const std::string& reqid,
-                        const std::vector<std::string>& xlog) {
-  HttpResponse r;
-  r.status = reply.status;
-  r.headers.emplace_back("X-Reqid", reqid);
-  for (const auto& e : xlog) r.headers.emplace_back("X-Log", e);
-  if (!reply.owner) return r;
-  r.contentType = reply.contentType;
-  r.owner = reply.owner;
-  r.body = reply.body;
-  return r;
-}
-
-// Answers the HTTP layer makes itself (too large a body, a request that
-// does not parse or does not come in time) have the controller's shape.
-HttpResponse LayerError(int status, const HttpRequest& req) {
-  std::string reqid(req.Header("X-Reqid"));
-  auto [name, desc] = HttpLayerError(status);
-  Reply reply = Reply::OfText(status, "application/json", ErrorBody(name, desc));
-  return ToResponse(reply, reqid.empty() ? NewRequestId() : reqid,
-                    {"http/" + std::to_string(status)});
-}
-
-HttpServerOptions ServerOptions(const Options& o) {
-  HttpServerOptions h;
+httpd::HttpServerOptions ServerOptions(const Options& o) {
+  httpd::HttpServerOptions h;
   h.limits.maxBody = o.maxBodyBytes;
   h.limits.methods = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
   h.readTimeout = o.readTimeout;
   h.idleTimeout = o.idleTimeout;
   h.maxConnections = o.maxConnections;
+  h.bodyBudget = o.bodyMemory;
   return h;
 }
 
 }  // namespace
 
-std::string NewRequestId() {
-  unsigned char bytes[12];
-  auto pid = static_cast<uint32_t>(::getpid());
-  auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count());
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(pid >> (8 * i));
-  for (int i = 0; i < 8; ++i) bytes[4 + i] = static_cast<unsigned char>(ns >> (8 * i));
-  return Base64Url(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
-}
-
 struct ControllerServer::Impl {
-  Service& svc;
-  Router router = ApiRouter();
-  Journal journal;
-  HttpServer http;
+  const Options& opts;
+  Controller controller;
+  std::FILE* accessLog;
+  httpd::HttpServer http;
 
   explicit Impl(Service& s)
-      : svc(s),
+      : opts(s.opts),
+        controller(s),
+        accessLog(s.opts.quiet ? nullptr : stderr),
         http(
-            ServerOptions(s.opts), [this](const HttpRequest& req) { return Handle(req); },
-            LayerError) {}
+            ServerOptions(s.opts), [this](const httpd::HttpRequest& req) { return Answer(req); },
+            [this](int status, const httpd::HttpRequest& req) { return Refuse(status, req); }) {}
 
-  // `trusted` names the account of a request that needs no signature.
-  Reply Dispatch(const HttpRequest& req, std::string_view rawPath, std::string_view rawQuery,
-                 const std::string* trusted, std::vector<std::string>& xlog);
-  HttpResponse Handle(const HttpRequest& req);
+  httpd::HttpResponse Answer(const httpd::HttpRequest& req) {
+    auto start = std::chrono::steady_clock::now();
+    httpd::HttpResponse r = controller.Handle(req);
+    WriteAccessLine(accessLog, req, r, std::chrono::steady_clock::now() - start);
+    return r;
+  }
+  httpd::HttpResponse Refuse(int status, const httpd::HttpRequest& req) {
+    httpd::HttpResponse r = Controller::Refuse(status, req);
+    WriteAccessLine(accessLog, req, r, {});
+    return r;
+  }
 };
-
-Reply ControllerServer::Impl::Dispatch(const HttpRequest& req, std::string_view rawPath,
-                                       std::string_view rawQuery, const std::string* trusted,
-                                       std::vector<std::string>& xlog) {
-  auto start = std::chrono::steady_clock::now();
-  auto path = PercentDecode(rawPath, false);
-  if (path.err) return Reply::OfError(path.err);
-  SignedParts parts{
-      req.method,  path.value, rawQuery, req.Header("Host"), req.Header("Content-Type"),
-      req.headers, req.body};
-  auto account = trusted ? Result<std::string>(*trusted)
-                         : VerifyAuthorization(req.Header("Authorization"), parts, svc.keys);
-  xlog.push_back(LogEntry("auth", start, account.err));
-  if (account.err) return Reply::OfError(account.err);
-
-  start = std::chrono::steady_clock::now();
-  auto match = router.Find(req.method, rawPath);
-  if (match.err) return Reply::OfError(match.err);
-  auto query = ParseQuery(rawQuery);
-  if (query.err) return Reply::OfError(query.err);
-  auto lock = svc.store.Lock();
-  Call call{svc,
-            svc.store.state(),
-            account.value,
-            std::move(match.value.params),
-            std::move(query.value),
-            req.body};
-  // A change that cannot be put on disk is undone and reported as failed.
-  std::optional<State> before;
-  if (!Reads(req.method) && svc.store.persistent()) before = svc.store.state();
-  Result<Reply> r;
-  try {
-    r = match.value.route->handler(call);
-  } catch (const std::exception& e) {
-    r = InternalError(e.what());
-  }
-  if (!r.err && before) {
-    if (auto err = svc.store.Save()) {
-      svc.store.state() = std::move(*before);
-      r = InternalError("the state was not saved: " + err.Text());
-    }
-  }
-  xlog.push_back(LogEntry(match.value.route->name, start, r.err));
-  return r.err ? Reply::OfError(r.err) : std::move(r.value);
-}
-
-HttpResponse ControllerServer::Impl::Handle(const HttpRequest& req) {
-  std::string reqid(req.Header("X-Reqid"));
-  if (reqid.empty()) reqid = NewRequestId();
-  std::string_view target = req.target;
-  size_t q = target.find('?');
-  std::string_view rawPath = target.substr(0, q);
-  std::string_view rawQuery = q == std::string_view::npos ? "" : target.substr(q + 1);
-  std::vector<std::string> xlog;
-  Reply reply;
-  std::string account;
-  if (svc.opts.debug && AsAccount(rawPath, account)) {
-    if (!svc.keys.count(account)) {
-      reply = Reply::OfError(InvalidArgs("unknown access key"));
-    } else {
-      reply = Dispatch(req, rawPath, rawQuery, &account, xlog);
-    }
-  } else if (svc.opts.debug && rawPath.rfind("/debug/", 0) == 0) {
-    reply = HandleDebug(svc, req.method, rawPath, req.body);
-    xlog.emplace_back("debug");
-  } else {
-    journal.Record(
-        {req.method, rawPath, rawQuery, req.Header("Content-Type"), req.body, &req.headers});
-    reply = Dispatch(req, rawPath, rawQuery, nullptr, xlog);
-  }
-  return ToResponse(reply, reqid, xlog);
-}
 
 ControllerServer::ControllerServer(Service& svc) : impl_(std::make_unique<Impl>(svc)) {}
 
 ControllerServer::~ControllerServer() = default;
 
 Result<int> ControllerServer::Bind() {
-  const Options& o = impl_->svc.opts;
-  if (!o.journalFile.empty()) {
-    if (auto err = impl_->journal.Open(o.journalFile)) return err;
-  }
+  const Options& o = impl_->opts;
+  if (auto err = impl_->controller.OpenJournal()) return err;
   auto port = impl_->http.Bind(o.address, o.port);
   if (port.err) {
     return NewError("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " +
                     port.err.Text());
   }
   return port.value;
+}
+
+bool ControllerServer::loopbackOnly() const {
+  return impl_->http.loopbackOnly();
 }
 
 void ControllerServer::Run() {

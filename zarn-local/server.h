@@ -1,12 +1,9 @@
-// The HTTP side: every request is journaled, authenticated, routed and
-// answered with "X-Reqid" and "X-Log" headers, errors in the controller's
-// JSON shape.
+// The controller served over HTTP: the listening socket, the connections,
+// and the controller that answers their requests.
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "journal.h"
 #include "service.h"
 
 namespace morva::zarnlocal {
@@ -20,6 +17,8 @@ class ControllerServer {
 
   // Binds the listening socket (and opens the journal); returns the port.
   Result<int> Bind();
+  // Whether the bound address is reached only from this machine.
+  bool loopbackOnly() const;
   // Serves until Stop; returns at once when Bind failed.
   void Run();
   // Safe from any thread.
@@ -29,8 +28,5 @@ class ControllerServer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// 16 characters of URL-safe base64 over the process id and the time.
-std::string NewRequestId();
 
 }  // namespace morva::zarnlocal

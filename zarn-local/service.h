@@ -9,6 +9,7 @@
 #include "auth.h"
 #include "options.h"
 #include "router.h"
+#include "state_lock.h"
 #include "store.h"
 
 namespace morva::zarnlocal {
@@ -17,6 +18,7 @@ struct Service {
   Options opts;
   KeyRing keys;
   Store store;
+  StateLock stateLock;  // held while the process runs, when the state is kept
 };
 
 // One authenticated request. The handler runs with the store locked.

@@ -9,20 +9,36 @@ namespace morva::zarnlocal {
 
 namespace {
 
-Result<State> InitialState(const Options& opts) {
-  State s;
-  SetDefaultCatalog(s);
+// "--keys: open /x: No such file or directory": the flag that named the file.
+morva::Error FlagError(const char* flag, const morva::Error& err) {
+  return NewError(std::string("--") + flag + ": " + err.Text());
+}
+
+struct Initial {
+  State state;
+  std::unique_ptr<StateDb> db;
+  bool fresh = true;  // nothing kept yet: the database takes all of it
+};
+
+// The caller holds the state's lock: no other process writes beside it.
+Result<Initial> InitialState(const Options& opts) {
+  Initial out;
+  SetDefaultCatalog(out.state);
   if (!opts.stateFile.empty()) {
     RemoveStaleTemporaries(opts.stateFile);
-    auto loaded = LoadStateFile(opts.stateFile);
-    if (loaded.err) return loaded.err;
-    if (loaded.value) s = std::move(*loaded.value);
+    std::optional<State> loaded;
+    auto db = StateDb::Open(opts.stateFile, loaded);
+    if (db.err) return FlagError("state", db.err);
+    out.db = std::move(db.value);
+    if (loaded) out.state = std::move(*loaded);
+    out.fresh = !loaded;
   }
   // An explicit catalogue wins over the one kept in the state.
   if (!opts.catalogFile.empty()) {
-    if (auto err = LoadCatalogFile(opts.catalogFile, s)) return err;
+    if (auto err = LoadCatalogFile(opts.catalogFile, out.state)) return FlagError("catalog", err);
+    out.fresh = true;
   }
-  return s;
+  return out;
 }
 
 }  // namespace
@@ -31,11 +47,17 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
   KeyRing keys{{kDemoAccessKey, kDemoSecretKey}};
   if (!opts.keysFile.empty()) {
     auto loaded = LoadKeyFile(opts.keysFile);
-    if (loaded.err) return loaded.err;
+    if (loaded.err) return FlagError("keys", loaded.err);
     keys = std::move(loaded.value);
   }
-  auto state = InitialState(opts);
-  if (state.err) return state.err;
+  StateLock lock;
+  if (!opts.stateFile.empty()) {
+    auto taken = StateLock::Take(opts.stateFile);
+    if (taken.err) return FlagError("state", taken.err);
+    lock = std::move(taken.value);
+  }
+  auto initial = InitialState(opts);
+  if (initial.err) return initial.err;
   Nanos start = 0;
   if (!opts.startTime.empty()) {
     auto t = ParseTime(opts.startTime);
@@ -45,11 +67,16 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
   }
   // An aggregate, which make_unique cannot make before clang 16.
   // NOLINTBEGIN(modernize-make-unique)
-  auto svc =
-      std::unique_ptr<Service>(new Service{opts, std::move(keys),
-                                           Store(std::move(state.value), opts.stateFile, start,
-                                                 opts.utcOffsetMinutes, opts.timeDigits)});
+  auto svc = std::unique_ptr<Service>(
+      new Service{opts, std::move(keys),
+                  Store(std::move(initial.value.state), std::move(initial.value.db), start,
+                        opts.utcOffsetMinutes, opts.timeDigits),
+                  std::move(lock)});
   // NOLINTEND(modernize-make-unique)
+  if (initial.value.fresh) {
+    auto saving = svc->store.Lock();
+    if (auto err = svc->store.SaveAll()) return FlagError("state", err);
+  }
   if (opts.seedLogs > 0) {
     auto lock = svc->store.Lock();
     State& s = svc->store.state();

@@ -4,15 +4,14 @@
 #include <chrono>
 #include <cstdio>
 
-#include "persistence.h"
 #include "wire.h"
 
 namespace morva::zarnlocal {
 
-Store::Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes,
+Store::Store(State state, std::unique_ptr<StateDb> db, Nanos steppingStart, int utcOffsetMinutes,
              int timeDigits)
     : state_(std::move(state)),
-      path_(std::move(statePath)),
+      db_(std::move(db)),
       stepping_(steppingStart != 0),
       offset_(utcOffsetMinutes),
       timeDigits_(timeDigits) {
@@ -36,11 +35,26 @@ std::string Store::Time(Nanos t) const {
 }
 
 morva::Error Store::Save() {
-  if (path_.empty()) return {};
-  return SaveStateFile(path_, state_);
+  if (db_) return db_->Save(state_);
+  Forget();
+  return {};
+}
+
+morva::Error Store::SaveAll() {
+  return db_ ? db_->SaveAll(state_) : Error();
+}
+
+void Store::Revert() {
+  if (db_) db_->Revert(state_);
+}
+
+void Store::Forget() {
+  state_.touched.clear();
+  state_.imagesTouched = false;
 }
 
 VexaRec* FindVexa(State& s, std::string_view name) {
+  s.touched.emplace(name);
   auto it = std::find_if(s.vexas.begin(), s.vexas.end(), [&](auto& v) { return v.name == name; });
   return it == s.vexas.end() ? nullptr : &*it;
 }

@@ -2,12 +2,14 @@
 // decide who may see or change a vexa.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "model.h"
 #include "reply.h"
+#include "state_db.h"
 
 namespace morva::zarnlocal {
 
@@ -17,7 +19,7 @@ class Store {
   // second per change, so that answers are the same on every run.
   // Times are written at utcOffsetMinutes, with timeDigits fraction digits
   // (FormatTime).
-  Store(State state, std::string statePath, Nanos steppingStart, int utcOffsetMinutes,
+  Store(State state, std::unique_ptr<StateDb> db, Nanos steppingStart, int utcOffsetMinutes,
         int timeDigits = -1);
 
   std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
@@ -28,14 +30,19 @@ class Store {
   std::string NewId(std::string_view prefix);
   std::string Time(Nanos t) const;
   int utcOffsetMinutes() const { return offset_; }
-  // Writes the state file, when there is one.
+  // Puts the change of the request just served in the database, when
+  // there is one; Revert, after a Save that failed, takes it back.
   morva::Error Save();
-  bool persistent() const { return !path_.empty(); }
+  void Revert();
+  // Every record, as the database's content at start.
+  morva::Error SaveAll();
+  // After a request that changed nothing.
+  void Forget();
 
  private:
   std::mutex mu_;
   State state_;
-  std::string path_;
+  std::unique_ptr<StateDb> db_;
   bool stepping_;
   int offset_;
   int timeDigits_;

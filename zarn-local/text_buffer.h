@@ -23,6 +23,9 @@ class TextBuffer {
     return data_ + size_;
   }
   void Commit(const char* end) { size_ = static_cast<size_t>(end - data_); }
+  // Empty again, its room kept.
+  void Clear() { size_ = 0; }
+  size_t size() const { return size_; }
   explicit operator std::string_view() const { return {data_, size_}; }
 
  private:

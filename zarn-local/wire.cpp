@@ -233,6 +233,11 @@ Result<Nanos> ParseTime(std::string_view s) {
   }
   int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
   int64_t secs = days * 86400 + h * 3600 + mi * 60 + se - offset * 60;
+  // Nanoseconds in 64 bits reach from 1677 to 2262.
+  constexpr int64_t kMaxSeconds = INT64_MAX / 1'000'000'000 - 1;
+  if (secs < -kMaxSeconds || secs > kMaxSeconds) {
+    return InvalidArgs("time out of range 1678 to 2261: " + std::string(s));
+  }
   return secs * 1'000'000'000 + frac;
 }
 

@@ -63,14 +63,14 @@ TEST_F(ApiTraceTest, LeavesStandardOutputAsItIsAndHidesTheSignature) {
     const std::vector<testing::JournalRecord> sent = zarn_.Journal();
     ASSERT_FALSE(sent.empty());
     for (const auto& r : sent) {
-      std::string auth = r.Header("Authorization");
       std::string target = r.path + (r.query.empty() ? "" : "?" + r.query);
       EXPECT_THAT(traced.err,
                   HasSubstr("* " + r.method + " " + zarn_.BaseUrl() + target +
                             "\n* request id: " + r.Header("X-Reqid") + "\n> Authorization: Kelvo " +
                             kAlice.accessKey + ":<redacted>\n"));
-      EXPECT_THAT(traced.err, Not(HasSubstr(auth.substr(auth.rfind(':') + 1))));
     }
+    // No signature (27 characters of URL-safe base64 and "=") anywhere.
+    EXPECT_THAT(traced.err, Not(::testing::ContainsRegex(":[-_A-Za-z0-9]{27}=")));
     EXPECT_THAT(traced.err, Not(HasSubstr(kAlice.secretKey)));
     if (args[0] == "log") {
       EXPECT_THAT(traced.err, ::testing::ContainsRegex("\n< \\[2048 of [0-9]+ bytes shown\\]\n"));

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace morva::testing {
 
@@ -30,6 +32,21 @@ Error SendAll(int fd, const std::string& data) {
   return {};
 }
 
+// The data of a body sent in chunks; false when it is cut short.
+bool Unchunk(std::string_view raw, std::string& out) {
+  out.clear();
+  while (true) {
+    size_t eol = raw.find("\r\n");
+    if (eol == std::string_view::npos) return false;
+    size_t size = std::strtoul(std::string(raw.substr(0, eol)).c_str(), nullptr, 16);
+    raw.remove_prefix(eol + 2);
+    if (size == 0) return true;
+    if (raw.size() < size + 2) return false;
+    out.append(raw.substr(0, size));
+    raw.remove_prefix(size + 2);
+  }
+}
+
 Result<HttpAnswer> Parse(const std::string& raw) {
   size_t end = raw.find("\r\n\r\n");
   if (end == std::string::npos || raw.compare(0, 5, "HTTP/") != 0) {
@@ -49,6 +66,11 @@ Result<HttpAnswer> Parse(const std::string& raw) {
     pos = eol + 2;
   }
   a.body = raw.substr(end + 4);
+  if (strcasecmp(a.Header("Transfer-Encoding").c_str(), "chunked") == 0) {
+    std::string data;
+    if (!Unchunk(a.body, data)) return NewError("an answer in chunks cut short");
+    a.body = std::move(data);
+  }
   return a;
 }
 

@@ -55,8 +55,8 @@ TEST_F(AgainstControllerTest, EveryRequestIsSignedAndStampedWithTheCommandsId) {
     SCOPED_TRACE(r.method + " " + r.path);
     EXPECT_EQ(r.Header("X-Reqid"), rc.xl->ReqId());
     EXPECT_EQ(r.Header("User-Agent"), rpc::UserAgent);
-    EXPECT_THAT(r.Header("Authorization"),
-                ::testing::MatchesRegex("Kelvo " + kAlice.accessKey + ":[-_A-Za-z0-9]{27}="));
+    // The controller checked the signature; its journal keeps only the signer.
+    EXPECT_EQ(r.Header("Authorization"), "Kelvo " + kAlice.accessKey + ":<redacted>");
   }
   EXPECT_EQ(sent[0].contentType, "application/json");
   EXPECT_EQ(sent[0].body, R"({"name":"demo","mode":"PUBLIC","desc":"a \u003cb\u003e \u0026 c"})");

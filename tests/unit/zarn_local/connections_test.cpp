@@ -1,5 +1,6 @@
 // How the controller holds up against clients that send too much, too
 // slowly or nothing at all, over connections of the test's own.
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// In the sanitizers' tree their bookkeeping (shadow memory, a quarantine
+// of freed blocks) makes the controller's peak of many blocks meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksTell = false;
+#else
+constexpr bool kPeaksTell = true;
+#endif
 
 class ConnectionTest : public ControllerTest {
  protected:
@@ -108,6 +117,140 @@ TEST_F(ConnectionTest, RefusesAnEndlessChunkedBodyEarlyAndWithLittleMemory) {
   EXPECT_EQ(VexaNames(), std::vector<std::string>{});
 }
 
+// Large bodies sent at once are read a few at a time, within the room all
+// bodies share; each gets its answer.
+TEST_F(ConnectionTest, ManyLargeBodiesShareABoundedRoom) {
+  StartWithFlags({"--max-body", "1048576", "--max-body-memory", "4194304"});
+  const std::string request =
+      "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nContent-Length: 1048576\r\n\r\n" +
+      std::string(1 << 20, 'x');
+  size_t before = PeakBytes();
+  std::vector<int> statuses(40);
+  std::vector<std::thread> senders;
+  senders.reserve(statuses.size());
+  for (int& status : statuses) {
+    senders.emplace_back([&] {
+      RawClient c(lc.port());
+      c.Send(request);
+      status = c.ReadAnswer().status;
+    });
+  }
+  for (auto& t : senders) t.join();
+  // Unsigned: each is refused once it has all come.
+  EXPECT_EQ(statuses, std::vector<int>(statuses.size(), 401));
+  // 40 MiB offered, 4 MiB of room, what was read of each and not yet taken.
+  if (kPeaksTell) {
+    EXPECT_LT(PeakBytes() - before, 12u << 20);
+  }
+}
+
+// A body of stated length waits, unread, while the room is taken; a
+// chunked one that would outgrow what is left is refused.
+TEST_F(ConnectionTest, BodiesWaitForRoomOrAreRefused) {
+  StartWithFlags({"--max-body", "3145728", "--max-body-memory", "4194304"});
+  auto head = [](size_t length) {
+    return "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(length) +
+           "\r\n\r\n";
+  };
+  RawClient holder(lc.port());
+  ASSERT_TRUE(holder.Send(head(3 << 20)));
+  std::this_thread::sleep_for(100ms);
+  RawClient waiter(lc.port());
+  ASSERT_TRUE(waiter.Send(head(2 << 20)));
+  RawClient chunked(lc.port());
+  chunked.Send("POST /v1/vexas HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               Chunked(std::string(2 << 20, 'x'), 64 << 10));
+  HttpAnswer refused = chunked.ReadAnswer();
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.Header("Retry-After"), "1");
+  EXPECT_EQ(nlohmann::json::parse(refused.body, nullptr, false).value("error", ""),
+            "ServiceUnavailable");
+
+  std::thread send([&] { waiter.Send(std::string(2 << 20, 'x')); });
+  EXPECT_FALSE(waiter.Readable(300ms));
+  ASSERT_TRUE(holder.Send(std::string(3 << 20, 'x')));
+  EXPECT_EQ(holder.ReadAnswer().status, 401);
+  EXPECT_EQ(waiter.ReadAnswer().status, 401);
+  send.join();
+}
+
+// Clients that ask for a large answer and do not read it hold a piece of
+// it each, not all of it; a reader gets all of it in chunks.
+TEST_F(ConnectionTest, LargeAnswersAreMadeAsTheyAreTaken) {
+  MakeRelease();
+  ASSERT_FALSE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 1'000'000));
+  const std::string search =
+      SignedGet("/v1/vexas/demo/releases/v1/regions/z0/logs/search?size=2000000");
+  size_t before = PeakBytes();
+  std::vector<std::unique_ptr<RawClient>> readers(8);
+  for (auto& r : readers) {
+    r = std::make_unique<RawClient>(lc.port());
+    ASSERT_TRUE(r->Send(search));
+  }
+  std::this_thread::sleep_for(500ms);
+  // Eight answers of about 150 MB each.
+  if (kPeaksTell) {
+    EXPECT_LT(PeakBytes() - before, 48u << 20);
+  }
+  HttpAnswer a = readers[0]->ReadAnswer(30s);
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(a.Header("Transfer-Encoding"), "chunked");
+  size_t records = 0;
+  for (size_t at = 0; (at = a.body.find("{\"instance_id\":", at)) != std::string::npos; ++at)
+    ++records;
+  EXPECT_EQ(records, 1'000'000u);
+  EXPECT_EQ(a.body.substr(a.body.size() - 2), "]}");
+
+  // An HTTP/1.0 client knows no chunks: the answer ends with the connection.
+  std::string old = SignedGet("/v1/vexas/demo/releases/v1/regions/z0/logs/search?size=3");
+  old.replace(old.find(" HTTP/1.1\r\n"), 11, " HTTP/1.0\r\n");
+  RawClient c10(lc.port());
+  ASSERT_TRUE(c10.Send(old));
+  std::string all = c10.ReadUntil("", 10s);
+  EXPECT_TRUE(c10.ended());
+  size_t end = all.find("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos) << all;
+  std::string head = all.substr(0, end);
+  EXPECT_NE(head.find("Connection: close"), std::string::npos) << head;
+  EXPECT_EQ(head.find("Transfer-Encoding"), std::string::npos) << head;
+  EXPECT_EQ(nlohmann::json::parse(all.substr(end + 4))["records"].size(), 3u);
+}
+
+// A search over millions of records, one that keeps them all and one that
+// keeps none, leaves a cheap request beside it answered within 10 ms.
+TEST_F(ConnectionTest, ACheapRequestBesideAnExpensiveOneIsAnsweredAtOnce) {
+  MakeRelease();
+  ASSERT_FALSE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 3'000'000));
+  const std::string search = "/v1/vexas/demo/releases/v1/regions/z0/logs/search?size=5000000";
+  std::atomic<bool> done{false};
+  std::vector<std::thread> heavy;
+  for (const std::string& query : {std::string(""), std::string("&keyword=nowhere")}) {
+    heavy.emplace_back([&, query] {
+      while (!done) {
+        RawClient c(lc.port());
+        c.Send(SignedGet(search + query));
+        c.ReadAnswer(30s);
+      }
+    });
+  }
+  std::this_thread::sleep_for(200ms);
+  RawClient cheap(lc.port());
+  const std::string regions = SignedGet("/v1/regions");
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    auto start = Clock::now();
+    ASSERT_TRUE(cheap.Send(regions));
+    EXPECT_EQ(cheap.ReadAnswer().status, 200);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    std::this_thread::sleep_for(20ms);
+  }
+  done = true;
+  for (auto& t : heavy) t.join();
+  std::sort(ms.begin(), ms.end());
+  // One slow answer in twenty is the machine's, not the server's.
+  EXPECT_LT(ms[18], 10.0) << "median " << ms[10] << " ms, slowest " << ms.back() << " ms";
+}
+
 TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
   std::string headers;
   for (int i = 0; i < 700; ++i)
@@ -117,7 +260,7 @@ TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
     int status;
   } cases[] = {
       {"long target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414},
-      {"long header line", "GET / HTTP/1.1\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", 400},
+      {"long header line", "GET / HTTP/1.1\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", 431},
       {"70 kB of header lines", "GET / HTTP/1.1\r\n" + headers + "\r\n", 431},
   };
   for (const auto& c : cases) {
@@ -132,6 +275,41 @@ TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
     EXPECT_TRUE(conn.ended()) << c.name;
   }
   EXPECT_EQ(Get("/v1/regions").status, 200);
+}
+
+// Through the real server: what the framing refuses ends the connection
+// with the controller's error, and the forms it must accept are answered
+// as their origin form would be.
+TEST_F(ConnectionTest, FramingIsStrictAndAcceptsTheFormsItMust) {
+  const std::string signed_ = SignedGet("/v1/regions");
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(lc.port()) + "\r\n";
+  std::string absolute = signed_;
+  absolute.replace(0, 4, "GET http://127.0.0.1:" + std::to_string(lc.port()));
+  const struct {
+    std::string name, request;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"HTTP/2", "GET /v1/regions HTTP/2.0\r\n" + host + "\r\n", 505, "HTTPVersionNotSupported"},
+      {"unknown coding",
+       "POST /v1/vexas HTTP/1.1\r\n" + host + "Transfer-Encoding: br, chunked\r\n\r\n", 501,
+       "NotImplemented"},
+      {"bare CR", "GET /v1/regions HTTP/1.1\r\n" + host + "X-A: 1\rX-B: 2\r\n\r\n", 400,
+       "InvalidArgs"},
+      {"two Host lines", "GET /v1/regions HTTP/1.1\r\n" + host + host + "\r\n", 400, "InvalidArgs"},
+      {"empty line before the request", "\r\n" + signed_, 200, ""},
+      {"absolute form", absolute, 200, ""},
+  };
+  for (const auto& c : cases) {
+    RawClient conn(lc.port());
+    conn.Send(c.request);
+    HttpAnswer a = conn.ReadAnswer();
+    EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+    if (c.error.empty()) continue;
+    EXPECT_EQ(nlohmann::json::parse(a.body, nullptr, false).value("error", ""), c.error) << c.name;
+    conn.ReadUntil("", 5s);
+    EXPECT_TRUE(conn.ended()) << c.name;
+  }
 }
 
 TEST_F(ConnectionTest, SlowAndIdleConnectionsNeverDelayARequest) {
@@ -168,9 +346,9 @@ TEST_F(ConnectionTest, AHeadOrBodyThatDoesNotArriveInTimeEndsTheConnection) {
     std::string name, start, drip;
   } cases[] = {
       {"head sent a byte at a time", "G", "E"},
-      {"body that stops", "POST /v1/vexas HTTP/1.1\r\nContent-Length: 10\r\n\r\n{}", ""},
-      {"chunks sent one at a time", "POST /v1/vexas HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
-       "1\r\nx\r\n"},
+      {"body that stops", "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\n{}", ""},
+      {"chunks sent one at a time",
+       "POST /v1/vexas HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\nx\r\n"},
   };
   for (const auto& c : cases) {
     RawClient conn(lc.port());
@@ -190,6 +368,33 @@ TEST_F(ConnectionTest, AHeadOrBodyThatDoesNotArriveInTimeEndsTheConnection) {
   // A connection that sends nothing waits for the idle timeout instead.
   RawClient quiet(lc.port());
   EXPECT_FALSE(quiet.Readable(1s));
+}
+
+// Connections that hold every place with heads that never end give way to
+// a request that comes whole.
+TEST_F(ConnectionTest, HalfSentHeadsGiveWayToAWholeRequest) {
+  StartWithFlags({"--max-connections", "50"});
+  std::vector<std::unique_ptr<RawClient>> halves(100);
+  for (auto& c : halves) {
+    c = std::make_unique<RawClient>(lc.port());
+    c->Send("GET /v1/regions HTTP/1.1\r\nHost: h\r\n");
+  }
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    for (int line = 0; !done; ++line) {
+      for (auto& c : halves) c->Send("X-Line-" + std::to_string(line) + ": 1\r\n");
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  for (int round = 0; round < 3; ++round) {
+    auto start = Clock::now();
+    EXPECT_EQ(Get("/v1/regions").status, 200);
+    auto took = Clock::now() - start;
+    EXPECT_LT(took, 1s) << std::chrono::duration<double>(took).count() << " s";
+  }
+  done = true;
+  drip.join();
 }
 
 TEST_F(ConnectionTest, KeepsAConnectionForRequestsInARowUntilItIdles) {

@@ -73,5 +73,48 @@ TEST_F(ExtrasTest, AutoscalingRulesSwitchesAndLogs) {
   EXPECT_EQ(Refusal("GET", "/v1/vexas/demo/autoscalings/logs?page_num=0").first, 400);
 }
 
+// Numbers at the ends of 64 bits are refused before any arithmetic, or
+// served when what they ask for is well defined.
+TEST_F(ExtrasTest, NumbersAtTheirLimits) {
+  MakeRelease();
+  Deploy("demo", "v1", "z0", 1);
+  const std::string logs = "/v1/vexas/demo/autoscalings/logs?";
+  const std::string monitors = "/v1/vexas/demo/monitors?";
+  const std::string search = "/v1/vexas/demo/releases/v1/regions/z0/logs/search?";
+  const struct {
+    std::string target;
+    int status;
+  } cases[] = {
+      {logs + "page_num=9223372036854775807&page_size=1000", 400},
+      {logs + "page_num=2147483648&page_size=1", 400},
+      {logs + "page_num=1&page_size=1001", 400},
+      {logs + "page_num=99999999999999999999", 400},
+      {logs + "page_num=2147483647&page_size=1000", 200},
+      {logs + "from=-9223372036854775808&to=9223372036854775807", 200},
+      {monitors + "from=9223372036854775000&to=9223372036854775807&step=1000", 400},
+      {monitors + "from=-9223372036854775808&to=0&step=60", 400},
+      {monitors + "from=0&to=600&step=-9223372036854775808", 400},
+      {monitors + "from=0&to=600&step=9223372036854775807", 400},
+      {monitors + "from=-62135596800&to=253402300799&step=315537897599", 200},
+      {monitors + "from=253402300000&to=253402300799&step=1", 200},
+      {search + "from=-9223372036854775808&to=9223372036854775807&size=10000000", 200},
+      {search + "size=18446744073709551616", 400},
+      {search + "size=0", 400},
+  };
+  for (const auto& c : cases) {
+    HttpAnswer a = Send(lc, kAlice, "GET", c.target);
+    EXPECT_EQ(a.status, c.status) << c.target << ": " << a.body;
+  }
+  Json page = Ok("GET", logs + "page_num=2147483647&page_size=1000");
+  EXPECT_EQ(page["total"], 1);
+  EXPECT_EQ(page["logs"].size(), 0u);
+  Json series = Ok("GET", monitors + "from=-62135596800&to=253402300799&step=315537897599");
+  ASSERT_EQ(series.size(), 1u);
+  EXPECT_EQ(series[0]["values"].size(), 2u);
+  EXPECT_EQ(series[0]["values"][1][0], 253402300799);
+  EXPECT_EQ(Ok("GET", monitors + "from=253402300000&to=253402300799&step=1")[0]["values"].size(),
+            800u);
+}
+
 }  // namespace
 }  // namespace morva::zarnlocal

@@ -76,6 +76,11 @@ TEST_F(LogsTest, RefusesBadSearches) {
   }
   EXPECT_EQ(Refusal("GET", "/v1/vexas/demo/releases/v9/regions/z0/logs/search").first, 404);
   EXPECT_EQ(Refusal("GET", "/v1/vexas/demo/releases/v1/regions/mars/logs/search").first, 404);
+  // Generated records are bounded too: a search reads all of them.
+  EXPECT_TRUE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 18'446'744'073'709'551'615u));
+  EXPECT_TRUE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 100'000'001));
+  for (int i = 0; i < 10; ++i) ASSERT_FALSE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 10'000'000));
+  EXPECT_TRUE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 1));
 }
 
 TEST_F(LogsTest, ServesAMillionGeneratedRecords) {
@@ -121,8 +126,8 @@ TEST_F(LogsTest, GeneratedRecordsAreEachWrittenInFull) {
   }
 }
 
-// An answer far beyond the room first set aside for it (records of some 160
-// bytes) comes whole, its escapes written the controller's way.
+// Records far longer than most come whole in the answer's chunks, their
+// escapes written the controller's way.
 TEST_F(LogsTest, LongRecordsWithEscapesComeWhole) {
   const std::string image = std::string(3000, '<') + "\"q\\\t&>\xc3\xa9:1.0";
   Ok("POST", "/v1/vexas", R"({"name":"demo","mode":"PRIVATE"})");
@@ -133,7 +138,7 @@ TEST_F(LogsTest, LongRecordsWithEscapesComeWhole) {
       lc, kAlice, "GET",
       "/v1/vexas/demo/releases/v1/regions/z0/logs/search?" + Q("", "", "Starting", "", "", ""));
   ASSERT_EQ(a.status, 200);
-  EXPECT_EQ(a.Header("Content-Length"), std::to_string(a.body.size()));
+  EXPECT_EQ(a.Header("Transfer-Encoding"), "chunked");
   Json all = Json::parse(a.body);
   ASSERT_EQ(all["records"].size(), 3u);
   std::string escaped;

@@ -84,8 +84,24 @@ class RawClient {
                              got_.substr(colon + 2, eol - colon - 2));
       pos = eol + 2;
     }
-    size_t length = std::strtoul(a.Header("Content-Length").c_str(), nullptr, 10);
     auto deadline = Clock::now() + limit;
+    if (a.Header("Transfer-Encoding") == "chunked") {
+      // Up to the last chunk; the answer ends with "0\r\n\r\n".
+      size_t last = std::string::npos;
+      while ((last = LastChunk(end + 2)) == std::string::npos && !ended_ && ReadOnce(deadline)) {
+      }
+      std::string data;
+      for (size_t pos = end + 4; pos < last;) {
+        size_t eol = got_.find("\r\n", pos);
+        size_t size = std::strtoul(got_.c_str() + pos, nullptr, 16);
+        data.append(got_, eol + 2, size);
+        pos = eol + 2 + size + 2;
+      }
+      a.body = std::move(data);
+      got_.erase(0, last == std::string::npos ? got_.size() : last + 5);
+      return a;
+    }
+    size_t length = std::strtoul(a.Header("Content-Length").c_str(), nullptr, 10);
     while (got_.size() < end + 4 + length && !ended_ && ReadOnce(deadline)) {
     }
     a.body = got_.substr(end + 4, length);
@@ -94,6 +110,20 @@ class RawClient {
   }
 
   bool ended() const { return ended_; }
+
+  // Where the chunk of size 0 starts, walking the chunks from `from` (the
+  // line end before the first one); npos while it has not come.
+  size_t LastChunk(size_t from) const {
+    size_t pos = from + 2;
+    while (true) {
+      size_t eol = got_.find("\r\n", pos);
+      if (eol == std::string::npos) return std::string::npos;
+      size_t size = std::strtoul(got_.c_str() + pos, nullptr, 16);
+      if (size == 0) return got_.size() >= eol + 4 ? pos : std::string::npos;
+      pos = eol + 2 + size + 2;
+      if (pos > got_.size()) return std::string::npos;
+    }
+  }
 
  private:
   // One read of what has come, waiting for it until the deadline; false

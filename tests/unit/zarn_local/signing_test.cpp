@@ -46,10 +46,15 @@ TEST(StringToSignTest, FollowsTheCanonicalForm) {
   EXPECT_EQ(StringToSign(apply).size(), 96u);
 }
 
-// Reference digest from Python's hmac module over the 36-byte text.
+// Reference digests from Python's hmac module: a short key, a key of one
+// whole block over an empty text, and a key longer than a block, which is
+// hashed first.
 TEST(SignatureTest, MatchesReferenceValue) {
   EXPECT_EQ(Signature("demo-secret", "GET /v1/vexas\nHost: 127.0.0.1:3214\n\n"),
             "6f-wS_QYAZbysawMv8tpWx7PY8A=");
+  EXPECT_EQ(Signature(std::string(64, 'k'), ""), "trEL8XsW1zR6215BSRAnYduzvL0=");
+  EXPECT_EQ(Signature(std::string(100, 'k'), "GET /v1/vexas\nHost: h\n\n"),
+            "tUTfznXZMchznus8Dqnxp5AZCyM=");
   EXPECT_EQ(Base64Url("\xfb\xff"), "-_8=");
   EXPECT_EQ(Base64Url("abc"), "YWJj");
 }

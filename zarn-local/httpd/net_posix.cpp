@@ -1,7 +1,9 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -11,9 +13,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "net.h"
+#include "httpd/net.h"
 
-namespace morva::zarnlocal::net {
+namespace morva::httpd::net {
 
 namespace {
 
@@ -23,6 +25,16 @@ constexpr uint64_t kWakeToken = ~uint64_t{0};
 
 std::string SystemText(int code) {
   return std::strerror(code);
+}
+
+bool IsLoopback(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET) {
+    return ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24 == 127;
+  }
+  if (a.ss_family != AF_INET6) return false;
+  const in6_addr& six = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+  // ::ffff:127.x.y.z is IPv4's loopback as well.
+  return IN6_IS_ADDR_LOOPBACK(&six) || (IN6_IS_ADDR_V4MAPPED(&six) && six.s6_addr[12] == 127);
 }
 
 // One address of the list getaddrinfo gave: a socket bound and listening.
@@ -41,7 +53,7 @@ Result<Listener> ListenOn(const addrinfo& ai) {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
   int port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(bound).sin6_port)
                                          : ntohs(reinterpret_cast<sockaddr_in&>(bound).sin_port);
-  return Listener{fd, port};
+  return Listener{fd, port, IsLoopback(bound)};
 }
 
 }  // namespace
@@ -115,6 +127,72 @@ void Close(int fd) {
   ::close(fd);
 }
 
+namespace {
+
+// Waits for the socket to be ready for `events` until the deadline.
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  pollfd p{fd, events, 0};
+  return ::poll(&p, 1, static_cast<int>(left.count())) > 0;
+}
+
+Result<std::string> ExchangeOn(int fd, const addrinfo& ai, std::string_view request,
+                               std::chrono::steady_clock::time_point deadline) {
+  if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0 && errno != EINPROGRESS) {
+    return NewError("connect: " + SystemText(errno));
+  }
+  if (!WaitFor(fd, POLLOUT, deadline)) return NewError("connect: timed out");
+  int code = 0;
+  socklen_t len = sizeof code;
+  ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &len);
+  if (code != 0) return NewError("connect: " + SystemText(code));
+  while (!request.empty()) {
+    if (!WaitFor(fd, POLLOUT, deadline)) return NewError("send: timed out");
+    ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0) return NewError("send: " + SystemText(errno));
+    request.remove_prefix(static_cast<size_t>(n));
+  }
+  std::string answer;
+  char buf[16 << 10];
+  while (true) {
+    if (!WaitFor(fd, POLLIN, deadline)) return NewError("receive: timed out");
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n == 0) return answer;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0) return NewError("receive: " + SystemText(errno));
+    answer.append(buf, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+Result<std::string> Exchange(const std::string& host, int port, std::string_view request,
+                             std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  std::string service = std::to_string(port);
+  if (int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list)) {
+    return NewError(::gai_strerror(rc));
+  }
+  Result<std::string> out = NewError("no address for " + host);
+  for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+    int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    out = ExchangeOn(fd, *ai, request, deadline);
+    ::close(fd);
+    if (!out.err) break;
+  }
+  ::freeaddrinfo(list);
+  return out;
+}
+
 size_t RaiseDescriptorLimit(size_t wanted) {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;
@@ -125,6 +203,15 @@ size_t RaiseDescriptorLimit(size_t wanted) {
     if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
   }
   return lim.rlim_cur == RLIM_INFINITY ? wanted : static_cast<size_t>(lim.rlim_cur);
+}
+
+size_t OpenDescriptors() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return 0;
+  size_t n = 0;
+  while (const dirent* e = ::readdir(dir)) n += e->d_name[0] != '.';
+  ::closedir(dir);
+  return n > 0 ? n - 1 : 0;  // the folder's own descriptor aside
 }
 
 Result<std::unique_ptr<Poller>> Poller::Open() {
@@ -188,4 +275,4 @@ void Poller::Wake() {
   (void)n;
 }
 
-}  // namespace morva::zarnlocal::net
+}  // namespace morva::httpd::net

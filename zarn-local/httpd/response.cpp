@@ -1,20 +1,23 @@
-#include "http_response.h"
+#include "httpd/response.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdio>
 #include <string_view>
 
 #include "http/status.h"
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 namespace {
 
+// ASCII only, without the locale's look-up: every answer sorts its names.
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool LessFold(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) <
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Lower(x) < Lower(y); });
 }
 
 // Control bytes (a tab aside) could end the line or the head.
@@ -34,18 +37,30 @@ std::string_view ReasonPhrase(int status) {
 
 }  // namespace
 
-std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSeconds) {
+std::string ChunkHead(size_t size) {
+  char line[24];
+  std::snprintf(line, sizeof line, "%zx\r\n", size);
+  return line;
+}
+
+std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSeconds, bool chunks) {
   auto headers = r.headers;
   if (keepAlive) {
     headers.emplace_back("Keep-Alive", "timeout=" + std::to_string(keepAliveSeconds));
   } else {
     headers.emplace_back("Connection", "close");
   }
-  headers.emplace_back("Content-Length", std::to_string(r.body.size()));
+  if (!r.source) {
+    headers.emplace_back("Content-Length", std::to_string(r.body.size()));
+  } else if (chunks) {
+    headers.emplace_back("Transfer-Encoding", "chunked");
+  }
   if (!r.contentType.empty()) headers.emplace_back("Content-Type", r.contentType);
   std::stable_sort(headers.begin(), headers.end(),
                    [](const auto& a, const auto& b) { return LessFold(a.first, b.first); });
-  std::string out = "HTTP/1.1 " + std::to_string(r.status) + " ";
+  std::string out;
+  out.reserve(256);
+  out += "HTTP/1.1 " + std::to_string(r.status) + " ";
   out += ReasonPhrase(r.status);
   out += "\r\n";
   for (const auto& [name, value] : headers) {
@@ -58,4 +73,4 @@ std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSec
   return out;
 }
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

@@ -1,19 +1,21 @@
-#include "http_server.h"
+#include "httpd/server.h"
 
 #include <algorithm>
 
-#include "net.h"
+#include "httpd/net.h"
 
-namespace morva::zarnlocal {
+namespace morva::httpd {
 
 namespace {
 
 constexpr uint64_t kListenToken = 0;
+// What one connection reads at each readiness, so that the others get
+// theirs while a large body goes through and none holds much unread.
 constexpr size_t kReadPiece = 64 << 10;
-// What one connection may read or write in one turn, so that the others
-// get theirs while a large body or answer goes through.
-constexpr size_t kReadTurn = 256 << 10;
+// What one connection may write in one turn.
 constexpr size_t kWriteTurn = 4 << 20;
+// The room a chunked body starts with; it doubles as the body grows.
+constexpr size_t kFirstChunkedRoom = 64 << 10;
 constexpr size_t kDrainTurn = 1 << 20;
 constexpr size_t kAcceptTurn = 64;
 // A connection that ends with bytes of the peer unread is reset, and the
@@ -22,9 +24,6 @@ constexpr size_t kAcceptTurn = 64;
 constexpr std::chrono::milliseconds kLinger{2000};
 // Out of descriptors, accepting is tried again this much later.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
-// Descriptors kept beside the connections: the listener, the poller, the
-// journal, the state file.
-constexpr size_t kSpareDescriptors = 64;
 
 }  // namespace
 
@@ -42,12 +41,20 @@ struct HttpServer::Connection {
   std::string out;
   std::shared_ptr<const void> owner;
   std::string_view body;
+  std::shared_ptr<BodySource> source;  // more of the body to come from it
+  bool chunks = false;                 // the source's pieces go in chunks
+  bool needsChunkEnd = false;          // the piece in body is a chunk's data
   bool closeAfter = false;
   bool peerDone = false;  // the peer has sent all it will
   bool closed = false;
   bool watched = false, watchRead = false, watchWrite = false;
+  size_t reserved = 0;        // of the body budget
+  size_t wanted = 0;          // room it waits for, when not 0
+  bool waitsForRoom = false;  // its body is not read until room is free
   Clock::time_point deadline;
-  Clock::time_point idleSince;  // when it last became idle or began closing
+  // When it last became idle (or was accepted) or began closing; a head
+  // that has not all come counts from there too.
+  Clock::time_point idleSince;
 };
 
 HttpServer::HttpServer(HttpServerOptions options, Handler handler, Refusal refusal)
@@ -63,15 +70,18 @@ HttpServer::~HttpServer() {
 }
 
 Result<int> HttpServer::Bind(const std::string& address, int port) {
+  options_.bodyBudget = std::max(options_.bodyBudget, options_.limits.maxBody);
   auto poller = net::Poller::Open();
   if (poller.err) return poller.err;
   poller_ = std::move(poller.value);
-  size_t limit = net::RaiseDescriptorLimit(options_.maxConnections + kSpareDescriptors);
-  options_.maxConnections = std::min(
-      options_.maxConnections, std::max<size_t>(limit, 2 * kSpareDescriptors) - kSpareDescriptors);
   auto listener = net::Listen(address, port);
   if (listener.err) return listener.err;
   listenFd_ = listener.value.fd;
+  size_t kept = net::OpenDescriptors() + options_.spareDescriptors;
+  size_t limit = net::RaiseDescriptorLimit(options_.maxConnections + kept);
+  options_.maxConnections =
+      std::clamp<size_t>(limit > kept ? limit - kept : 1, 1, options_.maxConnections);
+  loopback_ = listener.value.loopback;
   return listener.value.port;
 }
 
@@ -100,6 +110,7 @@ void HttpServer::Run() {
         OnEvent(*it->second, ev.readable, ev.writable, ev.broken);
       }
     }
+    if (grantDue_) GrantWaiting();
     Expire(Clock::now());
     Bury();
   }
@@ -145,12 +156,18 @@ void HttpServer::Accept() {
   }
 }
 
-// The connection that has waited longest for a request, or that is only
-// being closed, gives way to a new one.
+// At the limit, the connection that has been there longest without a
+// whole request makes room: one idle or only being closed, or one whose
+// head has not all come. Heads that never end cannot hold every place
+// while a request that comes whole waits behind them, and a newcomer is
+// the last to give way.
 HttpServer::Connection* HttpServer::Evictable() {
   Connection* oldest = nullptr;
   for (auto& [token, c] : connections_) {
-    bool waiting = c->phase == Connection::Phase::Idle || c->phase == Connection::Phase::Closing;
+    bool inHead =
+        c->phase == Connection::Phase::Reading && c->reader.state() == RequestReader::State::Head;
+    bool waiting =
+        c->phase == Connection::Phase::Idle || c->phase == Connection::Phase::Closing || inHead;
     if (!c->closed && waiting && (!oldest || c->idleSince < oldest->idleSince)) oldest = c.get();
   }
   return oldest;
@@ -158,14 +175,16 @@ HttpServer::Connection* HttpServer::Evictable() {
 
 void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broken) {
   if (c.phase == Connection::Phase::Closing) return Drain(c);
-  if ((writable || broken) && (!c.out.empty() || !c.body.empty())) {
+  if ((writable || broken) && (!c.out.empty() || !c.body.empty() || c.source)) {
     bool sent = Flush(c);
     if (c.closed) return;
     if (sent && c.phase == Connection::Phase::Idle) Advance(c);
     if (c.closed) return;
   }
+  // Both sides gone while the body waits for room: nobody will send it.
+  if (c.waitsForRoom && broken) return Close(c);
   bool waiting = c.phase == Connection::Phase::Idle || c.phase == Connection::Phase::Reading;
-  if ((readable || broken) && !c.peerDone && waiting) ReadInput(c);
+  if ((readable || broken) && !c.peerDone && waiting && !c.waitsForRoom) ReadInput(c);
   if (c.closed) return;
   // The peer has sent all it will and no whole request is left: nobody
   // is there for another answer.
@@ -174,15 +193,12 @@ void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broke
   UpdateWatch(c);
 }
 
+// One read per readiness: what is left comes with the next one.
 void HttpServer::ReadInput(Connection& c) {
-  for (size_t turn = 0; turn < kReadTurn;) {
-    net::IoResult r = net::Receive(c.fd, scratch_.data(), scratch_.size());
-    if (r.status == net::Io::Failed) return Close(c);
-    if (r.status == net::Io::End) c.peerDone = true;
-    if (r.status != net::Io::Moved) break;
-    c.in.append(scratch_.data(), r.bytes);
-    turn += r.bytes;
-  }
+  net::IoResult r = net::Receive(c.fd, scratch_.data(), scratch_.size());
+  if (r.status == net::Io::Failed) return Close(c);
+  if (r.status == net::Io::End) c.peerDone = true;
+  if (r.status == net::Io::Moved) c.in.append(scratch_.data(), r.bytes);
   Advance(c);
 }
 
@@ -196,19 +212,21 @@ void HttpServer::Drain(Connection& c) {
 }
 
 // Reads requests out of what has come, and answers each whole one; stops
-// when more must come or an answer must wait for the peer to take it.
+// when more must come, a body waits for room, or an answer must wait for
+// the peer to take it.
 void HttpServer::Advance(Connection& c) {
-  while (!c.closed) {
+  while (!c.closed && !c.waitsForRoom) {
     if (c.phase == Connection::Phase::Idle) {
       if (c.in.empty()) break;
       c.phase = Connection::Phase::Reading;
       SetDeadline(c, Clock::now() + options_.readTimeout);
     }
-    if (c.phase != Connection::Phase::Reading) break;
+    if (c.phase != Connection::Phase::Reading || !GrowChunkedRoom(c)) break;
     bool inHead = c.reader.state() == RequestReader::State::Head;
     c.in.erase(0, c.reader.Feed(c.in));
     auto state = c.reader.state();
     if (state == RequestReader::State::Failed) return Refuse(c, c.reader.failure());
+    if (inHead && state == RequestReader::State::Body && !ReserveBody(c)) break;
     if (inHead && state != RequestReader::State::Head) {
       // The body has a read timeout of its own.
       SetDeadline(c, Clock::now() + options_.readTimeout);
@@ -220,8 +238,67 @@ void HttpServer::Advance(Connection& c) {
   }
 }
 
+bool HttpServer::ReserveBody(Connection& c) {
+  size_t want = c.reader.chunked() ? std::min(kFirstChunkedRoom, options_.limits.maxBody)
+                                   : static_cast<size_t>(c.reader.statedLength());
+  if (TryReserve(c, want)) {
+    c.reader.ReserveBody();
+    return true;
+  }
+  c.waitsForRoom = true;
+  c.wanted = want;
+  bodyWaiting_.push_back(c.token);
+  UpdateWatch(c);
+  return false;
+}
+
+bool HttpServer::GrowChunkedRoom(Connection& c) {
+  if (c.reader.state() != RequestReader::State::Body || !c.reader.chunked()) return true;
+  // What reading all that has come could add; past the bound the reader refuses it.
+  size_t need = std::min(c.reader.request().body.size() + c.in.size(), options_.limits.maxBody);
+  if (need <= c.reserved) return true;
+  size_t grown = std::min(std::max(need, 2 * c.reserved), options_.limits.maxBody);
+  if (TryReserve(c, grown - c.reserved)) return true;
+  Refuse(c, 503);
+  return false;
+}
+
+bool HttpServer::TryReserve(Connection& c, size_t bytes) {
+  if (bytes > options_.bodyBudget - bodyReserved_) return false;
+  bodyReserved_ += bytes;
+  c.reserved += bytes;
+  return true;
+}
+
+void HttpServer::ReleaseBody(Connection& c) {
+  bodyReserved_ -= c.reserved;
+  c.reserved = 0;
+  grantDue_ = grantDue_ || !bodyWaiting_.empty();
+}
+
+// Bodies that waited for room are read, first come first.
+void HttpServer::GrantWaiting() {
+  grantDue_ = false;
+  while (!bodyWaiting_.empty()) {
+    auto it = connections_.find(bodyWaiting_.front());
+    Connection* c = it == connections_.end() ? nullptr : it->second.get();
+    if (c && !c->closed && c->waitsForRoom) {
+      if (!TryReserve(*c, c->wanted)) return;
+      c->reader.ReserveBody();
+      c->waitsForRoom = false;
+      c->wanted = 0;
+      SetDeadline(*c, Clock::now() + options_.readTimeout);
+      if (c->reader.expectsContinue()) c->out += kContinueHead;
+      Advance(*c);
+      UpdateWatch(*c);
+    }
+    bodyWaiting_.pop_front();
+  }
+}
+
 void HttpServer::Respond(Connection& c) {
   HttpRequest req = c.reader.TakeRequest();
+  ReleaseBody(c);
   // Requests sent before the peer's end are all answered.
   bool keepAlive = c.reader.keepAlive() && !stop_ && !(c.peerDone && c.in.empty());
   HttpResponse r;
@@ -230,21 +307,31 @@ void HttpServer::Respond(Connection& c) {
   } catch (const std::exception&) {
     r = refusal_(500, req);
   }
-  Queue(c, r, req.method == "HEAD", keepAlive);
+  Queue(c, r, req, keepAlive);
 }
 
 void HttpServer::Refuse(Connection& c, int status) {
   HttpResponse r = refusal_(status, c.reader.request());
+  // What was read of it goes now, and its room with it.
+  c.reader.Reset();
+  c.waitsForRoom = false;
+  ReleaseBody(c);
   c.in.clear();
-  Queue(c, r, false, false);
+  Queue(c, r, c.reader.request(), false);
   Flush(c);
 }
 
-void HttpServer::Queue(Connection& c, const HttpResponse& r, bool headOnly, bool keepAlive) {
+void HttpServer::Queue(Connection& c, const HttpResponse& r, const HttpRequest& req,
+                       bool keepAlive) {
+  bool headOnly = req.method == "HEAD";
+  // Without chunks the connection's end ends the body.
+  if (r.source && !headOnly && !req.http11) keepAlive = false;
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.idleTimeout).count();
-  c.out += ResponseHead(r, keepAlive, static_cast<int>(seconds));
+  c.out += ResponseHead(r, keepAlive, static_cast<int>(seconds), req.http11);
   c.owner = r.owner;
   c.body = headOnly ? std::string_view() : r.body;
+  c.source = headOnly ? nullptr : r.source;
+  c.chunks = req.http11;
   if (!c.owner && !c.body.empty()) {
     auto copy = std::make_shared<const std::string>(c.body);
     c.body = *copy;
@@ -255,11 +342,36 @@ void HttpServer::Queue(Connection& c, const HttpResponse& r, bool headOnly, bool
   SetDeadline(c, Clock::now() + options_.readTimeout);
 }
 
+// The source's next piece as the body to send, behind its chunk's line;
+// after the last, the chunks' end.
+void HttpServer::NextPiece(Connection& c) {
+  std::string_view piece = c.source->Next();
+  if (piece.empty()) {
+    if (c.chunks) c.out += "0\r\n\r\n";
+    c.source.reset();
+    return;
+  }
+  if (c.chunks) c.out += ChunkHead(piece.size());
+  c.body = piece;
+  c.needsChunkEnd = c.chunks;
+}
+
 // Sends what is due; true once all of it went. An answer that goes out
 // whole ends the exchange.
 bool HttpServer::Flush(Connection& c) {
-  for (size_t turn = 0; !c.out.empty() || !c.body.empty();) {
+  bool madePiece = false;
+  for (size_t turn = 0; !c.out.empty() || !c.body.empty() || c.source;) {
     if (turn >= kWriteTurn) return false;
+    if (c.out.empty() && c.body.empty()) {
+      // One piece a turn: making one is work, and the others wait for it.
+      if (madePiece) return false;
+      madePiece = true;
+      // A chunk's data is followed by its line end.
+      if (c.needsChunkEnd) c.out += "\r\n";
+      c.needsChunkEnd = false;
+      NextPiece(c);
+      continue;
+    }
     net::IoResult r = net::Send(c.fd, c.out, c.body);
     if (r.status == net::Io::WouldBlock) return false;
     if (r.status != net::Io::Moved) {
@@ -304,6 +416,8 @@ void HttpServer::Close(Connection& c) {
   poller_->Forget(c.fd);
   net::Close(c.fd);
   c.closed = true;
+  c.source.reset();
+  ReleaseBody(c);
   c.owner.reset();
   closed_.push_back(c.token);
   // A descriptor is free again, and room for another connection.
@@ -334,9 +448,10 @@ void HttpServer::Expire(Clock::time_point now) {
     Connection& c = *cp;
     if (c.closed) continue;
     if (c.deadline <= now) {
-      // A request begun and not whole gets an answer; anything else ends.
+      // A request begun and not whole gets an answer (a body that waited
+      // for room in vain, 503); anything else ends.
       if (c.phase == Connection::Phase::Reading) {
-        Refuse(c, 408);
+        Refuse(c, c.waitsForRoom ? 503 : 408);
         UpdateWatch(c);
       } else {
         Close(c);
@@ -348,8 +463,8 @@ void HttpServer::Expire(Clock::time_point now) {
 
 void HttpServer::UpdateWatch(Connection& c) {
   if (c.closed) return;
-  bool read = c.phase != Connection::Phase::Answering && !c.peerDone;
-  bool write = !c.out.empty() || !c.body.empty();
+  bool read = c.phase != Connection::Phase::Answering && !c.peerDone && !c.waitsForRoom;
+  bool write = !c.out.empty() || !c.body.empty() || c.source;
   if (c.watched && read == c.watchRead && write == c.watchWrite) return;
   if (poller_->Watch(c.fd, c.token, read, write)) return Close(c);
   c.watched = true;
@@ -357,4 +472,4 @@ void HttpServer::UpdateWatch(Connection& c) {
   c.watchWrite = write;
 }
 
-}  // namespace morva::zarnlocal
+}  // namespace morva::httpd

@@ -1,7 +1,7 @@
 // The sockets of the HTTP server: a listening TCP socket, non-blocking
 // reads and writes on its connections, and a poller that waits for any of
 // them or for a wake-up from another thread. Every socket call of the
-// controller is in net_posix.cpp.
+// server is in net_posix.cpp.
 #pragma once
 
 #include <chrono>
@@ -14,11 +14,12 @@
 
 #include "base/error.h"
 
-namespace morva::zarnlocal::net {
+namespace morva::httpd::net {
 
 struct Listener {
   int fd = -1;
-  int port = 0;  // the one bound, also when 0 was asked for
+  int port = 0;           // the one bound, also when 0 was asked for
+  bool loopback = false;  // bound to a loopback address: reached from this machine only
 };
 
 // A non-blocking socket listening on address:port; port 0 picks a free one.
@@ -50,9 +51,17 @@ IoResult Send(int fd, std::string_view first, std::string_view second);
 void ShutdownWrite(int fd);
 void Close(int fd);
 
+// A client's exchange over a fresh connection to host:port: the request
+// sent whole, then everything the peer sends until it ends the connection,
+// all within `limit`.
+Result<std::string> Exchange(const std::string& host, int port, std::string_view request,
+                             std::chrono::milliseconds limit);
+
 // Raises the process's limit on open descriptors toward `wanted` as far as
 // the system allows, and returns the limit then in force.
 size_t RaiseDescriptorLimit(size_t wanted);
+// How many descriptors the process has open.
+size_t OpenDescriptors();
 
 struct Event {
   uint64_t token;
@@ -85,4 +94,4 @@ class Poller {
   std::vector<Event> events_;
 };
 
-}  // namespace morva::zarnlocal::net
+}  // namespace morva::httpd::net
