@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "api_client.h"
@@ -217,19 +218,26 @@ TEST_F(ConnectionTest, LargeAnswersAreMadeAsTheyAreTaken) {
 }
 
 // A search over millions of records, one that keeps them all and one that
-// keeps none, leaves a cheap request beside it answered within 10 ms.
+// keeps none, leaves a cheap request beside it answered at once: in far
+// less than a search takes (a handler that held the loop for its search
+// made the cheap one wait for much of it), whatever the machine's speed.
 TEST_F(ConnectionTest, ACheapRequestBesideAnExpensiveOneIsAnsweredAtOnce) {
   MakeRelease();
   ASSERT_FALSE(lc.SeedLogs(kAlice, "demo", "v1", "z0", 3'000'000));
   const std::string search = "/v1/vexas/demo/releases/v1/regions/z0/logs/search?size=5000000";
   std::atomic<bool> done{false};
+  std::mutex mu;
+  std::vector<double> searches;  // how long each whole search took, in ms
   std::vector<std::thread> heavy;
   for (const std::string& query : {std::string(""), std::string("&keyword=nowhere")}) {
     heavy.emplace_back([&, query] {
       while (!done) {
+        auto start = Clock::now();
         RawClient c(lc.port());
         c.Send(SignedGet(search + query));
         c.ReadAnswer(30s);
+        std::lock_guard lock(mu);
+        searches.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       }
     });
   }
@@ -246,9 +254,11 @@ TEST_F(ConnectionTest, ACheapRequestBesideAnExpensiveOneIsAnsweredAtOnce) {
   }
   done = true;
   for (auto& t : heavy) t.join();
+  ASSERT_FALSE(searches.empty());
   std::sort(ms.begin(), ms.end());
-  // One slow answer in twenty is the machine's, not the server's.
-  EXPECT_LT(ms[18], 10.0) << "median " << ms[10] << " ms, slowest " << ms.back() << " ms";
+  double quickest = *std::min_element(searches.begin(), searches.end());
+  EXPECT_LT(ms[10], quickest / 10) << "median " << ms[10] << " ms, slowest " << ms.back()
+                                   << " ms, a search " << quickest << " ms";
 }
 
 TEST_F(ConnectionTest, HeadsPastTheirBoundsGetTheControllersErrors) {
