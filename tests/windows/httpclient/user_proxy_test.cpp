@@ -4,6 +4,10 @@
 // and its bypass list, the configuration script, and loopback hosts, which
 // are never proxied. The settings in force before are put back.
 #include <gtest/gtest.h>
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
 
 #include <optional>
 #include <regex>
@@ -38,6 +42,28 @@ bool proxiedRegions(const std::string& got) {
 // found (or some other server answers), never with the proxies' "ok".
 const std::string kElsewhere = "http://build.internal.example/v1/regions";
 
+// Ends the desktop processes (explorer.exe) started for this process, as
+// Wine starts one for the first program that evaluates a configuration
+// script: it would outlive the test holding the test's output, and the
+// runner reading that output would wait for it. Windows starts none.
+void endDesktopsStartedHere() {
+  HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (all == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(all, &entry); more; more = Process32NextW(all, &entry)) {
+    if (entry.th32ParentProcessID != GetCurrentProcessId() ||
+        _wcsicmp(entry.szExeFile, L"explorer.exe") != 0) {
+      continue;
+    }
+    if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID)) {
+      TerminateProcess(p, 0);
+      CloseHandle(p);
+    }
+  }
+  CloseHandle(all);
+}
+
 class UserProxy : public ::testing::Test {
  protected:
   // The settings are the user's, one for all: tests run at the same time
@@ -63,6 +89,7 @@ class UserProxy : public ::testing::Test {
       RegDeleteValueW(key_, kSettings);
     }
     RegCloseKey(key_);
+    endDesktopsStartedHere();
     ReleaseMutex(turn_);
     CloseHandle(turn_);
   }
