@@ -5,22 +5,13 @@
 #include "chrono/duration.h"
 #include "commands/command_errors.h"
 #include "commands/docker_utils.h"
+#include "json/codec.h"
 #include "platform/console.h"
 
 namespace morva::commands {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-char asciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
-}
 
 struct observed {
   std::string status;
@@ -72,7 +63,7 @@ Result<observed> observe(const ReqClient& rc, const ContextPtr& ctx, const deplo
     if (group.Region != w.region || group.Verstr != w.version) continue;
     now.reported = true;
     for (const auto& instance : group.Instances) {
-      if (equalFold(instance.Status, "running")) ++now.running;
+      if (json::AsciiEqualFold(instance.Status, "running")) ++now.running;
     }
   }
   return now;
@@ -82,10 +73,10 @@ Result<observed> observe(const ReqClient& rc, const ContextPtr& ctx, const deplo
 
 deployState deployStateOf(std::string_view status) {
   for (std::string_view word : {"running", "success", "succeeded"}) {
-    if (equalFold(status, word)) return deployState::running;
+    if (json::AsciiEqualFold(status, word)) return deployState::running;
   }
   for (std::string_view word : {"failed", "failure", "error"}) {
-    if (equalFold(status, word)) return deployState::failed;
+    if (json::AsciiEqualFold(status, word)) return deployState::failed;
   }
   return deployState::inProgress;
 }

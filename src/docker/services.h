@@ -29,7 +29,8 @@ struct ServiceSpec {
   int64_t memoryBytes = 0;
 };
 
-// The spec as the engine takes it in a creation or an update.
+// The service's definition as the engine takes it in a creation or an
+// update.
 std::string ServiceSpecBody(const ServiceSpec& spec);
 
 // The new service's id; registryAuth (the credential of an image push or
