@@ -55,6 +55,10 @@ class RealDocker : public ImageCommandTest {
                       " info --format '{{.Swarm.LocalNodeState}}' | grep -qx active || docker -H " +
                       env_.host + " swarm init --advertise-addr 127.0.0.1 >" + out + " 2>&1";
     if (std::system(cmd.c_str()) == 0) return "";
+    // A test beside this one may have made it a swarm meanwhile.
+    std::string again =
+        "docker -H " + env_.host + " info --format '{{.Swarm.LocalNodeState}}' | grep -qx active";
+    if (std::system(again.c_str()) == 0) return "";
     std::ifstream in(out);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return said.empty() ? "docker swarm init failed" : said;
