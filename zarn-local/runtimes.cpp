@@ -4,6 +4,7 @@
 
 #include "docker/cli_settings.h"
 #include "docker/client.h"
+#include "docker/services.h"
 #include "platform/env.h"
 #include "runtime/docker_runtime.h"
 #include "runtime/swarm_runtime.h"
@@ -56,6 +57,16 @@ Result<std::unique_ptr<Supervisor>> MakeSupervisor(Store& store, const Options& 
   if (version.err) {
     return NewError("--runtime " + opts.runtime + ": the Docker daemon at " + *host +
                     " does not answer: " + version.err.Text());
+  }
+  if (opts.runtime == "swarm") {
+    auto [askCtx, done] = Context::WithTimeout(Context::Background(), kFirstAnswer);
+    auto manager = docker::IsSwarmManager(askCtx, **runner);
+    done();
+    if (manager.err) return NewError("--runtime swarm: " + manager.err.Text());
+    if (!*manager) {
+      return NewError("--runtime swarm: the Docker daemon at " + *host +
+                      " is not a swarm manager (`docker swarm init` makes it one)");
+    }
   }
   return std::make_unique<Supervisor>(store, opts, RuntimeOver(opts, *runner),
                                       RuntimeOver(opts, *reader));

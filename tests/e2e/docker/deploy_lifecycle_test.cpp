@@ -64,6 +64,12 @@ class DeployLifecycle : public RealDocker {
     RunResult made = Run({"release", "--config", dir}, "");
     ASSERT_EQ(made.status, 0) << made.out << made.err;
   }
+  // The vexa, with release v1 of the app pushed as <vexa>:v1.
+  void Register(const std::string& vexa) {
+    PushApp(vexa + ":v1");
+    ASSERT_EQ(Run({"register", vexa, "-m", "private"}, "").status, 0);
+    Release(vexa, "v1", vexa + ":v1");
+  }
   RunResult Deploy(const std::string& vexa, const std::string& verstr, int expect) {
     return Run({"deploy", vexa, verstr, "-r", "z0", "-e", std::to_string(expect), "--wait",
                 "--timeout", "90s"},
@@ -130,9 +136,7 @@ class DockerDeployLifecycle : public DeployLifecycle {
 
 TEST_F(DockerDeployLifecycle, AVexaRunsIsScaledReplacedAndRemoved) {
   const std::string vexa = "lifeweb";
-  PushApp("lifeweb:v1");
-  ASSERT_EQ(Run({"register", vexa, "-m", "private"}, "").status, 0);
-  Release(vexa, "v1", "lifeweb:v1");
+  ASSERT_NO_FATAL_FAILURE(Register(vexa));
 
   RunResult deployed = Deploy(vexa, "v1", 2);
   ASSERT_EQ(deployed.status, 0) << deployed.out << deployed.err;
@@ -220,9 +224,7 @@ TEST_F(DockerDeployLifecycle, AKeptStateAdoptsItsInstancesAtTheNextStart) {
     StartController(o);
   };
   startKept();
-  PushApp("keptweb:v1");
-  ASSERT_EQ(Run({"register", vexa, "-m", "private"}, "").status, 0);
-  Release(vexa, "v1", "keptweb:v1");
+  ASSERT_NO_FATAL_FAILURE(Register(vexa));
   ASSERT_EQ(Deploy(vexa, "v1", 2).status, 0);
   auto before = Running(vexa);
   ASSERT_EQ(before.size(), 2u);
@@ -260,9 +262,7 @@ TEST_F(SwarmDeployLifecycle, AVexaRunsAsAServiceOfReplicas) {
   if (PortsTaken(swarm)) GTEST_SKIP() << "another daemon's swarm holds the ports: " << swarm;
   ASSERT_EQ(swarm, "");
   const std::string vexa = "swarmlife";
-  PushApp("swarmlife:v1");
-  ASSERT_EQ(Run({"register", vexa, "-m", "private"}, "").status, 0);
-  Release(vexa, "v1", "swarmlife:v1");
+  ASSERT_NO_FATAL_FAILURE(Register(vexa));
 
   RunResult deployed = Deploy(vexa, "v1", 2);
   ASSERT_EQ(deployed.status, 0) << deployed.out << deployed.err;

@@ -70,13 +70,14 @@ class RealDocker : public ImageCommandTest {
   static bool PortsTaken(const std::string& said) {
     return said.find("address already in use") != std::string::npos;
   }
-  // The tests' app as the image name, whose only file it is.
-  void ImportApp(const std::string& name) {
+  // The tests' app as the image name, whose only file it is; change is
+  // one more instruction of the image's ("HEALTHCHECK ...").
+  void ImportApp(const std::string& name, const std::string& change = "") {
     std::string dir = zarn_.dir() + "/app-image";
-    std::string cmd = "mkdir -p " + dir + " && cp " + MORVA_TEST_APP + " " + dir +
-                      "/app && tar -C " + dir + " -cf " + dir + ".tar app && docker -H " +
-                      env_.host + " import -c 'CMD [\"/app\"]' " + dir + ".tar " + name +
-                      " >/dev/null";
+    std::string cmd =
+        "mkdir -p " + dir + " && cp " + MORVA_TEST_APP + " " + dir + "/app && tar -C " + dir +
+        " -cf " + dir + ".tar app && docker -H " + env_.host + " import -c 'CMD [\"/app\"]' " +
+        (change.empty() ? "" : "-c '" + change + "' ") + dir + ".tar " + name + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Forget(name);
   }
