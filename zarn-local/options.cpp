@@ -210,7 +210,8 @@ A local zarn controller: serves what `morvactl --local ...` sends.
                          only), docker (containers on the Docker daemon) or swarm
                          (services on a Docker Swarm manager)
   --docker-host URL      the daemon of the docker and swarm runtimes (default
-                         DOCKER_HOST, else unix:///var/run/docker.sock)
+                         DOCKER_HOST, else the Docker CLI's current context, else
+                         unix:///var/run/docker.sock)
   --stop-instances       remove the instances at exit (default: they keep running and
                          are adopted at the next start)
   --version              print the version and exit
