@@ -9,12 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How often the runtime is looked at when nothing calls for it sooner.
-constexpr auto kRound = 1s;
-// How long a placement that was just scaled is given to come up before it
-// is scaled again, and how long a failed call waits for its retry.
-constexpr auto kSettle = 3s;
-constexpr auto kRetry = 5s;
 // Instances of a deploy that may fail before it ever ran: past them it is
 // failed, and its instances are left as they ended.
 constexpr uint32_t kEarlyFailures = 3;
@@ -39,8 +33,12 @@ std::vector<runtime::Instance> Of(const std::vector<runtime::Instance>& all,
 }  // namespace
 
 Supervisor::Supervisor(Store& store, const Options& opts, std::unique_ptr<runtime::Runtime> runner,
-                       std::unique_ptr<runtime::Runtime> reader)
-    : store_(store), opts_(opts), runner_(std::move(runner)), reader_(std::move(reader)) {
+                       std::unique_ptr<runtime::Runtime> reader, SupervisorPace pace)
+    : store_(store),
+      opts_(opts),
+      runner_(std::move(runner)),
+      reader_(std::move(reader)),
+      pace_(pace) {
   std::tie(ctx_, cancel_) = Context::WithCancel(Context::Background());
 }
 
@@ -136,7 +134,7 @@ void Supervisor::Loop() {
   for (;;) {
     Round();
     std::unique_lock<std::mutex> lock(mu_);
-    wake_.wait_for(lock, kRound, [this] { return kicked_ || stopping_; });
+    wake_.wait_for(lock, pace_.round, [this] { return kicked_ || stopping_; });
     if (stopping_) return;
     kicked_ = false;
   }
@@ -211,7 +209,7 @@ bool Supervisor::Reconcile(const Wanted& w, const std::vector<runtime::Instance>
   }
   Error err = runner_->Scale(ctx_, w.spec, w.expect);
   if (ctx_->Done()) return false;
-  m.nextScale = now + kSettle;
+  m.nextScale = now + pace_.settle;
   if (!err) {
     m.progress = {true, ""};
     return true;
@@ -222,7 +220,7 @@ bool Supervisor::Reconcile(const Wanted& w, const std::vector<runtime::Instance>
     m.nextScale = std::chrono::steady_clock::time_point::max();
   } else {
     m.progress.failure = err.Text();
-    m.nextScale = now + kRetry;
+    m.nextScale = now + pace_.retry;
   }
   return true;
 }

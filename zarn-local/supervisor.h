@@ -25,17 +25,29 @@
 
 namespace morva::zarnlocal {
 
+struct SupervisorPace {
+  // How often the runtime is looked at when nothing calls for it sooner.
+  std::chrono::milliseconds round{1000};
+  // How long a placement that was just scaled is given to come up before
+  // it is scaled again, and how long a failed call waits for its retry.
+  std::chrono::milliseconds settle{3000};
+  std::chrono::milliseconds retry{5000};
+};
+
 class Supervisor {
  public:
   // runner serves the thread; reader the log searches, which requests make
   // while the thread may be in a long call.
   Supervisor(Store& store, const Options& opts, std::unique_ptr<runtime::Runtime> runner,
-             std::unique_ptr<runtime::Runtime> reader);
+             std::unique_ptr<runtime::Runtime> reader, SupervisorPace pace = {});
   ~Supervisor();
   Supervisor(const Supervisor&) = delete;
   Supervisor& operator=(const Supervisor&) = delete;
 
   void Start();
+  // One look at the runtime and what the deploys want, and what follows
+  // from it; the thread makes one round after another.
+  void Round();
   // Ends the thread, its call under way cancelled; with removeAll, every
   // instance it saw is removed.
   void Stop(bool removeAll);
@@ -65,7 +77,6 @@ class Supervisor {
   };
 
   void Loop();
-  void Round();
   void RemoveForgotten();
   // Each true when it asked the runtime for a change.
   bool Reconcile(const Wanted& w, const std::vector<runtime::Instance>& mine);
@@ -78,6 +89,7 @@ class Supervisor {
   Store& store_;
   const Options& opts_;
   std::unique_ptr<runtime::Runtime> runner_, reader_;
+  SupervisorPace pace_;
   ContextPtr ctx_;
   CancelFunc cancel_;
 
