@@ -192,6 +192,18 @@ TEST_F(DockerDeployLifecycle, AVexaRunsIsScaledReplacedAndRemoved) {
   });
   EXPECT_EQ(replaced, (std::vector<std::string>{"lifeweb-v1-000002 Running"}));
 
+  // A new release deployed to the region takes the old one's place.
+  Release(vexa, "v2", "lifeweb:v1");
+  ASSERT_EQ(Deploy(vexa, "v2", 1).status, 0);
+  EXPECT_EQ(Instances(vexa), (std::vector<std::string>{"lifeweb-v2-000001 Running"}));
+  running = Running(vexa);
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(running[0].Labels["zarn.release"], "v2");
+  auto v2 = docker::ContainerInspect(ctx, *docker_, running[0].ID, 8080);
+  ASSERT_FALSE(v2.err);
+  EXPECT_THAT(testing::SendHttp(v2->hostPort, {"GET", "/", {}, ""}).value.body,
+              HasSubstr("hello from v2 from "));
+
   // A release of an image never pushed fails its deploy, and what ran
   // before in the region is gone.
   Release(vexa, "v9", "lifeweb:v9");
