@@ -5,6 +5,7 @@
 
 #include "base/base64.h"
 #include "registry.h"
+#include "reply.h"
 #include "store.h"
 
 namespace morva::zarnlocal {
@@ -32,15 +33,6 @@ void AddEnv(const EnvMap& env, const std::string& key, std::vector<std::string>&
   for (const auto& var : it->second) out.push_back(var.key + "=" + var.value);
 }
 
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 size_t Count(const std::vector<runtime::Instance>& instances, runtime::State state) {
   return static_cast<size_t>(std::count_if(instances.begin(), instances.end(),
                                            [&](const auto& i) { return i.state == state; }));
@@ -49,9 +41,10 @@ size_t Count(const std::vector<runtime::Instance>& instances, runtime::State sta
 }  // namespace
 
 std::string PullCredential(const Options& opts) {
-  return Base64Encode(kURLEncoding, R"({"username":"__PLOMBRIX_PULL__","password":)" +
-                                        JsonText(opts.registryToken) + R"(,"serveraddress":)" +
-                                        JsonText(opts.registryAddress) + "}");
+  Json auth{{"username", "__PLOMBRIX_PULL__"},
+            {"password", opts.registryToken},
+            {"serveraddress", opts.registryAddress}};
+  return Base64Encode(kURLEncoding, auth.dump());
 }
 
 runtime::ReleaseSpec SpecOf(const State& s, const Options& opts, const VexaRec& v,

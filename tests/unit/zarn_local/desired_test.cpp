@@ -43,7 +43,7 @@ State TwoRegions() {
 TEST(DesiredTest, TheLatestDeployOfEachRegionDecidesWithItsReleasesSpec) {
   Options opts;
   opts.registryAddress = "127.0.0.1:5100";
-  opts.registryToken = "pass\"word";
+  opts.registryToken = "pass\"word\n";
   Desired d = ReadDesired(TwoRegions(), opts);
   EXPECT_EQ(d.vexas, (std::set<std::string>{"idle", "web"}));
   ASSERT_EQ(d.placements.size(), 2u);
@@ -68,7 +68,7 @@ TEST(DesiredTest, TheLatestDeployOfEachRegionDecidesWithItsReleasesSpec) {
   EXPECT_EQ(z1.spec.nanoCPUs, 2'000'000'000);
   EXPECT_EQ(z1.spec.memoryBytes, int64_t{4096} << 20);
   EXPECT_EQ(Base64Decode(kURLEncoding, z1.spec.registryAuth).value,
-            R"({"username":"__PLOMBRIX_PULL__","password":"pass\"word",)"
+            R"({"username":"__PLOMBRIX_PULL__","password":"pass\"word\n",)"
             R"("serveraddress":"127.0.0.1:5100"})");
 }
 
