@@ -77,6 +77,12 @@ Desired ReadDesired(const State& s, const Options& opts) {
     // The latest deploy of each region decides what runs there.
     std::map<std::string, const DeployRec*> latest;
     for (const auto& d : v.deploys) latest[d.region] = &d;
+    for (const auto& d : v.deploys) {
+      bool underWay = d.status == "pulling" || d.status == "starting";
+      if (underWay && latest[d.region] != &d) {
+        out.superseded.push_back({v.name, d.id, latest[d.region]->id});
+      }
+    }
     for (const auto& [region, deploy] : latest) {
       const DeployRec* d = deploy;
       auto r = std::find_if(v.releases.begin(), v.releases.end(),

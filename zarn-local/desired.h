@@ -22,9 +22,15 @@ struct Wanted {
   std::string status, message;  // as the state holds them now
 };
 
+// A deploy a later one of its region replaced while it was under way.
+struct Superseded {
+  std::string vexa, deployId, by;
+};
+
 struct Desired {
   std::vector<Wanted> placements;
   std::set<std::string> vexas;  // every vexa of the state
+  std::vector<Superseded> superseded;
 };
 
 Desired ReadDesired(const State& s, const Options& opts);

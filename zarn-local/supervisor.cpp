@@ -276,6 +276,16 @@ void Supervisor::WriteStatuses(const Desired& desired, const std::vector<runtime
       changed = true;
     }
   }
+  for (const auto& old : desired.superseded) {
+    VexaRec* v = FindVexa(s, old.vexa);
+    if (!v) continue;
+    for (auto& d : v->deploys) {
+      if (d.id != old.deployId || (d.status != "pulling" && d.status != "starting")) continue;
+      d.status = "failed";
+      d.message = "superseded by deploy " + old.by + " before it ran";
+      changed = true;
+    }
+  }
   if (!changed) {
     store_.Forget();
   } else if (Error err = store_.Save()) {

@@ -221,21 +221,22 @@ TEST_F(DockerDeployLifecycle, AVexaRunsIsScaledReplacedAndRemoved) {
 }
 
 TEST_F(DockerDeployLifecycle, AKeptStateAdoptsItsInstancesAtTheNextStart) {
-  // Left out of ControllerArgs' --stop-instances for this one.
+  // Started afresh: without --stop-instances, and then with it.
   const std::string vexa = "keptweb";
   Error stopped = zarn_.Stop();
   ASSERT_FALSE(stopped) << stopped.Text();
   std::string state = ::testing::TempDir() + "/kept-state-" + std::to_string(::getpid()) + ".db";
   std::filesystem::remove(state);
-  auto startKept = [&] {
+  auto startKept = [&](bool stopInstances) {
     testing::LocalControllerOptions o;
     o.registry = env_.registry;
     o.registryToken = env_.token;
     o.stateFile = state;
     o.extraArgs = {"--runtime", "docker", "--docker-host", env_.host};
+    if (stopInstances) o.extraArgs.push_back("--stop-instances");
     StartController(o);
   };
-  startKept();
+  startKept(false);
   ASSERT_NO_FATAL_FAILURE(Register(vexa));
   ASSERT_EQ(Deploy(vexa, "v1", 2).status, 0);
   auto before = Running(vexa);
@@ -243,7 +244,7 @@ TEST_F(DockerDeployLifecycle, AKeptStateAdoptsItsInstancesAtTheNextStart) {
 
   ASSERT_FALSE(zarn_.Stop());
   EXPECT_EQ(Running(vexa).size(), 2u) << "the instances outlive zarn-local";
-  startKept();
+  startKept(true);
   auto rows = InstancesUntil(vexa, [](const auto& r) { return r.size() == 2; });
   EXPECT_EQ(rows,
             (std::vector<std::string>{"keptweb-v1-000001 Running", "keptweb-v1-000002 Running"}));
@@ -252,10 +253,9 @@ TEST_F(DockerDeployLifecycle, AKeptStateAdoptsItsInstancesAtTheNextStart) {
   std::set<std::string> a{before[0].ID, before[1].ID}, b{after[0].ID, after[1].ID};
   EXPECT_EQ(a, b) << "the same containers, not new ones";
 
-  ASSERT_EQ(Run({"unregister", vexa}, "").status, 0);
-  for (int i = 0; i < 60 && ContainersOf(vexa) > 0; ++i) std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(ContainersOf(vexa), 0u);
+  // Told to, it removes them as it ends.
   ASSERT_FALSE(zarn_.Stop());
+  EXPECT_EQ(ContainersOf(vexa), 0u);
   std::filesystem::remove(state);
 }
 

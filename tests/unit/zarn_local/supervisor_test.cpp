@@ -181,8 +181,10 @@ TEST_F(SupervisorTest, AnImageTheRegistryLacksFailsTheDeployForGood) {
 }
 
 TEST_F(SupervisorTest, ANewReleaseReplacesTheOldOneAndAVexaThatWentLosesItsInstances) {
+  Deploy("dep-0", "v1", 5);
   Deploy("dep-1", "v1", 2);
   supervisor_->Round();
+  EXPECT_EQ(Status("dep-0"), "failed: superseded by deploy dep-1 before it ran");
   held_->instances.push_back({"x-v1-1", {"other", "v1", "z0"}, RunState::running, "", 1, ""});
   TakeCalls();
   Deploy("dep-2", "v2", 1);
