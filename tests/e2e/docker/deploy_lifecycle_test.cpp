@@ -233,7 +233,7 @@ TEST_F(DockerDeployLifecycle, AKeptStateAdoptsItsInstancesAtTheNextStart) {
     o.registryToken = env_.token;
     o.stateFile = state;
     o.extraArgs = {"--runtime", "docker", "--docker-host", env_.host};
-    if (stopInstances) o.extraArgs.push_back("--stop-instances");
+    if (stopInstances) o.extraArgs.emplace_back("--stop-instances");
     StartController(o);
   };
   startKept(false);
