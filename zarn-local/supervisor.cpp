@@ -60,9 +60,7 @@ void Supervisor::Stop(bool removeAll) {
   if (thread_.joinable()) thread_.join();
   if (!removeAll) return;
   std::set<std::string> vexas;
-  for (const auto& i : Snapshot()) {
-    if (owned_.count(i.where.vexa)) vexas.insert(i.where.vexa);
-  }
+  for (const auto& i : Snapshot()) vexas.insert(i.where.vexa);
   auto [ctx, release] = Context::WithTimeout(Context::Background(), kRemoveTime);
   for (const auto& v : vexas) {
     if (Error err = runner_->Remove(ctx, v)) {
@@ -179,13 +177,19 @@ void Supervisor::RemoveForgotten() {
 }
 
 bool Supervisor::Look() {
-  auto all = runner_->Instances(ctx_, "");
-  if (all.err) {
-    Report(all.err);
-    return false;
+  // Vexa by vexa: instances of others on the same daemon (another
+  // zarn-local's) are neither probed nor shown.
+  std::vector<runtime::Instance> all;
+  for (const auto& vexa : owned_) {
+    auto mine = runner_->Instances(ctx_, vexa);
+    if (mine.err) {
+      Report(mine.err);
+      return false;
+    }
+    all.insert(all.end(), mine.value.begin(), mine.value.end());
   }
   std::lock_guard<std::mutex> lock(mu_);
-  snapshot_ = std::move(all.value);
+  snapshot_ = std::move(all);
   return true;
 }
 
@@ -228,9 +232,6 @@ bool Supervisor::Reconcile(const Wanted& w, const std::vector<runtime::Instance>
 bool Supervisor::StopStale(const Desired& desired, const std::vector<runtime::Instance>& all) {
   std::vector<runtime::Placement> stale;
   for (const auto& i : all) {
-    // Instances of vexas this state does not hold are another's, or left
-    // from a run without a kept state: they are left as they are.
-    if (!desired.vexas.count(i.where.vexa)) continue;
     bool wanted = std::any_of(desired.placements.begin(), desired.placements.end(),
                               [&](const Wanted& w) { return SamePlace(w.spec.where, i.where); });
     bool listed = std::any_of(stale.begin(), stale.end(),

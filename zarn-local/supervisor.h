@@ -97,7 +97,10 @@ class Supervisor {
   std::condition_variable wake_;
   bool kicked_ = false, stopping_ = false;
   std::set<std::string> forgotten_;
-  std::set<std::string> owned_;  // the vexas of the state, as of the last round
+  // The vexas of the state, as of the last round: only theirs are looked
+  // at, so instances of vexas it does not hold (another zarn-local's, or
+  // a run's without a kept state) are left as they are.
+  std::set<std::string> owned_;
   std::vector<runtime::Instance> snapshot_;
 
   std::mutex readerMu_;

@@ -62,7 +62,7 @@ class FakeRuntime final : public runtime::Runtime {
   Result<std::vector<Instance>> Instances(const ContextPtr&, const std::string& vexa) override {
     std::vector<Instance> out;
     for (const auto& i : held_->instances) {
-      if (vexa.empty() || i.where.vexa == vexa) out.push_back(i);
+      if (i.where.vexa == vexa) out.push_back(i);
     }
     return out;
   }
@@ -194,10 +194,17 @@ TEST_F(SupervisorTest, ANewReleaseReplacesTheOldOneAndAVexaThatWentLosesItsInsta
   ASSERT_EQ(supervisor_->Instances("web").size(), 1u);
   EXPECT_EQ(supervisor_->Instances("web")[0].where.release, "v2");
 
+  EXPECT_TRUE(supervisor_->Instances("other").empty()) << "not looked at";
+
+  {
+    auto lock = store_.Lock();
+    store_.state().vexas.clear();
+  }
   supervisor_->Forget("web");
   supervisor_->Round();
   EXPECT_THAT(TakeCalls(), ::testing::Contains("remove web"));
-  EXPECT_EQ(supervisor_->Instances("other").size(), 1u);
+  ASSERT_EQ(held_->instances.size(), 1u);
+  EXPECT_EQ(held_->instances[0].where.vexa, "other");
 }
 
 }  // namespace
