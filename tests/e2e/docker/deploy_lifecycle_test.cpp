@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -34,6 +35,16 @@ std::vector<std::string> InstanceRows(const std::string& out) {
     if (std::regex_search(line, m, row)) rows.push_back(m[1].str() + " " + m[2].str());
   }
   return rows;
+}
+
+// A time as `log --from` takes it: YYYYMMDDhhmmss in China Standard Time.
+std::string ShanghaiTime(std::time_t t) {
+  std::time_t there = t + 8 * 3600;
+  std::tm parts{};
+  gmtime_r(&there, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &parts);
+  return text;
 }
 
 class DeployLifecycle : public RealDocker {
@@ -91,16 +102,16 @@ class DeployLifecycle : public RealDocker {
     }
     return rows;
   }
-  // The log lines of the release that hold keyword, until want of them
-  // came or after a while.
+  // The log lines of the release that hold keyword (searched with more
+  // flags), until want of them came or after a while.
   std::vector<std::string> LogLines(const std::string& vexa, const std::string& keyword,
-                                    size_t want, const std::string& type = "") {
+                                    size_t want, const std::vector<std::string>& more = {}) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 60 && lines.size() < want; ++i) {
+    for (int i = 0; i < 60; ++i) {
       if (i > 0) std::this_thread::sleep_for(500ms);
       std::vector<std::string> args = {"log", vexa,    "v1",     "-r",    "z0",
                                        "-k",  keyword, "--show", "detail"};
-      if (!type.empty()) args.insert(args.end(), {"--type", type});
+      args.insert(args.end(), more.begin(), more.end());
       RunResult found = Run(args, "");
       EXPECT_EQ(found.status, 0) << found.err;
       lines.clear();
@@ -108,6 +119,7 @@ class DeployLifecycle : public RealDocker {
       for (std::string line; std::getline(in, line);) {
         if (!line.empty()) lines.push_back(line);
       }
+      if (lines.size() >= want) break;
     }
     return lines;
   }
@@ -138,6 +150,7 @@ TEST_F(DockerDeployLifecycle, AVexaRunsIsScaledReplacedAndRemoved) {
   const std::string vexa = "lifeweb";
   ASSERT_NO_FATAL_FAILURE(Register(vexa));
 
+  std::string beforeDeploy = ShanghaiTime(std::time(nullptr) - 1);
   RunResult deployed = Deploy(vexa, "v1", 2);
   ASSERT_EQ(deployed.status, 0) << deployed.out << deployed.err;
   EXPECT_THAT(deployed.err, HasSubstr("running, 2/2 running"));
@@ -161,8 +174,16 @@ TEST_F(DockerDeployLifecycle, AVexaRunsIsScaledReplacedAndRemoved) {
   auto listening = LogLines(vexa, "listening on 8080", 2);
   ASSERT_EQ(listening.size(), 2u);
   EXPECT_THAT(listening[0], HasSubstr("type=stdout instance_id=lifeweb-v1-00000"));
-  auto ready = LogLines(vexa, "ready", 2, "stderr");
+  auto ready = LogLines(vexa, "ready", 2, {"--type", "stderr"});
   EXPECT_EQ(ready.size(), 2u);
+  EXPECT_TRUE(LogLines(vexa, "ready", 0, {"--type", "stdout"}).empty());
+  // The search's other bounds: the instance, and times in the zone the
+  // tool types them in.
+  auto one = LogLines(vexa, "listening on 8080", 1, {"--instance_id", "lifeweb-v1-000002"});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_THAT(one[0], HasSubstr("instance_id=lifeweb-v1-000002 "));
+  EXPECT_EQ(LogLines(vexa, "listening on 8080", 2, {"--from", beforeDeploy}).size(), 2u);
+  EXPECT_TRUE(LogLines(vexa, "listening on 8080", 0, {"--to", beforeDeploy}).empty());
 
   // --follow sees a line printed after it began.
   auto follow = Start(
