@@ -93,18 +93,20 @@ class Supervisor {
   ContextPtr ctx_;
   CancelFunc cancel_;
 
-  mutable std::mutex mu_;  // guards what follows
+  mutable std::mutex mu_;  // guards the wake-up, the vexas forgotten and the snapshot
   std::condition_variable wake_;
   bool kicked_ = false, stopping_ = false;
   std::set<std::string> forgotten_;
+  std::vector<runtime::Instance> snapshot_;
+
+  std::mutex readerMu_;  // one log search at a time on reader_
+
+  // The thread's own.
   // The vexas of the state, as of the last round: only theirs are looked
   // at, so instances of vexas it does not hold (another zarn-local's, or
   // a run's without a kept state) are left as they are.
   std::set<std::string> owned_;
-  std::vector<runtime::Instance> snapshot_;
-
-  std::mutex readerMu_;
-  std::map<std::string, Memory> memory_;  // by deploy id; the thread's own
+  std::map<std::string, Memory> memory_;  // by deploy id
   std::string reported_;                  // the last error written, not repeated
   std::thread thread_;
 };
