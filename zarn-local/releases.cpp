@@ -36,6 +36,7 @@ Json Runtimes(const Call& c, const VexaRec& v, const std::string& verstr) {
     auto actual = std::count_if(v.instances.begin(), v.instances.end(), [&](const auto& i) {
       return i.verstr == verstr && i.region == region.name;
     });
+    if (c.svc.supervisor) actual = c.svc.supervisor->Alive({v.name, verstr, region.name});
     list.push_back(Json{{"region", region.name},
                         {"expect", last->expect},
                         {"actual", static_cast<uint32_t>(actual)}});
