@@ -137,7 +137,8 @@ class Command : public CommandSpec {
   Command* built(size_t index) const;
 
   Command* parent_ = nullptr;
-  // Building a placeholder replaces it here, reading or not.
+  // A placeholder is replaced here by the command it builds, also by the
+  // accessors that only read.
   mutable std::vector<Command*> children_;
   mutable std::vector<std::unique_ptr<Command>> owned_;
   Builder build_;  // set on a placeholder alone
