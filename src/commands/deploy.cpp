@@ -29,11 +29,15 @@ struct DeployArgs {
 using namespace render;
 using api::Deployment;
 
-const Layout<std::vector<Deployment>> deployLayout{
-    Row("Version", "Expect", "Region", "Created", "Id", "Status", "Message"),
-    Each(self, Layout<Deployment>{Row(&Deployment::Verstr, &Deployment::Expect, &Deployment::Region,
-                                      DateTime(&Deployment::Ctime), &Deployment::Id,
-                                      &Deployment::Status, &Deployment::Message)})};
+const Layout<std::vector<Deployment>>& deployLayout() {
+  static const Layout<std::vector<Deployment>> layout{
+      Row("Version", "Expect", "Region", "Created", "Id", "Status", "Message"),
+      Each(self,
+           Layout<Deployment>{Row(&Deployment::Verstr, &Deployment::Expect, &Deployment::Region,
+                                  DateTime(&Deployment::Ctime), &Deployment::Id,
+                                  &Deployment::Status, &Deployment::Message)})};
+  return layout;
+}
 
 // The count must be given as a word of its own: "--expect=3" and "-e3"
 // are parsed, yet do not count as giving it. Words after "--" are
@@ -68,7 +72,7 @@ Error historyRun(const Factory& f, const DeployArgs& deployArgs,
                                "deploy one version"));
       return {};
     }
-    logger.Print(renderIdent(deployLayout, *list));
+    logger.Print(renderIdent(deployLayout(), *list));
     return {};
   }
   Result<Deployment> one = rc->client->GetDeployment(rc->ctx, vexa, deployArgs.id);
@@ -77,7 +81,7 @@ Error historyRun(const Factory& f, const DeployArgs& deployArgs,
     printJSON(*one);
     return {};
   }
-  logger.Print(renderIdent(deployLayout, std::vector<Deployment>{*one}));
+  logger.Print(renderIdent(deployLayout(), std::vector<Deployment>{*one}));
   return {};
 }
 

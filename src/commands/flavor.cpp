@@ -13,14 +13,21 @@ namespace {
 using namespace render;
 using api::Flavor;
 
-const Layout<std::vector<Flavor>> flavorLayout{
-    Row("Name", "Cpu", "Mem"), Each(self, Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"),
-                                                             Cat(&Flavor::Mem, "MB"))})};
+const Layout<std::vector<Flavor>>& flavorLayout() {
+  static const Layout<std::vector<Flavor>> layout{
+      Row("Name", "Cpu", "Mem"),
+      Each(self,
+           Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"), Cat(&Flavor::Mem, "MB"))})};
+  return layout;
+}
 
-const Layout<std::vector<Flavor>> flavorDiskLayout{
-    Row("Name", "Cpu", "Mem", "Disk"),
-    Each(self, Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"), Cat(&Flavor::Mem, "MB"),
-                                  &Flavor::Disk)})};
+const Layout<std::vector<Flavor>>& flavorDiskLayout() {
+  static const Layout<std::vector<Flavor>> layout{
+      Row("Name", "Cpu", "Mem", "Disk"),
+      Each(self, Layout<Flavor>{Row(&Flavor::Name, Cat(&Flavor::Cpu, "X"), Cat(&Flavor::Mem, "MB"),
+                                    &Flavor::Disk)})};
+  return layout;
+}
 
 Error flavorsRun(const listingDeps& d, const std::vector<std::string>&) {
   Result<ReqClient> rc = d.f.Client();
@@ -34,7 +41,7 @@ Error flavorsRun(const listingDeps& d, const std::vector<std::string>&) {
   // One flavor with a disk puts the column on every row.
   bool anyDisk = false;
   for (const Flavor& f : *flavors) anyDisk = anyDisk || !f.Disk.empty();
-  logger.Print(renderIdent(anyDisk ? flavorDiskLayout : flavorLayout, *flavors));
+  logger.Print(renderIdent(anyDisk ? flavorDiskLayout() : flavorLayout(), *flavors));
   return {};
 }
 

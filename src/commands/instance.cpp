@@ -25,16 +25,19 @@ using api::VexasInstance;
 using api::VexasInstancesListRet;
 
 // One table per group, each ended by an empty line so that it aligns alone.
-const Layout<std::vector<VexasInstancesListRet>> instancesLayout{
-    Each(self, "g",
-         Layout<VexasInstancesListRet>{
-             Row("ID", "Ctime", "Status", "Region", "Verstr"),
-             Each(&VexasInstancesListRet::Instances,
-                  Layout<VexasInstance>{
-                      Row(&VexasInstance::ID, &VexasInstance::Ctime, &VexasInstance::Status,
-                          Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Region),
-                          Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Verstr))}),
-             "\n"})};
+const Layout<std::vector<VexasInstancesListRet>>& instancesLayout() {
+  static const Layout<std::vector<VexasInstancesListRet>> layout{
+      Each(self, "g",
+           Layout<VexasInstancesListRet>{
+               Row("ID", "Ctime", "Status", "Region", "Verstr"),
+               Each(&VexasInstancesListRet::Instances,
+                    Layout<VexasInstance>{
+                        Row(&VexasInstance::ID, &VexasInstance::Ctime, &VexasInstance::Status,
+                            Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Region),
+                            Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Verstr))}),
+               "\n"})};
+  return layout;
+}
 
 Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
                   const std::vector<std::string>& args) {
@@ -55,7 +58,7 @@ Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
     printJSON(*groups);
     return {};
   }
-  logger.Print(renderIdent(instancesLayout, *groups));
+  logger.Print(renderIdent(instancesLayout(), *groups));
   return {};
 }
 

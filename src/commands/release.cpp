@@ -29,12 +29,17 @@ using api::Runtime;
 
 const char* const kVerboseHint = "Add -d params to view verbose info";
 
+// The layouts are made on first use, not by every process at start-up.
+
 // One release's cells in the release table.
-const Layout<Release> releaseRow{
-    Row(&Release::Verstr, &Release::Image, &Release::Flavor, &Release::Desc,
-        Field(&Release::HealthCk, &api::HealthCheck::Path),
-        Field(&Release::HealthCk, &api::HealthCheck::Timeout), &Release::LogFilePaths,
-        DateTime(&Release::Ctime), Json(&Release::Env))};
+const Layout<Release>& releaseRow() {
+  static const Layout<Release> layout{
+      Row(&Release::Verstr, &Release::Image, &Release::Flavor, &Release::Desc,
+          Field(&Release::HealthCk, &api::HealthCheck::Path),
+          Field(&Release::HealthCk, &api::HealthCheck::Timeout), &Release::LogFilePaths,
+          DateTime(&Release::Ctime), Json(&Release::Env))};
+  return layout;
+}
 
 // The releases of a vexa, brief (VexaBrief) or detailed (VexaDetail).
 template <class V, class R>
@@ -42,35 +47,51 @@ Layout<V> releaseTable(std::vector<R> V::*releases) {
   return Layout<V>{Row("Mode:", &V::Mode), "\nReleases:\n",
                    Row("Version", "Image", "Flavor", "Desc", "Health Check Path",
                        "Health Check Timeout", "LogFilePaths", "Ctime", "Env"),
-                   Each(releases, releaseRow)};
+                   Each(releases, releaseRow())};
 }
 
-const Layout<api::VexaBrief> vexaBriefLayout = releaseTable(&api::VexaBrief::Release);
-const Layout<api::VexaDetail> vexaDetailLayout = releaseTable(&api::VexaDetail::ReleaseDetail);
+const Layout<api::VexaBrief>& vexaBriefLayout() {
+  static const Layout<api::VexaBrief> layout = releaseTable(&api::VexaBrief::Release);
+  return layout;
+}
 
-const Layout<api::VexaDetail> vexaDeploysLayout{
-    "Deploys:\n", Row("Version", "Region", "Expect", "Actual"),
-    Each(&api::VexaDetail::ReleaseDetail, "r",
-         Layout<ReleaseDetail>{
-             Each(&ReleaseDetail::Instances,
-                  Layout<Runtime>{Row(Outer<ReleaseDetail>("r", &ReleaseDetail::Verstr),
-                                      &Runtime::Region, &Runtime::Expect, &Runtime::Actual)})})};
+const Layout<api::VexaDetail>& vexaDetailLayout() {
+  static const Layout<api::VexaDetail> layout = releaseTable(&api::VexaDetail::ReleaseDetail);
+  return layout;
+}
 
-const Layout<Release> releaseSheet{
-    Row("Version:", &Release::Verstr),
-    Row("Image:", &Release::Image),
-    Row("Flavor:", &Release::Flavor),
-    Row("Desc:", &Release::Desc),
-    Row("Health Check Path:", Field(&Release::HealthCk, &api::HealthCheck::Path)),
-    Row("Health Check Timeout:", Field(&Release::HealthCk, &api::HealthCheck::Timeout)),
-    Row("LogFilePaths:", &Release::LogFilePaths),
-    Row("Ctime:", DateTime(&Release::Ctime)),
-    Row("Env:", Json(&Release::Env))};
+const Layout<api::VexaDetail>& vexaDeploysLayout() {
+  static const Layout<api::VexaDetail> layout{
+      "Deploys:\n", Row("Version", "Region", "Expect", "Actual"),
+      Each(&api::VexaDetail::ReleaseDetail, "r",
+           Layout<ReleaseDetail>{
+               Each(&ReleaseDetail::Instances,
+                    Layout<Runtime>{Row(Outer<ReleaseDetail>("r", &ReleaseDetail::Verstr),
+                                        &Runtime::Region, &Runtime::Expect, &Runtime::Actual)})})};
+  return layout;
+}
 
-const Layout<ReleaseDetail> releaseDeploysLayout{
-    "Deploys:\n", Row("Region", "Expect", "Actual"),
-    Each(&ReleaseDetail::Instances,
-         Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect, &Runtime::Actual)})};
+const Layout<Release>& releaseSheet() {
+  static const Layout<Release> layout{
+      Row("Version:", &Release::Verstr),
+      Row("Image:", &Release::Image),
+      Row("Flavor:", &Release::Flavor),
+      Row("Desc:", &Release::Desc),
+      Row("Health Check Path:", Field(&Release::HealthCk, &api::HealthCheck::Path)),
+      Row("Health Check Timeout:", Field(&Release::HealthCk, &api::HealthCheck::Timeout)),
+      Row("LogFilePaths:", &Release::LogFilePaths),
+      Row("Ctime:", DateTime(&Release::Ctime)),
+      Row("Env:", Json(&Release::Env))};
+  return layout;
+}
+
+const Layout<ReleaseDetail>& releaseDeploysLayout() {
+  static const Layout<ReleaseDetail> layout{
+      "Deploys:\n", Row("Region", "Expect", "Actual"),
+      Each(&ReleaseDetail::Instances,
+           Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect, &Runtime::Actual)})};
+  return layout;
+}
 
 Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string& vexa) {
   if (!detailed) {
@@ -80,7 +101,7 @@ Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string&
       printJSON(*brief);
       return {};
     }
-    logger.Print(renderIdent(vexaBriefLayout, *brief));
+    logger.Print(renderIdent(vexaBriefLayout(), *brief));
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -91,9 +112,9 @@ Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string&
     printJSON(*detail);
     return {};
   }
-  logger.Print(renderIdent(vexaDetailLayout, *detail));
+  logger.Print(renderIdent(vexaDetailLayout(), *detail));
   logger.Println();
-  logger.Print(renderIdent(vexaDeploysLayout, *detail));
+  logger.Print(renderIdent(vexaDeploysLayout(), *detail));
   return {};
 }
 
@@ -106,7 +127,7 @@ Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::stri
       printJSON(*brief);
       return {};
     }
-    logger.Print(renderIdent(releaseSheet, *brief));
+    logger.Print(renderIdent(releaseSheet(), *brief));
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -117,9 +138,9 @@ Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::stri
     printJSON(*detail);
     return {};
   }
-  logger.Print(renderIdent(releaseSheet, static_cast<const Release&>(*detail)));
+  logger.Print(renderIdent(releaseSheet(), static_cast<const Release&>(*detail)));
   logger.Println();
-  logger.Print(renderIdent(releaseDeploysLayout, *detail));
+  logger.Print(renderIdent(releaseDeploysLayout(), *detail));
   return {};
 }
 

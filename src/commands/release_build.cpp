@@ -31,13 +31,16 @@ struct buildSummary {
   api::ReleaseArgs Args;
 };
 
-const Layout<buildSummary> buildSummaryLayout{
-    Row("Vexa:", &buildSummary::VexaName),
-    Row("Version:", Field(&buildSummary::Args, &api::ReleaseArgs::Verstr)),
-    Row("Image:", Field(&buildSummary::Args, &api::ReleaseArgs::Image)),
-    Row("Flavor:", Field(&buildSummary::Args, &api::ReleaseArgs::Flavor)),
-    Row("Desc:", Field(&buildSummary::Args, &api::ReleaseArgs::Desc)),
-    Row("Env:", Json(Field(&buildSummary::Args, &api::ReleaseArgs::Env)))};
+const Layout<buildSummary>& buildSummaryLayout() {
+  static const Layout<buildSummary> layout{
+      Row("Vexa:", &buildSummary::VexaName),
+      Row("Version:", Field(&buildSummary::Args, &api::ReleaseArgs::Verstr)),
+      Row("Image:", Field(&buildSummary::Args, &api::ReleaseArgs::Image)),
+      Row("Flavor:", Field(&buildSummary::Args, &api::ReleaseArgs::Flavor)),
+      Row("Desc:", Field(&buildSummary::Args, &api::ReleaseArgs::Desc)),
+      Row("Env:", Json(Field(&buildSummary::Args, &api::ReleaseArgs::Env)))};
+  return layout;
+}
 
 api::ReleaseArgs releaseArgsOf(const buildArgs& spec) {
   return api::ReleaseArgs{.Verstr = spec.Verstr,
@@ -87,7 +90,7 @@ Error buildRun(const Factory& f, const std::string& dir) {
     return callError(err, rc->xl);
   }
   logger.Print("Build success");
-  logger.Print(renderIdent(buildSummaryLayout, summary));
+  logger.Print(renderIdent(buildSummaryLayout(), summary));
   logger.Print(withCmdName("You can also see the release via run `",
                            " release " + summary.VexaName + " -d`"));
   return {};

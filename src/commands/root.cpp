@@ -6,6 +6,7 @@
 
 #include "commands/command_errors.h"
 #include "commands/commands.h"
+#include "commands/completion.h"
 #include "commands/logger.h"
 #include "platform/args.h"
 #include "platform/console.h"
@@ -87,13 +88,43 @@ std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
   root->run = [opts](cli::Command& cmd, const std::vector<std::string>&) {
     return rootRun(*opts, cmd);
   };
-  Factory f = factoryOf(opts);
-  for (auto build : {applyCmd, attachCmd, deployCmd, flavorsCmd, listImageCmd, instanceCmd, listCmd,
-                     logCmd, loginCmd, logoutCmd, pullImageCmd, pushImageCmd, regionCmd,
-                     registerCmd, releaseCmd, unApplyCmd, unRegisterCmd,
-                     // Hidden: for shells that complete the command line.
-                     completionCmd, completeCmd}) {
-    root->AddCommand(build(f));
+  auto f = std::make_shared<const Factory>(factoryOf(opts));
+  // Each command is built when it is named or the whole tree is read; the
+  // root's help lists the name and short help given here, which are the
+  // command's own (the tests compare them).
+  struct Placeholder {
+    std::string_view name;
+    std::string_view shortHelp;
+    std::unique_ptr<cli::Command> (*build)(const Factory& f);
+    bool hidden = false;
+  };
+  static constexpr Placeholder kCommands[] = {
+      {"apply",
+       "Request access permission to the vexa app from others (or 3rd party vexa service).",
+       applyCmd},
+      {"attach", "Attach into a running instance", attachCmd},
+      {"deploy", "List deploys or resize a running deploy.", deployCmd},
+      {"flavor", "List flavors.", flavorsCmd},
+      {"image", "List docker images that have been uploaded.", listImageCmd},
+      {"instance", "List instances.", instanceCmd},
+      {"list", "List vexas.", listCmd},
+      {"log", "Search vexa's logs.", logCmd},
+      {"login", "Login your account. You must login before running other commands.", loginCmd},
+      {"logout", "Logout your account.", logoutCmd},
+      {"pull", "Pull a docker image from the kelvo vexa repository.", pullImageCmd},
+      {"push", "Push a docker image to register the kelvo vexa repository.", pushImageCmd},
+      {"region", "List regions.", regionCmd},
+      {"register", "Register an vexa.", registerCmd},
+      {"release", "List releases or create one release.", releaseCmd},
+      {"unapply", "Revoke access permission to the vexa app.", unApplyCmd},
+      {"unregister", "Unregister an vexa.", unRegisterCmd},
+      // Hidden: for shells that complete the command line.
+      {"completion", "Print a shell completion script.", completionCmd, true},
+      {kCompleteCommand, "List names for a shell completion script.", completeCmd, true},
+  };
+  for (const Placeholder& cmd : kCommands) {
+    root->AddCommand(cmd.name, cmd.shortHelp, cmd.hidden,
+                     [f, build = cmd.build] { return build(*f); });
   }
   root->SetHelpLayout({
       .groups = {"Login", "Essential", "Other"},

@@ -408,6 +408,23 @@ TEST_F(CommandTest, TheImageTokenIsAskedForTheNameWithoutItsRegistry) {
 }
 
 // Commands that never ask the controller.
+// The root lists each command by a name and short help of its own before
+// the command is built; they must be the built command's.
+TEST_F(CommandTest, EachCommandListedIsTheCommandBuilt) {
+  std::unique_ptr<cli::Command> root =
+      rootCmd([this](const std::shared_ptr<const RootOptions>&) { return fake.Make(); });
+  std::vector<std::pair<std::string, std::string>> listed, built;
+  for (const cli::Command* c : root->ListedCommands()) listed.emplace_back(c->Name(), c->shortHelp);
+  std::vector<std::string> hidden;
+  for (const cli::Command* c : root->Commands()) {
+    if (c->hidden) hidden.push_back(c->Name());
+  }
+  for (const cli::Command* c : root->ListedCommands()) built.emplace_back(c->Name(), c->shortHelp);
+  EXPECT_EQ(listed, built);
+  EXPECT_EQ(listed.size(), 17u);
+  EXPECT_EQ(hidden, (std::vector<std::string>{"__complete", "completion"}));
+}
+
 TEST_F(CommandTest, CommandsWithoutAController) {
   const CommandCase cases[] = {
       {.words = {"attach", "demo", "-r", "z0", "-i", "i-1"},
