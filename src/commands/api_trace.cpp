@@ -1,6 +1,6 @@
 #include "commands/api_trace.h"
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "http/trace.h"
 #include "json/codec.h"
 #include "platform/console.h"

@@ -1,7 +1,7 @@
 #include "commands/client.h"
 
 #include "auth/transport.h"
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "chrono/duration.h"
 #include "commands/api_trace.h"
 #include "commands/command_errors.h"

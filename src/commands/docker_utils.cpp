@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "base/base64.h"
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "commands/api_trace.h"
 #include "docker/cli_settings.h"
 #include "docker/progress.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "chrono/civil.h"
 #include "chrono/location.h"
 

@@ -2,7 +2,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva::commands {
 

@@ -1,4 +1,4 @@
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 #include <algorithm>
 #include <charconv>
