@@ -10,7 +10,7 @@
 
 namespace morva::json {
 
-class FreshRoom {
+class LargeBufferObserver {
  public:
   // What was started for one room; it is destroyed before that room is
   // freed or moved.
@@ -19,7 +19,7 @@ class FreshRoom {
     virtual ~Work() = default;
   };
 
-  virtual ~FreshRoom() = default;
+  virtual ~LargeBufferObserver() = default;
   // size bytes at data, reserved for what may arrive and written only as
   // it does: nothing may be written ahead of it.
   virtual void Reserved(void* data, size_t size) = 0;
