@@ -1,7 +1,7 @@
 // Deploys: each sets how many instances of one release run in one region.
 // The instances follow at once, so every deploy ends as "success".
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

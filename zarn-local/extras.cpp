@@ -1,8 +1,8 @@
 // Operations the tool offers without calling them from a command: the
 // monitoring series, the description change and interactive exec.
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

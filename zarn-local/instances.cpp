@@ -2,8 +2,8 @@
 // writing a few log records as a real one would.
 #include <algorithm>
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "record_json.h"
 #include "registry.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

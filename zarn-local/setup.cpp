@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "persistence.h"
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 

@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "record_json.h"
 
 #include <gtest/gtest.h>
 
