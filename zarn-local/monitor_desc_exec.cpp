@@ -94,7 +94,7 @@ Result<Reply> ResizeExecTTY(Call& c) {
 
 }  // namespace
 
-void AddExtraRoutes(Router& r) {
+void AddMonitorDescExecRoutes(Router& r) {
   r.Add("GET", "/v1/vexas/*/monitors", "vexas.monitors", GetVexaMonitors);
   r.Add("POST", "/v1/vexas/*/desc", "vexas.desc", ChangeVexaDesc);
   r.Add("POST", "/v1/vexas/*/regions/*/instances/*/exec", "exec.create", CreateExec);
