@@ -3,8 +3,6 @@
 #include "base/go_text.h"
 #include "http/trace.h"
 #include "json/codec.h"
-#include "platform/console.h"
-#include "platform/env.h"
 
 namespace morva::commands {
 namespace {
@@ -12,21 +10,21 @@ namespace {
 constexpr char kRedacted[] = "<redacted>";
 constexpr char kSignatureScheme[] = "Kelvo ";
 
-http::TraceRules traceRules(std::function<std::string(const http::Request&)> exchangeId) {
+http::TraceRules traceRules(std::function<std::string(const http::Request&)> exchangeId,
+                            std::shared_ptr<OutputStream> out) {
   http::TraceRules rules;
   rules.showHeader = tracedHeaderValue;
   rules.hidesMember = tracedMemberHidden;
   rules.exchangeId = std::move(exchangeId);
   // A trace that cannot be written fails the command at its end, as any
   // output does.
-  rules.write = [](std::string_view block) { (void)platform::WriteStderr(block); };
+  rules.write = [out = std::move(out)](std::string_view block) { IgnoreError(out->Write(block)); };
   return rules;
 }
 
 }  // namespace
 
-Result<bool> apiTraceWanted() {
-  std::string value = platform::Getenv(kDebugVariable);
+Result<bool> apiTraceWanted(const std::string& value) {
   if (value.empty()) return false;
   // "1" and "true", the usual switch of other tools' debug variables,
   // mean the one trace there is.
@@ -50,16 +48,20 @@ bool tracedMemberHidden(std::string_view name) {
   return json::DecodesAsMember(name, "token");
 }
 
-std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::Transport> inner) {
+std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::Transport> inner,
+                                                          std::shared_ptr<OutputStream> out) {
   return std::make_shared<http::TraceTransport>(
       std::move(inner),
-      traceRules([](const http::Request& req) { return req.header.Get("X-Reqid"); }));
+      traceRules([](const http::Request& req) { return req.header.Get("X-Reqid"); },
+                 std::move(out)));
 }
 
 std::shared_ptr<http::Transport> traceDockerTransport(std::shared_ptr<http::Transport> inner,
-                                                      const std::string& reqId) {
+                                                      const std::string& reqId,
+                                                      std::shared_ptr<OutputStream> out) {
   return std::make_shared<http::TraceTransport>(
-      std::move(inner), traceRules([reqId](const http::Request&) { return reqId; }));
+      std::move(inner),
+      traceRules([reqId](const http::Request&) { return reqId; }, std::move(out)));
 }
 
 }  // namespace morva::commands

@@ -10,15 +10,16 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/output_stream.h"
 #include "http/message.h"
 
 namespace morva::commands {
 
 inline constexpr char kDebugVariable[] = "MORVACTL_DEBUG";
 
-// Whether MORVACTL_DEBUG asks for the trace: "api" does, unset or empty
-// does not, and any other value is an error naming the variable.
-Result<bool> apiTraceWanted();
+// Whether value, MORVACTL_DEBUG's, asks for the trace: "api" does, unset
+// or empty does not, and any other value is an error naming the variable.
+Result<bool> apiTraceWanted(const std::string& value);
 
 // What the trace shows for a header the tool sends or receives.
 std::string tracedHeaderValue(const std::string& name, const std::string& value);
@@ -27,11 +28,13 @@ std::string tracedHeaderValue(const std::string& name, const std::string& value)
 // the body writes it: every name the decoder takes for the image token's.
 bool tracedMemberHidden(std::string_view name);
 
-// inner, traced; a controller exchange is named by its "X-Reqid".
-std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::Transport> inner);
-// inner, traced; a Docker daemon exchange is named by reqId, the request id
-// of the command that makes it.
+// inner, traced on out; a controller exchange is named by its "X-Reqid".
+std::shared_ptr<http::Transport> traceControllerTransport(std::shared_ptr<http::Transport> inner,
+                                                          std::shared_ptr<OutputStream> out);
+// inner, traced on out; a Docker daemon exchange is named by reqId, the
+// request id of the command that makes it.
 std::shared_ptr<http::Transport> traceDockerTransport(std::shared_ptr<http::Transport> inner,
-                                                      const std::string& reqId);
+                                                      const std::string& reqId,
+                                                      std::shared_ptr<OutputStream> out);
 
 }  // namespace morva::commands

@@ -8,9 +8,10 @@ namespace morva::commands {
 namespace {
 
 Error applyRun(const Factory& f, const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (Error err = isVexaAppAvailable(args)) return err;
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
   if (Error err = rc->client->ApplyVexa(rc->ctx, args[0])) return callError(err, rc->xl);
   logger.Printf("Apply vexa %s success", args[0].c_str());
   return {};

@@ -6,7 +6,6 @@
 #include "commands/api_trace.h"
 #include "commands/command_errors.h"
 #include "commands/commands.h"
-#include "commands/start_folder.h"
 #include "credentials/env_keys.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
@@ -34,9 +33,9 @@ const Clock::time_point processStart = Clock::now();
 
 }  // namespace
 
-Result<std::optional<Clock::time_point>> commandDeadline() {
+Result<std::optional<Clock::time_point>> commandDeadline(const Invocation& invocation) {
   using Deadline = std::optional<Clock::time_point>;
-  std::string text = platform::Getenv("MORVACTL_TIMEOUT");
+  std::string text = invocation.getenv("MORVACTL_TIMEOUT");
   if (text.empty()) return Deadline();
   Result<std::chrono::nanoseconds> limit = ParseDuration(text);
   if (limit.err) return NewError("MORVACTL_TIMEOUT: " + limit.err.Text());
@@ -65,17 +64,18 @@ Result<env> decodeHostsConfig(std::string_view text) {
   return e;
 }
 
-Result<env> chooseVexaEnv(const RootOptions& options) {
+Result<env> chooseVexaEnv(const RootOptions& options, const Invocation& invocation) {
   if (options.local) return envLocal;
   if (options.hostsConfigFile.empty()) return envProd;
-  auto text =
-      platform::ReadRegularFile(commandLinePath(options.hostsConfigFile), kHostsConfigLimit);
+  auto text = platform::ReadRegularFile(invocation.commandLinePath(options.hostsConfigFile),
+                                        kHostsConfigLimit);
   if (text.err) return NewError("Read hostsConfigFile error: " + text.err.Text());
   return decodeHostsConfig(*text);
 }
 
-Result<std::tuple<std::string, std::string, std::string>> getVexaEnv(const RootOptions& options) {
-  Result<env> e = chooseVexaEnv(options);
+Result<std::tuple<std::string, std::string, std::string>> getVexaEnv(const RootOptions& options,
+                                                                     const Invocation& invocation) {
+  Result<env> e = chooseVexaEnv(options, invocation);
   if (e.err) return withExitStatus(e.err, kHostsConfigStatus);
   return std::make_tuple(e->ZarnController, e->ZarnHost, e->Indexd);
 }
@@ -98,11 +98,11 @@ Error loadControllerLibraries() {
 namespace {
 
 // The keys of the credential file, or the error a command reports without them.
-Result<credentials::DigestAuth> storedKeys() {
+Result<credentials::DigestAuth> storedKeys(const Invocation& invocation) {
   // The program name is fixed: the stored keys do not follow a renamed binary.
   Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");
   if (keys.err.As<credentials::KeyTextError>()) {
-    return NewError(keys.err.Text() + ", run `" + cmdName() + " login` again");
+    return NewError(keys.err.Text() + ", run `" + invocation.cmdName() + " login` again");
   }
   if (keys.err) {
     return errors::newVexaCliError(errors::ErrCodeNotLoggedIn,
@@ -112,57 +112,52 @@ Result<credentials::DigestAuth> storedKeys() {
 }
 
 // The environment's keys when it gives them; the file is then not looked at.
-Result<credentials::DigestAuth> commandKeys() {
+Result<credentials::DigestAuth> commandKeys(const Invocation& invocation) {
   Result<std::optional<credentials::DigestAuth>> given = credentials::KeysFromEnvironment();
   if (given.err) return given.err;
   if (*given) return std::move(**given);
-  return storedKeys();
+  return storedKeys(invocation);
 }
 
-Result<ReqClient> assembleReqClient(const RootOptions& options,
-                                    Result<credentials::DigestAuth> (*keysOf)()) {
+Result<ReqClient> assembleReqClient(const RootOptions& options, const Invocation& invocation,
+                                    const std::shared_ptr<OutputStream>& err,
+                                    Result<credentials::DigestAuth> (*keysOf)(const Invocation&)) {
   if (Error err = loadControllerLibraries()) return err;
   xlog::LoggerPtr xl = xlog::Logger::NewDummy();
   ContextPtr ctx = xlog::ContextWithLogger(Context::Background(), xl);
-  Result<std::optional<Clock::time_point>> deadline = commandDeadline();
+  Result<std::optional<Clock::time_point>> deadline = commandDeadline(invocation);
   if (deadline.err) return deadline.err;
   // The context ends when the last holder drops it; nothing else cancels it.
   if (*deadline) ctx = Context::WithDeadline(ctx, **deadline).first;
-  Result<bool> traced = apiTraceWanted();
+  Result<bool> traced = apiTraceWanted(invocation.getenv(kDebugVariable));
   if (traced.err) return traced.err;
-  auto endpoint = getVexaEnv(options);
+  auto endpoint = getVexaEnv(options, invocation);
   if (endpoint.err) return endpoint.err;
   auto [controller, host, indexd] = *endpoint;
-  Result<credentials::DigestAuth> keys = keysOf();
+  Result<credentials::DigestAuth> keys = keysOf(invocation);
   if (keys.err) return keys.err;
   Config config{keys->AccessKey, keys->SecretKey, controller, nullptr};
-  if (*traced) config.Transport = traceControllerTransport(httpclient::DefaultTransport());
+  if (*traced) config.Transport = traceControllerTransport(httpclient::DefaultTransport(), err);
   return ReqClient{xl, ctx, newApiClient(config)};
 }
 
 }  // namespace
 
-Result<ReqClient> obtainReqClient(const RootOptions& options) {
-  return assembleReqClient(options, commandKeys);
+Result<ReqClient> obtainReqClient(const RootOptions& options, const Invocation& invocation,
+                                  const std::shared_ptr<OutputStream>& err) {
+  return assembleReqClient(options, invocation, err, commandKeys);
 }
 
-Result<ReqClient> obtainStoredKeysClient(const RootOptions& options) {
-  return assembleReqClient(options, storedKeys);
+Result<ReqClient> obtainStoredKeysClient(const RootOptions& options, const Invocation& invocation,
+                                         const std::shared_ptr<OutputStream>& err) {
+  return assembleReqClient(options, invocation, err, storedKeys);
 }
 
-Factory processFactory(const std::shared_ptr<const RootOptions>& root) {
-  return Factory{
-      .Client = [root] { return obtainReqClient(*root); },
-      .StoredKeysClient = [root] { return obtainStoredKeysClient(*root); },
-      .QuietClient = [root] { return obtainReqClient(*root); },
-      .DockerClient = obtainDockerCli,
-  };
-}
-
-Error isVexaAppAvailable(const std::vector<std::string>& args) {
+Error isVexaAppAvailable(const std::vector<std::string>& args, std::string_view cmdName) {
   if (!args.empty()) return {};
-  return errors::newVexaCliError(errors::ErrCodeUsage,
-                                 "Missing vexa name, run `" + cmdName() + " list` to find one.");
+  return errors::newVexaCliError(
+      errors::ErrCodeUsage,
+      "Missing vexa name, run `" + std::string(cmdName) + " list` to find one.");
 }
 
 }  // namespace morva::commands

@@ -12,6 +12,7 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "commands/api_client.h"
+#include "commands/invocation.h"
 #include "commands/root.h"
 #include "json/codec.h"
 #include "xlog/xlog.h"
@@ -39,13 +40,15 @@ using Config = api::Config;
 // text is the line to log before stopping.
 Result<env> decodeHostsConfig(std::string_view text);
 // The endpoint the root flags choose: local first, then the host
-// configuration file, then production. When the file cannot be read or
-// decoded the error's text is the line to log before stopping.
-Result<env> chooseVexaEnv(const RootOptions& options);
+// configuration file (a relative path taken from where the command
+// started), then production. When the file cannot be read or decoded the
+// error's text is the line to log before stopping.
+Result<env> chooseVexaEnv(const RootOptions& options, const Invocation& invocation);
 // The controller URL, host and third address of chooseVexaEnv for the
 // parsed root flags; an unusable host configuration file is its error,
 // which ends the process with status 2.
-Result<std::tuple<std::string, std::string, std::string>> getVexaEnv(const RootOptions& options);
+Result<std::tuple<std::string, std::string, std::string>> getVexaEnv(const RootOptions& options,
+                                                                     const Invocation& invocation);
 
 // What a command talks to the controller with. Its requests all carry the
 // request id of xl.
@@ -65,22 +68,25 @@ Error loadControllerLibraries();
 // "2m") sets for the whole command, counted from the start of the process;
 // none when it is unset, empty or 0. A text that is no duration, or a
 // negative one, is an error naming the variable.
-Result<std::optional<Clock::time_point>> commandDeadline();
+Result<std::optional<Clock::time_point>> commandDeadline(const Invocation& invocation);
 
 // A fresh logger, context and client for the chosen endpoint, once the
 // libraries are loaded. The keys are those of MORVACTL_ACCESS_KEY and
 // MORVACTL_SECRET_KEY when both are set (credentials/env_keys.h), else the
 // stored ones; not logged in gives the -4 error that asks the user to log
 // in. The context carries the deadline of commandDeadline, and with
-// MORVACTL_DEBUG=api every exchange is traced (commands/api_trace.h).
-Result<ReqClient> obtainReqClient(const RootOptions& options);
+// MORVACTL_DEBUG=api every exchange is traced on err (commands/api_trace.h).
+// Hints name the tool by the invocation's name.
+Result<ReqClient> obtainReqClient(const RootOptions& options, const Invocation& invocation,
+                                  const std::shared_ptr<OutputStream>& err);
 // The same with the stored keys whatever the environment holds: login
 // checks the keys it has just stored.
-Result<ReqClient> obtainStoredKeysClient(const RootOptions& options);
+Result<ReqClient> obtainStoredKeysClient(const RootOptions& options, const Invocation& invocation,
+                                         const std::shared_ptr<OutputStream>& err);
 // The controller client for config, prefix "/v1", signing every request.
 std::shared_ptr<apiClient> newApiClient(const Config& config);
 
-// A usage error unless a vexa name was given.
-Error isVexaAppAvailable(const std::vector<std::string>& args);
+// A usage error unless a vexa name was given; its hint names the tool cmdName.
+Error isVexaAppAvailable(const std::vector<std::string>& args, std::string_view cmdName);
 
 }  // namespace morva::commands

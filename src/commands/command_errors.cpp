@@ -53,9 +53,9 @@ bool isInterrupted(const Error& err) {
   return err.As<interrupted>() != nullptr;
 }
 
-std::string withCmdName(std::string_view before, std::string_view after) {
+std::string withCmdName(std::string_view cmdName, std::string_view before, std::string_view after) {
   std::string text(before);
-  text += cmdName();
+  text += cmdName;
   text += after;
   return text;
 }

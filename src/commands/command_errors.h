@@ -29,7 +29,8 @@ Error interruptedError();
 bool isInterrupted(const Error& err);
 inline constexpr int kInterruptedStatus = 130;
 
-// "run `<invocation name> <rest>`"-style hints name the tool as typed.
-std::string withCmdName(std::string_view before, std::string_view after);
+// "run `<invocation name> <rest>`"-style hints name the tool as typed,
+// cmdName.
+std::string withCmdName(std::string_view cmdName, std::string_view before, std::string_view after);
 
 }  // namespace morva::commands

@@ -100,7 +100,7 @@ Error completeRun(const Factory& f, const std::vector<std::string>& args) {
     if (offerable(w)) out += w + "\n";
   }
   // A shell that cannot take the words has nobody to show an error to.
-  IgnoreError(platform::WriteStdoutUnreported(out));
+  IgnoreError(f.Out->WriteUnreported(out));
   return {};
 }
 

@@ -38,8 +38,7 @@ Error completionRun(cli::Command& root, const std::vector<std::string>& args) {
   if (args.empty()) return usageError("Missing shell: bash, zsh, fish or powershell.");
   Result<std::string> script = completionScript(root, args[0]);
   if (script.err) return script.err;
-  // A failed write is reported once, at exit (ConsoleWriteError).
-  IgnoreError(platform::WriteStdout(*script));
+  root.Print(*script);
   return {};
 }
 

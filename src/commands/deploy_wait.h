@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/output_stream.h"
 #include "commands/client.h"
 
 namespace morva::commands {
@@ -31,8 +32,8 @@ struct deployWait {
 // lists instances of the release in the region, expect of them running),
 // then returns none. A failed deploy is its message as the error; the
 // timeout, an interrupt and a failed poll end it as errors too. Progress
-// goes to standard error: one line kept up to date on a terminal, a line
-// per change otherwise.
-Error waitForDeploy(const ReqClient& rc, const deployWait& wait);
+// goes to progress (standard error): one line kept up to date on a
+// terminal, a line per change otherwise.
+Error waitForDeploy(const ReqClient& rc, const deployWait& wait, OutputStream& progress);
 
 }  // namespace morva::commands

@@ -23,12 +23,13 @@ const Layout<std::vector<Flavor>> flavorDiskLayout{
                                   &Flavor::Disk)})};
 
 Error flavorsRun(const listingDeps& d, const std::vector<std::string>&) {
+  const ConsoleLogger logger = d.f.logger();
   Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Flavor>> flavors = rc->client->ListFlavors(rc->ctx);
   if (flavors.err) return callError(flavors.err, rc->xl);
   if (*d.json) {
-    printJSON(*flavors);
+    printJSON(logger, *flavors);
     return {};
   }
   // One flavor with a disk puts the column on every row.

@@ -32,7 +32,7 @@ class imageTransferRun {
               const std::string& missingName);
   // Notes the start of the transfer.
   void StartClock() { start_ = std::chrono::steady_clock::now(); }
-  // Draws the progress stream the daemon answered with on standard output
+  // Draws the progress stream the daemon answered with on the output
   // (closed by the clean-up actions) and notes the elapsed time. The
   // daemon's refusal comes back unchanged, a failure the stream reports or
   // a broken stream as errorPrefix, the error's text and a newline.
@@ -48,6 +48,7 @@ class imageTransferRun {
  private:
   std::chrono::steady_clock::time_point start_;
   std::string elapsed_;
+  std::shared_ptr<OutputStream> out_;  // where the progress is drawn
 };
 
 }  // namespace morva::commands

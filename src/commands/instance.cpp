@@ -38,9 +38,10 @@ const Layout<std::vector<VexasInstancesListRet>> instancesLayout{
 
 Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
                   const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (Error err = isVexaAppAvailable(args)) return err;
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
   api::VexasInstancesListArgs filter;
   if (!instanceArgs.all) {
     // Without any selector only the help, with its three forms, is shown.
@@ -52,7 +53,7 @@ Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
       rc->client->GetVexaInstances(rc->ctx, args[0], filter);
   if (groups.err) return callError(groups.err, rc->xl);
   if (instanceArgs.json) {
-    printJSON(*groups);
+    printJSON(logger, *groups);
     return {};
   }
   logger.Print(renderIdent(instancesLayout, *groups));
@@ -71,7 +72,7 @@ std::unique_ptr<cli::Command> instanceCmd(const Factory& f) {
   cmd->run = wrapError([f, instanceArgs](cli::Command&, const std::vector<std::string>& args) {
     return instanceRun(f, *instanceArgs, args);
   });
-  cmd->example = exampleText(R"(
+  cmd->example = exampleText(f.cmdName(), R"(
 morvactl instance <vexa> --all
 morvactl instance <vexa> --region <region>
 morvactl instance <vexa> --release <release>

@@ -15,6 +15,7 @@ struct RegisterArg {
 
 Error registerRun(const Factory& f, RegisterArg& registerArg,
                   const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   // Checked before the keys, so it shows even when nobody is logged in.
   if (args.empty()) return usageError("Missing vexa name.");
   Result<ReqClient> rc = f.Client();

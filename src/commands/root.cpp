@@ -17,14 +17,9 @@ namespace {
 
 constexpr std::string_view kToolName = "morvactl";
 
-std::vector<std::string>& processArgs() {
-  static std::vector<std::string> args;
-  return args;
-}
-
-Error rootRun(const RootOptions& opts, cli::Command& cmd) {
+Error rootRun(const RootOptions& opts, const ConsoleLogger& logger, cli::Command& cmd) {
   if (opts.showVersion) {
-    printVersion();
+    printVersion(logger);
   } else {
     cmd.Help();
   }
@@ -33,16 +28,7 @@ Error rootRun(const RootOptions& opts, cli::Command& cmd) {
 
 }  // namespace
 
-const std::vector<std::string>& processArguments() {
-  return processArgs();
-}
-
-std::string cmdName() {
-  const std::vector<std::string>& args = processArgs();
-  return args.size() < 2 ? std::string(kToolName) : args[0];
-}
-
-void printVersion() {
+void printVersion(const ConsoleLogger& logger) {
   logger.Println("Kelvo zarn command-line tool, version: ", VERSION);
 }
 
@@ -65,17 +51,15 @@ std::string replaceToolName(std::string_view written, std::string_view replaceme
   return out;
 }
 
-std::string exampleText(std::string_view written) {
-  return replaceToolName(render::renderIdent(written), "  " + cmdName());
-}
-
-void setProcessArguments(std::vector<std::string> args) {
-  processArgs() = std::move(args);
+std::string exampleText(std::string_view cmdName, std::string_view written) {
+  return replaceToolName(render::renderIdent(written), "  " + std::string(cmdName));
 }
 
 std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
+  auto opts = std::make_shared<RootOptions>();
+  Factory f = factoryOf(opts);
   auto root = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = cmdName() + " <command>",
+      .use = f.cmdName() + " <command>",
       .shortHelp = "Kelvo zarn command-line tool.",
       .longHelp = "To create, deploy and maintain your Kelvo vexa with ease. With this tool, you "
                   "can:\n"
@@ -83,11 +67,13 @@ std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
                   "    * Build and deploy an vexa;\n"
                   "    * List existing vexas;\n",
   });
-  auto opts = std::make_shared<RootOptions>();
-  root->run = [opts](cli::Command& cmd, const std::vector<std::string>&) {
-    return rootRun(*opts, cmd);
+  root->run = [opts, f](cli::Command& cmd, const std::vector<std::string>&) {
+    return rootRun(*opts, f.logger(), cmd);
   };
-  Factory f = factoryOf(opts);
+  root->SetOutput([out = f.Out](std::string_view text) {
+    // A failed write stays with the stream, which fails the command at its end.
+    IgnoreError(out->Write(text));
+  });
   for (auto build : {applyCmd, attachCmd, deployCmd, flavorsCmd, listImageCmd, instanceCmd, listCmd,
                      logCmd, loginCmd, logoutCmd, pullImageCmd, pushImageCmd, regionCmd,
                      registerCmd, releaseCmd, unApplyCmd, unRegisterCmd,
@@ -110,8 +96,35 @@ std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
   return root;
 }
 
+namespace {
+
+// The console's stream, which outlives every command.
+std::shared_ptr<OutputStream> consoleStream(OutputStream& stream) {
+  return std::shared_ptr<OutputStream>(std::shared_ptr<void>(), &stream);
+}
+
+}  // namespace
+
+Factory processFactory(const std::shared_ptr<const RootOptions>& root, Invocation invocation) {
+  std::shared_ptr<OutputStream> err = consoleStream(platform::ConsoleStderr());
+  auto shared = std::make_shared<const Invocation>(std::move(invocation));
+  return Factory{
+      .Client = [root, shared, err] { return obtainReqClient(*root, *shared, err); },
+      .StoredKeysClient = [root, shared,
+                           err] { return obtainStoredKeysClient(*root, *shared, err); },
+      .QuietClient = [root, shared, err] { return obtainReqClient(*root, *shared, err); },
+      .DockerClient =
+          [shared, err](const std::string& reqId) {
+            return obtainDockerCli(shared->getenv, err, reqId);
+          },
+      .Out = consoleStream(platform::ConsoleStdout()),
+      .Err = err,
+      .invocation = *shared,
+  };
+}
+
 int Main(int argc, char** argv) {
-  setProcessArguments(platform::CommandLine(argc, argv));
+  Invocation invocation = processInvocation(platform::CommandLine(argc, argv));
   if (platform::StartedFromGraphicalShell()) {
     // Nobody may be there to read it; the pause below is what matters.
     IgnoreError(platform::WriteStderr(
@@ -119,12 +132,15 @@ int Main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     return 1;
   }
-  const std::vector<std::string>& all = processArgs();
+  const std::vector<std::string>& all = invocation.words;
   std::vector<std::string> args(all.empty() ? all.end() : all.begin() + 1, all.end());
-  Error err = rootCmd()->Execute(args);
+  Error err = rootCmd([&invocation](const std::shared_ptr<const RootOptions>& root) {
+                return processFactory(root, invocation);
+              })->Execute(args);
   // Work done is no success when its output did not all arrive: a table
   // cut short by a full disk must not pass for the whole answer.
-  if (!err) err = platform::ConsoleWriteError();
+  if (!err) err = platform::ConsoleStdout().Failure();
+  if (!err) err = platform::ConsoleStderr().Failure();
   // The one place that turns how a command ended into its line and the
   // process's status.
   if (err && !isInterrupted(err)) {

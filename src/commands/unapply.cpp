@@ -9,9 +9,10 @@ namespace morva::commands {
 namespace {
 
 Error unApplyRun(const Factory& f, const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (Error err = isVexaAppAvailable(args)) return err;
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
   if (Error err = rc->client->UnApplyVexa(rc->ctx, args[0])) return callError(err, rc->xl);
   logger.Printf("Unapply vexa %s success", args[0].c_str());
   return {};

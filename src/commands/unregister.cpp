@@ -9,6 +9,7 @@ namespace morva::commands {
 namespace {
 
 Error unRegisterRun(const Factory& f, const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   if (args.empty()) return usageError("Missing vexa name.");
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;

@@ -11,6 +11,7 @@
 #include "http/bytes_reader.h"
 #include "httpclient/curl_transport.h"
 #include "unit/commands/scratch_home.h"
+#include "unit/commands/test_invocation.h"
 #include "unit/httpclient/test_server.h"
 
 namespace morva::commands {
@@ -18,6 +19,9 @@ namespace {
 
 using morva::testing::HeaderOf;
 using morva::testing::TestServer;
+using testing::testInvocation;
+
+const Invocation kTyped = testInvocation();
 
 class ClientAssemblyTest : public ::testing::Test {
  protected:
@@ -45,7 +49,7 @@ TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.hostsConfigFile);
-    Result<env> got = chooseVexaEnv(c.options);
+    Result<env> got = chooseVexaEnv(c.options, kTyped);
     ASSERT_FALSE(got.err) << got.err.Text();
     EXPECT_EQ(got->ZarnController, c.want.ZarnController);
     EXPECT_EQ(got->ZarnHost, c.want.ZarnHost);
@@ -54,33 +58,53 @@ TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
   EXPECT_EQ(envProd.ZarnController.rfind("https://", 0), 0u);
 }
 
+// The command does not change folders: a relative path names what it
+// names where the command started, whatever the process's folder.
+TEST_F(ClientAssemblyTest, ARelativeHostFileIsTakenFromWhereTheCommandStarted) {
+  WriteFile("hosts.json", R"({"zarn-controller":"http://10.0.0.7:80"})");
+  Invocation started = testInvocation({}, {"morvactl"}, home_.Path(""));
+  Result<env> got = chooseVexaEnv({false, "hosts.json", false}, started);
+  ASSERT_FALSE(got.err) << got.err.Text();
+  EXPECT_EQ(got->ZarnController, "http://10.0.0.7:80");
+  EXPECT_EQ(chooseVexaEnv({false, "hosts.json", false}, kTyped).err.Text(),
+            "Read hostsConfigFile error: open hosts.json: no such file or directory");
+}
+
+TEST_F(ClientAssemblyTest, TheDeadlineIsTheEnvironmentsOfTheCommand) {
+  EXPECT_FALSE(*commandDeadline(kTyped));
+  EXPECT_TRUE(*commandDeadline(testInvocation({{"MORVACTL_TIMEOUT", "90s"}})));
+  EXPECT_FALSE(*commandDeadline(testInvocation({{"MORVACTL_TIMEOUT", "0"}})));
+  EXPECT_EQ(commandDeadline(testInvocation({{"MORVACTL_TIMEOUT", "soon"}})).err.Text(),
+            "MORVACTL_TIMEOUT: time: invalid duration \"soon\"");
+}
+
 TEST_F(ClientAssemblyTest, AnUnusableHostFileNamesTheStep) {
   std::string missing = home_.Path("missing.json");
-  EXPECT_EQ(chooseVexaEnv({false, missing, false}).err.Text(),
+  EXPECT_EQ(chooseVexaEnv({false, missing, false}, kTyped).err.Text(),
             "Read hostsConfigFile error: open " + missing + ": no such file or directory");
   std::string broken = WriteFile("broken.json", "{zarn-controller:");
-  EXPECT_THAT(chooseVexaEnv({false, broken, false}).err.Text(),
+  EXPECT_THAT(chooseVexaEnv({false, broken, false}, kTyped).err.Text(),
               ::testing::StartsWith("Unmarshal hostsConfigFile error: "));
   std::string list = WriteFile("list.json", R"(["http://h"])");
-  EXPECT_THAT(chooseVexaEnv({false, list, false}).err.Text(),
+  EXPECT_THAT(chooseVexaEnv({false, list, false}, kTyped).err.Text(),
               ::testing::StartsWith("Unmarshal hostsConfigFile error: "));
 }
 
 TEST_F(ClientAssemblyTest, ABadHostFileIsAnErrorThatEndsTheProcessWithStatusTwo) {
   std::string missing = home_.Path("missing.json");
-  auto endpoint = getVexaEnv({false, missing, false});
+  auto endpoint = getVexaEnv({false, missing, false}, kTyped);
   EXPECT_EQ(endpoint.err.Text(),
             "Read hostsConfigFile error: open " + missing + ": no such file or directory");
   EXPECT_EQ(exitStatusOf(endpoint.err), 2);
   // So does every client assembled for it.
-  Result<ReqClient> rc = obtainReqClient({false, missing, false});
+  Result<ReqClient> rc = obtainReqClient({false, missing, false}, kTyped, nullptr);
   EXPECT_EQ(exitStatusOf(rc.err), 2);
   EXPECT_EQ(exitStatusOf(NewError("any other")), 1);
   EXPECT_EQ(exitStatusOf(Error()), 0);
 }
 
 TEST_F(ClientAssemblyTest, WithoutStoredKeysAsksTheUserToLogIn) {
-  Result<ReqClient> rc = obtainReqClient({true, "", false});
+  Result<ReqClient> rc = obtainReqClient({true, "", false}, kTyped, nullptr);
   const auto* e = rc.err.As<errors::vexaCliError>();
   ASSERT_NE(e, nullptr) << rc.err.Text();
   EXPECT_EQ(e->ErrCode, -4);
@@ -100,7 +124,7 @@ TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
   options.hostsConfigFile =
       WriteFile("hosts.json", R"({"zarn-controller":")" + srv.Url("") + R"("})");
 
-  Result<ReqClient> rc = obtainReqClient(options);
+  Result<ReqClient> rc = obtainReqClient(options, kTyped, nullptr);
   ASSERT_FALSE(rc.err) << rc.err.Text();
   EXPECT_EQ(xlog::FromContextSafe(rc->ctx), rc->xl);
   auto vexas = rc->client->GetVexas(rc->ctx);
@@ -154,12 +178,12 @@ TEST_F(ClientAssemblyTest, ARedirectIsSignedForItsTargetAndStaysWithItsOrigin) {
 }
 
 TEST(IsVexaAppAvailableTest, NeedsOneArgument) {
-  EXPECT_FALSE(isVexaAppAvailable({"demo"}));
-  Error err = isVexaAppAvailable({});
+  EXPECT_FALSE(isVexaAppAvailable({"demo"}, "morvactl"));
+  Error err = isVexaAppAvailable({}, "/opt/bin/morvactl");
   const auto* e = err.As<errors::vexaCliError>();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->ErrCode, -3);
-  EXPECT_EQ(e->Message, "Missing vexa name, run `" + cmdName() + " list` to find one.");
+  EXPECT_EQ(e->Message, "Missing vexa name, run `/opt/bin/morvactl list` to find one.");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "httpclient/curl_transport.h"
 #include "support/local_controller.h"
 #include "unit/commands/scratch_home.h"
+#include "unit/commands/test_invocation.h"
 
 namespace morva::commands {
 namespace {
@@ -30,7 +31,7 @@ class AgainstControllerTest : public ::testing::Test {
   }
   ReqClient Login(const std::string& secretKey) {
     EXPECT_FALSE(credentials::SaveDigestAuth(kAlice.accessKey, secretKey, "morvactl"));
-    Result<ReqClient> rc = obtainReqClient(options);
+    Result<ReqClient> rc = obtainReqClient(options, testing::testInvocation(), nullptr);
     EXPECT_FALSE(rc.err) << rc.err.Text();
     return *rc;
   }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "unit/commands/fake_controller.h"
-#include "unit/commands/stdout_capture.h"
 
 namespace morva::commands {
 namespace {
@@ -42,13 +41,15 @@ class WaitTest : public ::testing::Test {
   }
   Error Wait(std::chrono::nanoseconds timeout = 10s) {
     Result<ReqClient> rc = fake.Make().Client();
-    return waitForDeploy(*rc, deployWait{.vexa = "demo",
-                                         .version = "v1",
-                                         .region = "z0",
-                                         .deploymentId = "d-1",
-                                         .expect = 2,
-                                         .timeout = timeout,
-                                         .poll = 1ms});
+    return waitForDeploy(*rc,
+                         deployWait{.vexa = "demo",
+                                    .version = "v1",
+                                    .region = "z0",
+                                    .deploymentId = "d-1",
+                                    .expect = 2,
+                                    .timeout = timeout,
+                                    .poll = 1ms},
+                         *fake.err);
   }
   testing::FakeController& controller() { return *fake.controller; }
 
@@ -60,9 +61,8 @@ TEST_F(WaitTest, EndsOnceTheDeployRunsWithItsInstances) {
                                              deploy("Running"), deploy("Running")};
   controller().sequences["GetVexaInstances"] = {instances(0, 2), instances(1, 1), instances(1, 1),
                                                 instances(2, 0)};
-  testing::StdoutCapture err(STDERR_FILENO);
   ASSERT_FALSE(Wait());
-  std::string shown = err.Take();
+  std::string shown = fake.err->Take();
   EXPECT_EQ(controller().calls.size(), 8u);
   EXPECT_EQ(controller().calls[0], "GetDeployment demo d-1");
   EXPECT_EQ(controller().calls[1], "GetVexaInstances demo region=z0&release_ver=v1");
@@ -77,13 +77,11 @@ TEST_F(WaitTest, EndsOnceTheDeployRunsWithItsInstances) {
 TEST_F(WaitTest, AControllerThatListsNoInstancesThereIsTakenAtItsWord) {
   controller().answers["GetDeployment"] = deploy("success");
   controller().answers["GetVexaInstances"] = R"([{"region":"z1","verstr":"v1","instances":[]}])";
-  testing::StdoutCapture err(STDERR_FILENO);
   EXPECT_FALSE(Wait());
   EXPECT_EQ(controller().calls.size(), 2u);
 }
 
 TEST_F(WaitTest, AFailedDeployOrTheTimeoutEndsIt) {
-  testing::StdoutCapture err(STDERR_FILENO);
   controller().answers["GetDeployment"] = deploy("failed", "image app:v9 not found");
   EXPECT_EQ(Wait().Text(), "image app:v9 not found");
   controller().answers["GetDeployment"] = deploy("Error");

@@ -1,4 +1,6 @@
-// A home folder of the test's own, where the credential store lives.
+// A home folder of the test's own, where the credential store lives. The
+// variables that choose the store's folder are the process's; they are
+// given back as they were when the test ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace morva::commands {
 
@@ -19,11 +24,24 @@ class ScratchHome {
               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
+    for (const char* name : kVariables) {
+      const char* value = getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
     unsetenv("LOCALAPPDATA");
     unsetenv("APPDATA");
     setenv("HOME", dir_.c_str(), 1);
   }
-  ~ScratchHome() { std::filesystem::remove_all(dir_); }
+  ~ScratchHome() {
+    for (size_t i = 0; i < std::size(kVariables); ++i) {
+      if (saved_[i]) {
+        setenv(kVariables[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kVariables[i]);
+      }
+    }
+    std::filesystem::remove_all(dir_);
+  }
   ScratchHome(const ScratchHome&) = delete;
   ScratchHome& operator=(const ScratchHome&) = delete;
 
@@ -34,7 +52,9 @@ class ScratchHome {
   }
 
  private:
+  static constexpr const char* kVariables[] = {"LOCALAPPDATA", "APPDATA", "HOME"};
   std::filesystem::path dir_;
+  std::vector<std::optional<std::string>> saved_;
 };
 
 }  // namespace morva::commands

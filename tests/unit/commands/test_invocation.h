@@ -1,0 +1,26 @@
+// An invocation of the tests' own: the words typed, the folder the command
+// started in and the variables it reads, none of them the process's.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/invocation.h"
+
+namespace morva::commands::testing {
+
+inline Invocation testInvocation(std::map<std::string, std::string> env = {},
+                                 std::vector<std::string> words = {"morvactl"},
+                                 std::string workDir = "") {
+  auto vars = std::make_shared<const std::map<std::string, std::string>>(std::move(env));
+  return Invocation{.words = std::move(words),
+                    .workDir = std::move(workDir),
+                    .getenv = [vars](const std::string& name) {
+                      auto found = vars->find(name);
+                      return found == vars->end() ? std::string() : found->second;
+                    }};
+}
+
+}  // namespace morva::commands::testing
