@@ -26,13 +26,6 @@
 #endif
 
 namespace morva::commands {
-namespace {
-
-// MORVACTL_TIMEOUT counts from here, the start of the process.
-const Clock::time_point processStart = Clock::now();
-
-}  // namespace
-
 Result<std::optional<Clock::time_point>> commandDeadline(const Invocation& invocation) {
   using Deadline = std::optional<Clock::time_point>;
   std::string text = invocation.getenv("MORVACTL_TIMEOUT");
@@ -41,10 +34,10 @@ Result<std::optional<Clock::time_point>> commandDeadline(const Invocation& invoc
   if (limit.err) return NewError("MORVACTL_TIMEOUT: " + limit.err.Text());
   if (limit->count() < 0) return NewError("MORVACTL_TIMEOUT: negative duration " + Quote(text));
   // Past the clock's range is as good as none.
-  auto room =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::time_point::max() - processStart);
+  auto room = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::time_point::max() -
+                                                                   invocation.started);
   if (limit->count() == 0 || *limit >= room) return Deadline();
-  return Deadline(processStart + std::chrono::duration_cast<Clock::duration>(*limit));
+  return Deadline(invocation.started + std::chrono::duration_cast<Clock::duration>(*limit));
 }
 
 // Three short members; a larger file is none of ours.

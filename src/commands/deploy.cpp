@@ -121,7 +121,8 @@ Error deployRun(const Factory& f, const DeployArgs& deployArgs,
                                   .region = deployArgs.region,
                                   .deploymentId = ret->DeploymentID,
                                   .expect = deployArgs.expect,
-                                  .timeout = *timeout},
+                                  .timeout = *timeout,
+                                  .now = f.invocation.now},
                        *f.Err);
 }
 

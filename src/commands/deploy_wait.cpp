@@ -86,7 +86,7 @@ Error waitForDeploy(const ReqClient& rc, const deployWait& w, OutputStream& prog
   auto [ctx, cancel] = Context::WithCancel(rc.ctx);
   interruptWatcher watcher(ctx, cancel);
   progressLine line(w.deploymentId, progress);
-  const Clock::time_point start = Clock::now();
+  const Clock::time_point start = w.now();
   for (;;) {
     Result<observed> now = observe(rc, ctx, w);
     if (ctx->Done()) {
@@ -97,7 +97,7 @@ Error waitForDeploy(const ReqClient& rc, const deployWait& w, OutputStream& prog
       line.Finish();
       return callError(now.err, rc.xl);
     }
-    Clock::duration elapsed = Clock::now() - start;
+    Clock::duration elapsed = w.now() - start;
     line.Show(*now, w.expect, elapsed);
     deployState state = deployStateOf(now->status);
     if (state == deployState::failed) {

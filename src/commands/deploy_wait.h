@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ struct deployWait {
   uint32_t expect = 0;
   std::chrono::nanoseconds timeout = std::chrono::minutes(10);
   std::chrono::nanoseconds poll = std::chrono::seconds(2);
+  // The clock of the time shown and of the timeout.
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // Polls until the deploy runs with its instances (where the controller

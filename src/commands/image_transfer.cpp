@@ -11,6 +11,7 @@ namespace morva::commands {
 Error imageTransferRun::Begin(const Factory& f, const std::vector<std::string>& args,
                               const std::string& scope, const std::string& missingName) {
   out_ = f.Out;
+  now_ = f.invocation.now;
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   auto [commandCtx, cancel] = Context::WithCancel(rc->ctx);
@@ -33,7 +34,7 @@ Error imageTransferRun::Transfer(Result<std::unique_ptr<http::Body>> stream,
   // The stream is given up; how its connection ends changes nothing.
   cleanups.Push([body] { IgnoreError(body->Close()); });
   Error err = renderDockerProgress(*body, *out_);
-  elapsed_ = DurationString(std::chrono::steady_clock::now() - start_);
+  elapsed_ = DurationString(now_() - start_);
   if (err) return NewError(errorPrefix + err.Text() + "\n");
   return {};
 }

@@ -1,8 +1,9 @@
 // What the process is to a command: the words it was invoked with, the
-// folder it started in and the environment it reads. The process gives its
+// folder it started in, the environment it reads and its clock. The process gives its
 // own (processInvocation); a test gives fixed ones.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ struct Invocation {
   std::string workDir;
   // An environment variable's value; empty when it is unset.
   std::function<std::string(const std::string& name)> getenv;
+  // When the process started, on the clock of deadlines: MORVACTL_TIMEOUT
+  // counts from here.
+  std::chrono::system_clock::time_point started;
+  // The clock that times what a command reports as taking time.
+  std::function<std::chrono::steady_clock::time_point()> now;
 
   // The name the tool was invoked by: the program path exactly as typed,
   // or "morvactl" when the tool was started without arguments.

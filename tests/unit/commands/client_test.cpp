@@ -70,9 +70,11 @@ TEST_F(ClientAssemblyTest, ARelativeHostFileIsTakenFromWhereTheCommandStarted) {
             "Read hostsConfigFile error: open hosts.json: no such file or directory");
 }
 
-TEST_F(ClientAssemblyTest, TheDeadlineIsTheEnvironmentsOfTheCommand) {
+TEST_F(ClientAssemblyTest, TheDeadlineCountsFromTheStartOfTheCommand) {
   EXPECT_FALSE(*commandDeadline(kTyped));
-  EXPECT_TRUE(*commandDeadline(testInvocation({{"MORVACTL_TIMEOUT", "90s"}})));
+  Invocation slow = testInvocation({{"MORVACTL_TIMEOUT", "1m30s"}});
+  slow.started = std::chrono::system_clock::time_point(std::chrono::hours(24));
+  EXPECT_EQ(**commandDeadline(slow), slow.started + std::chrono::seconds(90));
   EXPECT_FALSE(*commandDeadline(testInvocation({{"MORVACTL_TIMEOUT", "0"}})));
   EXPECT_EQ(commandDeadline(testInvocation({{"MORVACTL_TIMEOUT", "soon"}})).err.Text(),
             "MORVACTL_TIMEOUT: time: invalid duration \"soon\"");

@@ -39,7 +39,9 @@ class WaitTest : public ::testing::Test {
     }
     return R"([{"region":"z0","verstr":"v1","instances":[)" + list + "]}]";
   }
-  Error Wait(std::chrono::nanoseconds timeout = 10s) {
+  Error Wait(
+      std::chrono::nanoseconds timeout = 10s,
+      std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now) {
     Result<ReqClient> rc = fake.Make().Client();
     return waitForDeploy(*rc,
                          deployWait{.vexa = "demo",
@@ -48,7 +50,8 @@ class WaitTest : public ::testing::Test {
                                     .deploymentId = "d-1",
                                     .expect = 2,
                                     .timeout = timeout,
-                                    .poll = 1ms},
+                                    .poll = 1ms,
+                                    .now = std::move(now)},
                          *fake.err);
   }
   testing::FakeController& controller() { return *fake.controller; }
@@ -95,6 +98,23 @@ TEST_F(WaitTest, AFailedDeployOrTheTimeoutEndsIt) {
   controller().failures["GetVexaInstances"] = NewError("connection refused");
   EXPECT_NE(Wait().Text().find("(Request ID: " + std::string(testing::kFakeReqId) + ")"),
             std::string::npos);
+}
+
+// The times shown and the timeout are the command's clock's: here one
+// that moves 40 seconds a poll.
+TEST_F(WaitTest, TheTimeShownAndTheTimeoutAreTheCommandsClock) {
+  controller().answers["GetDeployment"] = deploy("pulling");
+  controller().answers["GetVexaInstances"] = instances(0, 1);
+  auto at = std::chrono::steady_clock::time_point();
+  auto clock = [&at] {
+    auto now = at;
+    at += 40s;
+    return now;
+  };
+  EXPECT_EQ(Wait(1min, clock).Text(),
+            "deploy d-1 was not running after 1m0s: status pulling, 0/2 instances running");
+  EXPECT_EQ(fake.err->Take(), "deploy d-1: pulling, 0/2 running, 40s\n");
+  EXPECT_EQ(controller().calls.size(), 4u);
 }
 
 }  // namespace
