@@ -3,9 +3,9 @@
 #include "commands/client.h"
 #include "commands/command_errors.h"
 #include "commands/logger.h"
-#include "commands/release_spec.h"
 #include "platform/fs.h"
 #include "platform/workdir.h"
+#include "releasefile/release_spec.h"
 #include "render/layout.h"
 
 namespace morva::commands {

@@ -1,7 +1,7 @@
 // The release description file: any text gives the record or one error
 // with the YAML reader's message; nothing it holds escapes as an
 // exception, aborts or runs on.
-#include "commands/release_spec.h"
+#include "releasefile/release_spec.h"
 
 #include <string_view>
 

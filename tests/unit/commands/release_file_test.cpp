@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/release_spec.h"
+#include "releasefile/release_spec.h"
 #include "unit/commands/command_fixture.h"
 
 namespace morva::commands {

@@ -1,4 +1,4 @@
-#include "commands/release_spec.h"
+#include "releasefile/release_spec.h"
 
 #include <gtest/gtest.h>
 
