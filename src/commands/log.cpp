@@ -4,7 +4,6 @@
 #include "commands/complete_values.h"
 #include "commands/docker_utils.h"
 #include "commands/hidden_flags.h"
-#include "commands/humanize_time.h"
 #include "commands/log_bunyan.h"
 #include "commands/log_follow.h"
 #include "commands/logger.h"
@@ -13,6 +12,7 @@
 #include "platform/console.h"
 #include "records/instance.h"
 #include "render/layout.h"
+#include "timearg/humanize_time.h"
 
 namespace morva::commands {
 namespace {

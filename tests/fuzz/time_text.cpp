@@ -9,8 +9,8 @@
 #include "chrono/location.h"
 #include "chrono/posix_tz.h"
 #include "chrono/time.h"
-#include "commands/humanize_time.h"
 #include "support.h"
+#include "timearg/humanize_time.h"
 
 namespace morva::fuzz {
 namespace {

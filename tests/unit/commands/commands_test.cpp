@@ -5,11 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/humanize_time.h"
 #include "credentials/store.h"
 #include "errors/cli_error.h"
 #include "errors/http_error.h"
 #include "errors/rpc_error.h"
+#include "timearg/humanize_time.h"
 #include "unit/commands/command_fixture.h"
 #include "unit/commands/scratch_home.h"
 

@@ -1,4 +1,4 @@
-#include "commands/humanize_time.h"
+#include "timearg/humanize_time.h"
 
 #include <gtest/gtest.h>
 
