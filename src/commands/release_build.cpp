@@ -16,7 +16,7 @@ using namespace render;
 // Far more than any release needs, far less than would strain the reader.
 constexpr size_t kSpecFileLimit = 16 * 1024 * 1024;
 
-const std::string kSpecFile(defaultSpecFileName);
+const std::string kSpecFile(releasefile::defaultSpecFileName);
 
 // A failure on the file names it as it is named within its folder: the
 // form its lines have always had.
@@ -48,7 +48,7 @@ const Layout<buildSummary> buildSummaryLayout{
     Row("Desc:", Field(&buildSummary::Args, &api::ReleaseArgs::Desc)),
     Row("Env:", Json(Field(&buildSummary::Args, &api::ReleaseArgs::Env)))};
 
-api::ReleaseArgs releaseArgsOf(const buildArgs& spec) {
+api::ReleaseArgs releaseArgsOf(const releasefile::buildArgs& spec) {
   return api::ReleaseArgs{.Verstr = spec.Verstr,
                           .Desc = spec.Desc,
                           .Image = spec.Image,
@@ -68,11 +68,12 @@ Error initRun(const Factory& f, const std::string& dir) {
   if (path.err) return path.err;
   logger.Printf("write default spec to %s", path->c_str());
   logger.Println();
-  logger.Print(std::string("-----content-----") + std::string(defaultSpec) + "----------");
+  logger.Print(std::string("-----content-----") + std::string(releasefile::defaultSpec) +
+               "----------");
   // Written in place, not swapped: a link is followed to the file it names,
   // an existing file keeps its permissions, and the folder need not be
   // writable.
-  return namedInFolder(platform::WriteFile(*path, defaultSpec, 0600));
+  return namedInFolder(platform::WriteFile(*path, releasefile::defaultSpec, 0600));
 }
 
 Error buildRun(const Factory& f, const std::string& dir) {
@@ -88,7 +89,7 @@ Error buildRun(const Factory& f, const std::string& dir) {
     }
     return namedInFolder(text.err);
   }
-  Result<buildArgs> spec = decodeBuildArgs(*text);
+  Result<releasefile::buildArgs> spec = releasefile::decodeBuildArgs(*text);
   if (spec.err) return spec.err;
 
   Result<ReqClient> rc = f.Client();

@@ -4,7 +4,7 @@
 
 #include "base/go_text.h"
 
-namespace morva::commands {
+namespace morva::releasefile {
 
 // Comments in Chinese, as the platform's users read them.
 const std::string_view defaultSpec =
@@ -137,4 +137,4 @@ Result<buildArgs> decodeBuildArgs(std::string_view text) {
   }
 }
 
-}  // namespace morva::commands
+}  // namespace morva::releasefile

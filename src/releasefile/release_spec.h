@@ -9,7 +9,7 @@
 #include "base/error.h"
 #include "records/release.h"
 
-namespace morva::commands {
+namespace morva::releasefile {
 
 inline constexpr std::string_view defaultSpecFileName = "zarn.yaml";
 
@@ -39,4 +39,4 @@ struct buildArgs {
 // for a number member, with a message that names the member.
 Result<buildArgs> decodeBuildArgs(std::string_view text);
 
-}  // namespace morva::commands
+}  // namespace morva::releasefile

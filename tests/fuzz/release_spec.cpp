@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace morva;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  Result<commands::buildArgs> args = commands::decodeBuildArgs(text);
+  Result<releasefile::buildArgs> args = releasefile::decodeBuildArgs(text);
   if (args.err) fuzz::Expect(!args.err.Text().empty(), "a refused file says why");
   return 0;
 }

@@ -59,8 +59,8 @@ TEST_F(ReleaseFileTest, MkconfigWritesTheDefaultFileIntoTheFolderTyped) {
     std::string file = std::string(folder) == "." ? path("zarn.yaml") : path("app/zarn.yaml");
     ASSERT_FALSE(RunThere({"release", "--mkconfig", folder}));
     EXPECT_EQ(out, "write default spec to " + file + "\n\n-----content-----" +
-                       std::string(defaultSpec) + "----------\n");
-    EXPECT_EQ(read(file.substr(started_.string().size() + 1)), defaultSpec);
+                       std::string(releasefile::defaultSpec) + "----------\n");
+    EXPECT_EQ(read(file.substr(started_.string().size() + 1)), releasefile::defaultSpec);
     EXPECT_TRUE(calls().empty());
   }
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace morva::commands {
+namespace morva::releasefile {
 namespace {
 
 TEST(DefaultSpec, IsTheCommentedFileOfTheDefaultRelease) {
@@ -157,4 +157,4 @@ TEST(DecodeBuildArgs, QuotedNumbersAreTexts) {
 }
 
 }  // namespace
-}  // namespace morva::commands
+}  // namespace morva::releasefile
