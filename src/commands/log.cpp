@@ -79,7 +79,7 @@ std::vector<std::string> showNames() {
 // A bound typed as YYYYMMDD[hh[mm[ss]]] is sent as epoch milliseconds.
 Error convertBound(std::string& bound) {
   if (bound.empty()) return {};
-  Result<int64_t> millis = humanizeTime(bound);
+  Result<int64_t> millis = timearg::humanizeTime(bound);
   if (millis.err) return millis.err;
   bound = std::to_string(*millis);
   return {};

@@ -6,7 +6,7 @@
 #include "chrono/civil.h"
 #include "chrono/location.h"
 
-namespace morva::commands {
+namespace morva::timearg {
 namespace {
 
 constexpr std::string_view kLayout = "20060102150405";
@@ -78,4 +78,4 @@ Result<int64_t> humanizeTime(std::string_view text) {
   return t.UnixMilli();
 }
 
-}  // namespace morva::commands
+}  // namespace morva::timearg

@@ -178,7 +178,7 @@ TEST_F(CommandTest, InstanceFiltersByRegionOrReleaseUnlessAll) {
 }
 
 TEST_F(CommandTest, LogSearchesThenChoosesTheForm) {
-  Result<int64_t> to = humanizeTime("20161014032207");
+  Result<int64_t> to = timearg::humanizeTime("20161014032207");
   ASSERT_FALSE(to.err);
   const std::string found =
       R"({"records":[{"timestamp":"1","type":"stdout","instance_id":"i-1","message":"hi"}]})";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace morva::commands {
+namespace morva::timearg {
 namespace {
 
 TEST(HumanizeTime, ReadsShanghaiTimesCompletedToSeconds) {
@@ -56,4 +56,4 @@ TEST(HumanizeTime, RejectsTextsThatDoNotParse) {
 }
 
 }  // namespace
-}  // namespace morva::commands
+}  // namespace morva::timearg
