@@ -5,7 +5,6 @@
 #include "chrono/duration.h"
 #include "commands/api_trace.h"
 #include "commands/command_errors.h"
-#include "commands/commands.h"
 #include "credentials/env_keys.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
@@ -14,9 +13,7 @@
 #include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/library.h"
-#include "platform/env.h"
 #include "platform/fs.h"
-#include "platform/stamped_log.h"
 
 #ifndef MORVA_PROD_URL
 #define MORVA_PROD_URL "https://api.zarn.kelvo.com"

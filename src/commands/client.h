@@ -1,4 +1,5 @@
-// Choosing the controller and assembling a client for one command.
+// Choosing the controller by the root's flags and assembling a client for
+// one command.
 #pragma once
 
 #include <memory>
@@ -11,13 +12,20 @@
 #include "api/client.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "base/output_stream.h"
 #include "commands/api_client.h"
 #include "commands/invocation.h"
-#include "commands/root.h"
 #include "json/codec.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands {
+
+// The root's flags, filled by the parser before any command runs.
+struct RootOptions {
+  bool local = false;           // hidden: talk to the controller on the loopback address
+  std::string hostsConfigFile;  // hidden: take the controller's address from this file
+  bool showVersion = false;
+};
 
 // A controller endpoint, as the host configuration file writes it.
 struct env {

@@ -1,6 +1,5 @@
 #include "commands/command_errors.h"
 
-#include "commands/root.h"
 #include "errors/cli_error.h"
 #include "errors/rpc_error.h"
 

@@ -1,5 +1,5 @@
 // The root command, the entry point and what every command shares: the
-// version, the help texts that name the tool and the root's own flags.
+// version and the help texts that name the tool.
 #pragma once
 
 #include <string>
@@ -12,13 +12,6 @@
 namespace morva::commands {
 
 inline constexpr std::string_view VERSION = "0.4.4";
-
-// The root's flags, filled by the parser before any command runs.
-struct RootOptions {
-  bool local = false;           // hidden: talk to the controller on the loopback address
-  std::string hostsConfigFile;  // hidden: take the controller's address from this file
-  bool showVersion = false;
-};
 
 // "Kelvo zarn command-line tool, version:  0.4.4" on its own line.
 void printVersion(const ConsoleLogger& logger);
