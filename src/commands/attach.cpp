@@ -1,8 +1,8 @@
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "base/error.h"
 #include "cli/command.h"
-#include "commands/client.h"
 #include "commands/docker_utils.h"
-#include "commands/invocation.h"
 #include "commands/logger.h"
+#include "session/client.h"
+#include "session/invocation.h"
 
 namespace morva::commands {
 

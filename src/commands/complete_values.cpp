@@ -4,12 +4,12 @@
 #include <chrono>
 #include <functional>
 
-#include "commands/client.h"
 #include "commands/commands.h"
 #include "commands/completion.h"
 #include "platform/console.h"
 #include "records/catalog.h"
 #include "records/vexa.h"
+#include "session/client.h"
 
 namespace morva::commands {
 namespace {

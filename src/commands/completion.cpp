@@ -1,11 +1,11 @@
 #include "commands/completion.h"
 
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "platform/console.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

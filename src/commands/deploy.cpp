@@ -1,5 +1,3 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/deploy_sort.h"
@@ -11,6 +9,8 @@
 #include "commands/wrap_error.h"
 #include "records/deployment.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

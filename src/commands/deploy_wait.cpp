@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "chrono/duration.h"
-#include "commands/command_errors.h"
 #include "commands/docker_utils.h"
 #include "json/codec.h"
 #include "platform/console.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "base/output_stream.h"
-#include "commands/client.h"
+#include "session/client.h"
 
 namespace morva::commands {
 

@@ -4,7 +4,6 @@
 
 #include "base/base64.h"
 #include "base/go_text.h"
-#include "commands/api_trace.h"
 #include "docker/cli_settings.h"
 #include "docker/progress.h"
 #include "errors/cli_error.h"
@@ -13,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/signals.h"
 #include "platform/stamped_log.h"
+#include "session/api_trace.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands {

@@ -1,10 +1,10 @@
 #include "commands/image_transfer.h"
 
 #include "chrono/duration.h"
-#include "commands/client.h"
 #include "commands/commands.h"
 #include "errors/cli_error.h"
 #include "errors/rpc_error.h"
+#include "session/client.h"
 
 namespace morva::commands {
 

@@ -1,7 +1,5 @@
 #include "records/instance.h"
 
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/json_output.h"
@@ -9,6 +7,8 @@
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

@@ -1,5 +1,3 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/docker_utils.h"
@@ -12,6 +10,8 @@
 #include "platform/console.h"
 #include "records/instance.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 #include "timearg/humanize_time.h"
 
 namespace morva::commands {

@@ -1,5 +1,4 @@
 #include "base/unicode.h"
-#include "commands/client.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/root.h"
@@ -9,6 +8,7 @@
 #include "errors/rpc_error.h"
 #include "platform/line_reader.h"
 #include "platform/password_prompt.h"
+#include "session/client.h"
 #include "xlog/log_library.h"
 
 #ifndef MORVA_AK_PAGE

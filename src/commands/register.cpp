@@ -1,9 +1,9 @@
 #include "base/unicode.h"
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

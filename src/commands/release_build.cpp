@@ -1,12 +1,12 @@
 #include "commands/release_build.h"
 
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/logger.h"
 #include "platform/fs.h"
 #include "platform/workdir.h"
 #include "releasefile/release_spec.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

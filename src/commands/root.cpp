@@ -4,13 +4,13 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "platform/args.h"
 #include "platform/console.h"
 #include "platform/stamped_log.h"
 #include "render/render.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {

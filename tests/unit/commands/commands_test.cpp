@@ -11,7 +11,7 @@
 #include "errors/rpc_error.h"
 #include "timearg/humanize_time.h"
 #include "unit/commands/command_fixture.h"
-#include "unit/commands/scratch_home.h"
+#include "unit/session/scratch_home.h"
 
 namespace morva::commands {
 namespace {

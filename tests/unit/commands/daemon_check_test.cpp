@@ -6,8 +6,8 @@
 
 #include "commands/docker_utils.h"
 #include "errors/cli_error.h"
-#include "unit/commands/test_invocation.h"
 #include "unit/docker/fake_daemon.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {

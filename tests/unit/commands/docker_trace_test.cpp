@@ -8,11 +8,11 @@
 
 #include <thread>
 
-#include "commands/api_trace.h"
 #include "commands/docker_utils.h"
 #include "docker/request.h"
-#include "unit/commands/test_invocation.h"
+#include "session/api_trace.h"
 #include "unit/docker/fake_daemon.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "base/base64.h"
 #include "errors/cli_error.h"
-#include "unit/commands/test_invocation.h"
 #include "unit/docker/fake_transport.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {

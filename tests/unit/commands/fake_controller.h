@@ -9,12 +9,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "commands/api_client.h"
 #include "commands/commands.h"
 #include "json/codec.h"
 #include "records/query.h"
-#include "unit/commands/test_invocation.h"
+#include "session/api_client.h"
 #include "unit/docker/fake_transport.h"
+#include "unit/session/test_invocation.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands::testing {

@@ -1,4 +1,4 @@
-#include "commands/api_trace.h"
+#include "session/api_trace.h"
 
 #include "base/go_text.h"
 #include "http/trace.h"

@@ -1,18 +1,18 @@
-#include "commands/client.h"
+#include "session/client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "auth/sign.h"
 #include "base/base64.h"
-#include "commands/command_errors.h"
 #include "credentials/store.h"
 #include "errors/cli_error.h"
 #include "http/bytes_reader.h"
 #include "httpclient/curl_transport.h"
-#include "unit/commands/scratch_home.h"
-#include "unit/commands/test_invocation.h"
+#include "session/command_errors.h"
 #include "unit/httpclient/test_server.h"
+#include "unit/session/scratch_home.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {

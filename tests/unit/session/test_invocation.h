@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/invocation.h"
+#include "session/invocation.h"
 
 namespace morva::commands::testing {
 

@@ -1,10 +1,8 @@
-#include "commands/client.h"
+#include "session/client.h"
 
 #include "auth/transport.h"
 #include "base/go_text.h"
 #include "chrono/duration.h"
-#include "commands/api_trace.h"
-#include "commands/command_errors.h"
 #include "credentials/env_keys.h"
 #include "credentials/key_text.h"
 #include "credentials/store.h"
@@ -14,6 +12,8 @@
 #include "httpclient/curl_transport.h"
 #include "httpclient/library.h"
 #include "platform/fs.h"
+#include "session/api_trace.h"
+#include "session/command_errors.h"
 
 #ifndef MORVA_PROD_URL
 #define MORVA_PROD_URL "https://api.zarn.kelvo.com"

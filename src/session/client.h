@@ -13,9 +13,9 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/output_stream.h"
-#include "commands/api_client.h"
-#include "commands/invocation.h"
 #include "json/codec.h"
+#include "session/api_client.h"
+#include "session/invocation.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands {

@@ -1,4 +1,4 @@
-#include "commands/command_errors.h"
+#include "session/command_errors.h"
 
 #include "errors/cli_error.h"
 #include "errors/rpc_error.h"

@@ -1,4 +1,4 @@
-#include "commands/invocation.h"
+#include "session/invocation.h"
 
 #include "platform/env.h"
 #include "platform/workdir.h"

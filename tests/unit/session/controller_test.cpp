@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/client.h"
 #include "credentials/store.h"
 #include "errors/http_error.h"
 #include "httpclient/curl_transport.h"
+#include "session/client.h"
 #include "support/local_controller.h"
-#include "unit/commands/scratch_home.h"
-#include "unit/commands/test_invocation.h"
+#include "unit/session/scratch_home.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {
