@@ -10,7 +10,8 @@
 //   // point the tool at server.BaseUrl(), then:
 //   server.Received();  // {"GET /v1/vexas"}
 //
-// Connections are served one at a time, in the order they arrive.
+// Connections are served one at a time, in the order they arrive, by the
+// tests' loopback server (support/loopback_server.h).
 #pragma once
 
 #include <chrono>
@@ -18,10 +19,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/error.h"
+#include "support/loopback_server.h"
 
 namespace morva::e2e {
 
@@ -66,6 +67,7 @@ class ScriptedServer {
   // Wakes a stalled or dripping answer and ends the serving thread.
   void Stop();
 
+  // The port it listened on, also once stopped.
   int port() const { return port_; }
   // "http://127.0.0.1:PORT", or https with an identity.
   std::string BaseUrl() const;
@@ -76,18 +78,15 @@ class ScriptedServer {
   void ClearReceived();
 
  private:
-  void serve();
-  void serveOne(int fd);
+  void serveOne(testing::LoopbackServer::Conn& socket);
 
   Script script_;
   std::shared_ptr<ServerIdentity> tls_;
-  int listenFd_ = -1;
-  int wakeFds_[2] = {-1, -1};
   int port_ = 0;
-  std::thread thread_;
   mutable std::mutex mu_;
   std::vector<std::string> received_;
   std::vector<std::string> requests_;
+  std::unique_ptr<testing::LoopbackServer> server_;  // last: stopped before the rest goes
 };
 
 }  // namespace morva::e2e
