@@ -15,9 +15,9 @@
 
 namespace morva::httpclient {
 
-class ScriptedServer {
+class CannedAnswerServer {
  public:
-  explicit ScriptedServer(std::string answer, bool silent = false, int connections = 1)
+  explicit CannedAnswerServer(std::string answer, bool silent = false, int connections = 1)
       : answer_(std::move(answer)) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
@@ -35,7 +35,7 @@ class ScriptedServer {
       }
     });
   }
-  ~ScriptedServer() {
+  ~CannedAnswerServer() {
     SetEvent(stop_);
     closesocket(listener_);
     thread_.join();
