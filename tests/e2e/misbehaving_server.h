@@ -5,7 +5,7 @@
 //   ScriptedAnswer a;
 //   a.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n[";
 //   a.after = After::Reset;
-//   ScriptedServer server;
+//   MisbehavingServer server;
 //   ASSERT_FALSE(server.Start([&](const std::string& requestLine) { return a; }));
 //   // point the tool at server.BaseUrl(), then:
 //   server.Received();  // {"GET /v1/vexas"}
@@ -54,12 +54,12 @@ struct ScriptedAnswer {
 // Gets the request line ("GET /v1/vexas HTTP/1.1") of each request.
 using Script = std::function<ScriptedAnswer(const std::string& requestLine)>;
 
-class ScriptedServer {
+class MisbehavingServer {
  public:
-  ScriptedServer() = default;
-  ~ScriptedServer();
-  ScriptedServer(const ScriptedServer&) = delete;
-  ScriptedServer& operator=(const ScriptedServer&) = delete;
+  MisbehavingServer() = default;
+  ~MisbehavingServer();
+  MisbehavingServer(const MisbehavingServer&) = delete;
+  MisbehavingServer& operator=(const MisbehavingServer&) = delete;
 
   // Listens on a free loopback port and serves until Stop; with an
   // identity, every connection speaks TLS with its certificate.

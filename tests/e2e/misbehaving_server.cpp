@@ -1,4 +1,4 @@
-#include "scripted_server.h"
+#include "misbehaving_server.h"
 
 #include <signal.h>
 #include <strings.h>
@@ -86,11 +86,11 @@ void drip(ServerConnection& conn, Conn& socket, const ScriptedAnswer& a) {
 
 }  // namespace
 
-ScriptedServer::~ScriptedServer() {
+MisbehavingServer::~MisbehavingServer() {
   Stop();
 }
 
-Error ScriptedServer::Start(Script script, std::shared_ptr<ServerIdentity> tls) {
+Error MisbehavingServer::Start(Script script, std::shared_ptr<ServerIdentity> tls) {
   script_ = std::move(script);
   tls_ = std::move(tls);
   // A peer that goes away mid-answer must not end the test program.
@@ -102,31 +102,31 @@ Error ScriptedServer::Start(Script script, std::shared_ptr<ServerIdentity> tls) 
   return {};
 }
 
-void ScriptedServer::Stop() {
+void MisbehavingServer::Stop() {
   server_.reset();
 }
 
-std::string ScriptedServer::BaseUrl() const {
+std::string MisbehavingServer::BaseUrl() const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
-std::vector<std::string> ScriptedServer::Received() const {
+std::vector<std::string> MisbehavingServer::Received() const {
   std::lock_guard lock(mu_);
   return received_;
 }
 
-std::vector<std::string> ScriptedServer::Requests() const {
+std::vector<std::string> MisbehavingServer::Requests() const {
   std::lock_guard lock(mu_);
   return requests_;
 }
 
-void ScriptedServer::ClearReceived() {
+void MisbehavingServer::ClearReceived() {
   std::lock_guard lock(mu_);
   received_.clear();
   requests_.clear();
 }
 
-void ScriptedServer::serveOne(Conn& socket) {
+void MisbehavingServer::serveOne(Conn& socket) {
   // Nothing may block the serving thread for good, whatever the peer does.
   timeval wait{.tv_sec = kReadWait.count() / 1000, .tv_usec = 0};
   int fd = socket.TakeFd();
