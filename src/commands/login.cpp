@@ -95,7 +95,8 @@ Error runLoginCmd(const Factory& f, LoginArgs& keys, const std::vector<std::stri
   if (Error err = chooseKeys(logger, keys, args)) return err;
   // Stored before they are checked: a rejected pair stays until the next
   // login or a logout.
-  if (Error err = credentials::SaveDigestAuth(keys.username, keys.password, kProgramName))
+  if (Error err = credentials::SaveDigestAuth(keys.username, keys.password, kProgramName,
+                                              f.invocation.getenv))
     return err;
 
   Result<ReqClient> rc = f.StoredKeysClient();

@@ -90,7 +90,7 @@ namespace {
 // The keys of the credential file, or the error a command reports without them.
 Result<credentials::DigestAuth> storedKeys(const Invocation& invocation) {
   // The program name is fixed: the stored keys do not follow a renamed binary.
-  Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl");
+  Result<credentials::DigestAuth> keys = credentials::LoadDigestAuth("morvactl", invocation.getenv);
   if (keys.err.As<credentials::KeyTextError>()) {
     return NewError(keys.err.Text() + ", run `" + invocation.cmdName() + " login` again");
   }
@@ -103,7 +103,8 @@ Result<credentials::DigestAuth> storedKeys(const Invocation& invocation) {
 
 // The environment's keys when it gives them; the file is then not looked at.
 Result<credentials::DigestAuth> commandKeys(const Invocation& invocation) {
-  Result<std::optional<credentials::DigestAuth>> given = credentials::KeysFromEnvironment();
+  Result<std::optional<credentials::DigestAuth>> given =
+      credentials::KeysFromEnvironment(invocation.getenv);
   if (given.err) return given.err;
   if (*given) return std::move(**given);
   return storedKeys(invocation);

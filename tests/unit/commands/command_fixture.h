@@ -50,7 +50,7 @@ class CommandTest : public ::testing::Test {
   Error Run(const std::vector<std::string>& words) {
     std::vector<std::string> typed{"morvactl"};
     typed.insert(typed.end(), words.begin(), words.end());
-    fake.invocation.words = typed;
+    fake.invocation = testInvocation(env, typed, fake.invocation.workDir);
     std::unique_ptr<cli::Command> root =
         rootCmd([this](const std::shared_ptr<const RootOptions>&) { return fake.Make(); });
     Error failed = root->Execute(words);
@@ -71,6 +71,7 @@ class CommandTest : public ::testing::Test {
   }
 
   FakeFactory fake;
+  std::map<std::string, std::string> env;  // the variables the commands read
   std::string out;
   std::string err;
 };

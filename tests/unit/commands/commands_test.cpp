@@ -494,6 +494,11 @@ TEST_F(CommandTest, WhatComesFirstWithoutAClient) {
 
 class LoginTest : public CommandTest {
  protected:
+  LoginTest() { env = home_.Env(); }
+  Result<credentials::DigestAuth> storedKeys() {
+    return credentials::LoadDigestAuth("morvactl", home_.Lookup());
+  }
+
   ScratchHome home_;
 };
 
@@ -515,7 +520,7 @@ TEST_F(LoginTest, StoresTheKeysThenChecksThem) {
     ASSERT_FALSE(err) << err.Text();
     EXPECT_EQ(out, "login success\n");
     EXPECT_EQ(calls(), std::vector<std::string>{"ListRegions"});
-    Result<credentials::DigestAuth> stored = credentials::LoadDigestAuth("morvactl");
+    Result<credentials::DigestAuth> stored = storedKeys();
     ASSERT_FALSE(stored.err) << stored.err.Text();
     EXPECT_EQ(stored->AccessKey, c.accessKey);
     EXPECT_EQ(stored->SecretKey, c.secretKey);
@@ -534,7 +539,7 @@ TEST_F(LoginTest, AFailedCheckFailsTheLogin) {
   EXPECT_EQ(refused->Message, "Invalid ak sk");
   EXPECT_EQ(refused->ReqID, testing::kFakeReqId);
   EXPECT_EQ(out, "");
-  EXPECT_FALSE(credentials::LoadDigestAuth("morvactl").err);
+  EXPECT_FALSE(storedKeys().err);
 
   for (const Error& failure :
        {errors::ErrInternalError, errors::NewHTTPError(401, "Unauthorized", "bad signature"),
@@ -547,7 +552,7 @@ TEST_F(LoginTest, AFailedCheckFailsTheLogin) {
               std::string::npos)
         << err.Text();
     EXPECT_EQ(out, "");
-    EXPECT_EQ(credentials::LoadDigestAuth("morvactl")->AccessKey, "ak-2");
+    EXPECT_EQ(storedKeys()->AccessKey, "ak-2");
   }
 }
 
@@ -555,7 +560,7 @@ TEST_F(LoginTest, LogoutRemovesTheStoredKeysOnce) {
   ASSERT_FALSE(Run({"login", "ak-1", "sk-1"}));
   EXPECT_FALSE(Run({"logout"}));
   EXPECT_EQ(out, "");
-  EXPECT_TRUE(credentials::LoadDigestAuth("morvactl").err);
+  EXPECT_TRUE(storedKeys().err);
   // Nothing left to remove is an error of its own.
   Error again = Run({"logout"});
   EXPECT_THAT(again.Text(), ::testing::StartsWith("remove "));

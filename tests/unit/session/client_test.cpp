@@ -21,14 +21,14 @@ using morva::testing::HeaderOf;
 using morva::testing::TestServer;
 using testing::testInvocation;
 
-const Invocation kTyped = testInvocation();
-
 class ClientAssemblyTest : public ::testing::Test {
  protected:
   std::string WriteFile(const std::string& name, const std::string& text) {
     return home_.WriteFile(name, text);
   }
   ScratchHome home_;
+  // A command started in no folder of its own, at home_.
+  const Invocation typed = testInvocation(home_.Env());
 };
 
 TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
@@ -49,7 +49,7 @@ TEST_F(ClientAssemblyTest, ChoosesTheEndpointFromTheRootFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.hostsConfigFile);
-    Result<env> got = chooseVexaEnv(c.options, kTyped);
+    Result<env> got = chooseVexaEnv(c.options, typed);
     ASSERT_FALSE(got.err) << got.err.Text();
     EXPECT_EQ(got->ZarnController, c.want.ZarnController);
     EXPECT_EQ(got->ZarnHost, c.want.ZarnHost);
@@ -66,12 +66,12 @@ TEST_F(ClientAssemblyTest, ARelativeHostFileIsTakenFromWhereTheCommandStarted) {
   Result<env> got = chooseVexaEnv({false, "hosts.json", false}, started);
   ASSERT_FALSE(got.err) << got.err.Text();
   EXPECT_EQ(got->ZarnController, "http://10.0.0.7:80");
-  EXPECT_EQ(chooseVexaEnv({false, "hosts.json", false}, kTyped).err.Text(),
+  EXPECT_EQ(chooseVexaEnv({false, "hosts.json", false}, typed).err.Text(),
             "Read hostsConfigFile error: open hosts.json: no such file or directory");
 }
 
 TEST_F(ClientAssemblyTest, TheDeadlineCountsFromTheStartOfTheCommand) {
-  EXPECT_FALSE(*commandDeadline(kTyped));
+  EXPECT_FALSE(*commandDeadline(typed));
   Invocation slow = testInvocation({{"MORVACTL_TIMEOUT", "1m30s"}});
   slow.started = std::chrono::system_clock::time_point(std::chrono::hours(24));
   EXPECT_EQ(**commandDeadline(slow), slow.started + std::chrono::seconds(90));
@@ -82,31 +82,31 @@ TEST_F(ClientAssemblyTest, TheDeadlineCountsFromTheStartOfTheCommand) {
 
 TEST_F(ClientAssemblyTest, AnUnusableHostFileNamesTheStep) {
   std::string missing = home_.Path("missing.json");
-  EXPECT_EQ(chooseVexaEnv({false, missing, false}, kTyped).err.Text(),
+  EXPECT_EQ(chooseVexaEnv({false, missing, false}, typed).err.Text(),
             "Read hostsConfigFile error: open " + missing + ": no such file or directory");
   std::string broken = WriteFile("broken.json", "{zarn-controller:");
-  EXPECT_THAT(chooseVexaEnv({false, broken, false}, kTyped).err.Text(),
+  EXPECT_THAT(chooseVexaEnv({false, broken, false}, typed).err.Text(),
               ::testing::StartsWith("Unmarshal hostsConfigFile error: "));
   std::string list = WriteFile("list.json", R"(["http://h"])");
-  EXPECT_THAT(chooseVexaEnv({false, list, false}, kTyped).err.Text(),
+  EXPECT_THAT(chooseVexaEnv({false, list, false}, typed).err.Text(),
               ::testing::StartsWith("Unmarshal hostsConfigFile error: "));
 }
 
 TEST_F(ClientAssemblyTest, ABadHostFileIsAnErrorThatEndsTheProcessWithStatusTwo) {
   std::string missing = home_.Path("missing.json");
-  auto endpoint = getVexaEnv({false, missing, false}, kTyped);
+  auto endpoint = getVexaEnv({false, missing, false}, typed);
   EXPECT_EQ(endpoint.err.Text(),
             "Read hostsConfigFile error: open " + missing + ": no such file or directory");
   EXPECT_EQ(exitStatusOf(endpoint.err), 2);
   // So does every client assembled for it.
-  Result<ReqClient> rc = obtainReqClient({false, missing, false}, kTyped, nullptr);
+  Result<ReqClient> rc = obtainReqClient({false, missing, false}, typed, nullptr);
   EXPECT_EQ(exitStatusOf(rc.err), 2);
   EXPECT_EQ(exitStatusOf(NewError("any other")), 1);
   EXPECT_EQ(exitStatusOf(Error()), 0);
 }
 
 TEST_F(ClientAssemblyTest, WithoutStoredKeysAsksTheUserToLogIn) {
-  Result<ReqClient> rc = obtainReqClient({true, "", false}, kTyped, nullptr);
+  Result<ReqClient> rc = obtainReqClient({true, "", false}, typed, nullptr);
   const auto* e = rc.err.As<errors::vexaCliError>();
   ASSERT_NE(e, nullptr) << rc.err.Text();
   EXPECT_EQ(e->ErrCode, -4);
@@ -121,12 +121,12 @@ TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
     seen = req.headers;
     res.set_content(R"([{"name":"demo"}])", "application/json");
   });
-  ASSERT_FALSE(credentials::SaveDigestAuth("ak-1", "sk-1", "morvactl"));
+  ASSERT_FALSE(credentials::SaveDigestAuth("ak-1", "sk-1", "morvactl", home_.Lookup()));
   RootOptions options;
   options.hostsConfigFile =
       WriteFile("hosts.json", R"({"zarn-controller":")" + srv.Url("") + R"("})");
 
-  Result<ReqClient> rc = obtainReqClient(options, kTyped, nullptr);
+  Result<ReqClient> rc = obtainReqClient(options, typed, nullptr);
   ASSERT_FALSE(rc.err) << rc.err.Text();
   EXPECT_EQ(xlog::FromContextSafe(rc->ctx), rc->xl);
   auto vexas = rc->client->GetVexas(rc->ctx);

@@ -30,8 +30,9 @@ class AgainstControllerTest : public ::testing::Test {
     EXPECT_FALSE(zarn.Stop()) << zarn.Stderr();
   }
   ReqClient Login(const std::string& secretKey) {
-    EXPECT_FALSE(credentials::SaveDigestAuth(kAlice.accessKey, secretKey, "morvactl"));
-    Result<ReqClient> rc = obtainReqClient(options, testing::testInvocation(), nullptr);
+    EXPECT_FALSE(
+        credentials::SaveDigestAuth(kAlice.accessKey, secretKey, "morvactl", home_.Lookup()));
+    Result<ReqClient> rc = obtainReqClient(options, testing::testInvocation(home_.Env()), nullptr);
     EXPECT_FALSE(rc.err) << rc.err.Text();
     return *rc;
   }

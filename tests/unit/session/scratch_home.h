@@ -1,18 +1,17 @@
 // A home folder of the test's own, where the credential store lives. The
-// variables that choose the store's folder are the process's; they are
-// given back as they were when the test ends.
+// process's environment is left alone: a command or a store call is handed
+// the variables that put the store here (Env, Lookup).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
+#include <map>
 #include <string>
-#include <vector>
+
+#include "credentials/store.h"
 
 namespace morva::commands {
 
@@ -24,24 +23,8 @@ class ScratchHome {
               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    for (const char* name : kVariables) {
-      const char* value = getenv(name);
-      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-    }
-    unsetenv("LOCALAPPDATA");
-    unsetenv("APPDATA");
-    setenv("HOME", dir_.c_str(), 1);
   }
-  ~ScratchHome() {
-    for (size_t i = 0; i < std::size(kVariables); ++i) {
-      if (saved_[i]) {
-        setenv(kVariables[i], saved_[i]->c_str(), 1);
-      } else {
-        unsetenv(kVariables[i]);
-      }
-    }
-    std::filesystem::remove_all(dir_);
-  }
+  ~ScratchHome() { std::filesystem::remove_all(dir_); }
   ScratchHome(const ScratchHome&) = delete;
   ScratchHome& operator=(const ScratchHome&) = delete;
 
@@ -50,11 +33,16 @@ class ScratchHome {
     std::ofstream(Path(name)) << text;
     return Path(name);
   }
+  // The environment of a command whose home this is.
+  std::map<std::string, std::string> Env() const { return {{"HOME", dir_.string()}}; }
+  credentials::EnvLookup Lookup() const {
+    return [home = dir_.string()](const std::string& name) {
+      return name == "HOME" ? home : std::string();
+    };
+  }
 
  private:
-  static constexpr const char* kVariables[] = {"LOCALAPPDATA", "APPDATA", "HOME"};
   std::filesystem::path dir_;
-  std::vector<std::optional<std::string>> saved_;
 };
 
 }  // namespace morva::commands
