@@ -18,7 +18,7 @@ namespace morva::commands {
 // What the commands are built with: how they reach the controller and the
 // Docker daemon, where they write, and the invocation they serve. The
 // process's factory assembles the real clients, the controller's for the
-// endpoint the root's flags choose (client.h), over the console; a test
+// endpoint the root's flags choose (session/client.h), over the console; a test
 // gives clients, buffers and an invocation of its own.
 struct Factory {
   using ClientMaker = std::function<Result<ReqClient>()>;
