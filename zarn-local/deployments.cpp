@@ -2,8 +2,8 @@
 // On the records runtime the instances follow at once, so every deploy
 // ends as "success"; on the others the supervisor brings them up and
 // writes the deploy's status as it goes.
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

@@ -7,9 +7,9 @@
 // debug endpoint names it).
 #include <algorithm>
 
+#include "record_json.h"
 #include "registry.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

@@ -3,8 +3,8 @@
 // the others they are what the supervisor last saw run.
 #include <algorithm>
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

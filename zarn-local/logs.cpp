@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "json_string.h"
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

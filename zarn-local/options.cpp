@@ -6,8 +6,8 @@
 #include <map>
 
 #include "docker/endpoint.h"
+#include "record_json.h"
 #include "registry.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

@@ -2,8 +2,8 @@
 // with the instance counts of each region they were deployed to.
 #include <algorithm>
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

@@ -46,7 +46,7 @@ void AddInstanceRoutes(Router& r);
 void AddLogRoutes(Router& r);
 void AddCatalogRoutes(Router& r);
 void AddImageRoutes(Router& r);
-void AddExtraRoutes(Router& r);
+void AddMonitorDescExecRoutes(Router& r);
 void AddAutoscalingRoutes(Router& r);
 
 // Starts or stops instances of the release in the region until `expect`

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "persistence.h"
+#include "record_json.h"
 #include "runtimes.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

@@ -2,8 +2,8 @@
 // for access to another account's vexa.
 #include <algorithm>
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

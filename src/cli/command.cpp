@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "cli/parser.h"
 #include "cli/suggest.h"
 #include "platform/console.h"
@@ -113,7 +113,7 @@ void Command::Print(std::string_view text) const {
   if (root.out_) {
     root.out_(text);
   } else {
-    // A failed write is reported once, at exit (ConsoleWriteError).
+    // A failed write stays with the stream, which fails the command at its end.
     IgnoreError(platform::WriteStdout(text));
   }
 }

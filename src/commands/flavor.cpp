@@ -1,11 +1,11 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -30,12 +30,13 @@ const Layout<std::vector<Flavor>>& flavorDiskLayout() {
 }
 
 Error flavorsRun(const listingDeps& d, const std::vector<std::string>&) {
+  const ConsoleLogger logger = d.f.logger();
   Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Flavor>> flavors = rc->client->ListFlavors(rc->ctx);
   if (flavors.err) return callError(flavors.err, rc->xl);
   if (*d.json) {
-    printJSON(*flavors);
+    printJSON(logger, *flavors);
     return {};
   }
   // One flavor with a disk puts the column on every row.

@@ -17,7 +17,7 @@ void addJSONFlag(cli::Command& cmd, bool* target);
 
 // Prints value as compact JSON on its own line.
 template <class T>
-void printJSON(const T& value) {
+void printJSON(const ConsoleLogger& logger, const T& value) {
   logger.Print(json::Marshal(value));
 }
 

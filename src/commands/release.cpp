@@ -1,7 +1,5 @@
 #include "records/release.h"
 
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/json_output.h"
@@ -11,6 +9,8 @@
 #include "commands/wrap_error.h"
 #include "records/vexa.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -93,12 +93,13 @@ const Layout<ReleaseDetail>& releaseDeploysLayout() {
   return layout;
 }
 
-Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string& vexa) {
+Error vexaInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detailed, bool json,
+               const std::string& vexa) {
   if (!detailed) {
     Result<api::VexaBrief> brief = rc.client->GetVexaInfoBrief(rc.ctx, vexa);
     if (brief.err) return callError(brief.err, rc.xl);
     if (json) {
-      printJSON(*brief);
+      printJSON(logger, *brief);
       return {};
     }
     logger.Print(renderIdent(vexaBriefLayout(), *brief));
@@ -109,7 +110,7 @@ Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string&
   Result<api::VexaDetail> detail = rc.client->GetVexaInfoDetail(rc.ctx, vexa);
   if (detail.err) return callError(detail.err, rc.xl);
   if (json) {
-    printJSON(*detail);
+    printJSON(logger, *detail);
     return {};
   }
   logger.Print(renderIdent(vexaDetailLayout(), *detail));
@@ -118,13 +119,13 @@ Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string&
   return {};
 }
 
-Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::string& vexa,
-                  const std::string& version) {
+Error releaseInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detailed, bool json,
+                  const std::string& vexa, const std::string& version) {
   if (!detailed) {
     Result<Release> brief = rc.client->GetReleaseInfoBrief(rc.ctx, vexa, version);
     if (brief.err) return callError(brief.err, rc.xl);
     if (json) {
-      printJSON(*brief);
+      printJSON(logger, *brief);
       return {};
     }
     logger.Print(renderIdent(releaseSheet(), *brief));
@@ -135,7 +136,7 @@ Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::stri
   Result<ReleaseDetail> detail = rc.client->GetReleaseInfoDetail(rc.ctx, vexa, version);
   if (detail.err) return callError(detail.err, rc.xl);
   if (json) {
-    printJSON(*detail);
+    printJSON(logger, *detail);
     return {};
   }
   logger.Print(renderIdent(releaseSheet(), static_cast<const Release&>(*detail)));
@@ -149,11 +150,13 @@ Error releaseRun(const Factory& f, const ReleaseArgs& releaseArgs,
   // Every form needs stored keys, writing the description file included.
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (!releaseArgs.mkconfig.empty()) return initRun(releaseArgs.mkconfig);
+  if (!releaseArgs.mkconfig.empty()) return initRun(f, releaseArgs.mkconfig);
   if (!releaseArgs.config.empty()) return buildRun(f, releaseArgs.config);
-  if (Error err = isVexaAppAvailable(args)) return err;
-  if (args.size() == 1) return vexaInfo(*rc, releaseArgs.detail, releaseArgs.json, args[0]);
-  return releaseInfo(*rc, releaseArgs.detail, releaseArgs.json, args[0], args[1]);
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
+  if (args.size() == 1) {
+    return vexaInfo(f.logger(), *rc, releaseArgs.detail, releaseArgs.json, args[0]);
+  }
+  return releaseInfo(f.logger(), *rc, releaseArgs.detail, releaseArgs.json, args[0], args[1]);
 }
 
 }  // namespace
@@ -169,11 +172,11 @@ std::unique_ptr<cli::Command> releaseCmd(const Factory& f) {
   cmd->run = wrapError([f, releaseArgs](cli::Command&, const std::vector<std::string>& args) {
     return releaseRun(f, *releaseArgs, args);
   });
-  cmd->example = exampleText(
-      "\nmorvactl release <vexa>\tlist releases\n"
-      "morvactl release <vexa> <version>\tview release\n"
-      "morvactl release --mkconfig <path>\tcreate zarn.yml\n"
-      "morvactl release --config <path>\tbuild one release from zarn.yml\n");
+  cmd->example = exampleText(f.cmdName(),
+                             "\nmorvactl release <vexa>\tlist releases\n"
+                             "morvactl release <vexa> <version>\tview release\n"
+                             "morvactl release --mkconfig <path>\tcreate zarn.yml\n"
+                             "morvactl release --config <path>\tbuild one release from zarn.yml\n");
   cli::FlagSet& flags = cmd->Flags();
   flags.Bool(&releaseArgs->detail, "detail", 'd', false, "show instances");
   // Both take the folder of the description file.

@@ -360,7 +360,7 @@ void ExpectMixedList(const std::vector<Item>& items, bool smallFirst) {
 
 // Told of the room decoding reserves for list, with what had arrived and
 // what the list held by then.
-class RoomSpy final : public FreshRoom {
+class RoomSpy final : public LargeBufferObserver {
  public:
   RoomSpy(const testing::Arrival& arrival, const std::vector<Item>& list)
       : arrival_(arrival), list_(list) {}

@@ -9,7 +9,7 @@
 #include "api_client.h"
 #include "program.h"
 #include "raw_client.h"
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 namespace {
