@@ -43,11 +43,13 @@ class ScriptedServer {
    public:
     Conn(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
     // The request head, up to its blank line; empty when the client left.
-    std::string ReadHead() {
-      std::string head;
+    std::string ReadHead() { return ReadUntil("\r\n\r\n"); }
+    // What comes up to and with marker, or until the client leaves.
+    std::string ReadUntil(std::string_view marker) {
+      std::string got;
       char c;
-      while (head.find("\r\n\r\n") == std::string::npos && ::read(fd_, &c, 1) == 1) head += c;
-      return head;
+      while (!got.ends_with(marker) && ::read(fd_, &c, 1) == 1) got += c;
+      return got;
     }
     // False once the client has gone.
     bool Write(std::string_view bytes) {
