@@ -36,8 +36,9 @@ struct AppRouterOptions {
   // appTimeout.
   std::chrono::milliseconds connectTimeout{2000};
   std::chrono::milliseconds appTimeout{60000};
-  // Connections served at once, each on a thread of its own; more wait to
-  // be accepted.
+  // Connections served at once, each on a thread of its own. Beyond it a
+  // new one takes the place of the one waiting longest for a request, or
+  // waits to be accepted while every one is busy.
   size_t maxConnections = 256;
 };
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "apps/backends.h"
 #include "apps/session.h"
@@ -15,8 +16,16 @@ namespace morva::apps {
 namespace {
 
 // How long the router waits before it accepts again when the process has
-// no descriptor left for a connection.
-constexpr std::chrono::milliseconds kDescriptorPause{100};
+// no descriptor left for a connection, or before it looks again for a
+// connection to give way when none could.
+constexpr std::chrono::milliseconds kPause{100};
+
+// A connection being served: its client's socket, and since when it waits
+// for a request (0 while one is served).
+struct Slot {
+  int fd;
+  WaitingSince waiting{0};
+};
 
 }  // namespace
 
@@ -29,23 +38,47 @@ struct AppRouter::Impl {
   std::mutex mutex;
   std::condition_variable changed;
   size_t serving = 0;
+  std::unordered_set<Slot*> slots;
   bool stopping = false;
 
   Impl(AppRouterOptions o, PortsOf portsOf) : options(std::move(o)), backends(std::move(portsOf)) {}
 
-  // Waits for room for one more connection; false once stopping.
+  // Room for the connection that waits to be accepted: at the limit the
+  // one that has waited longest for a request (idle, or with its head not
+  // all come) gives way, so that connections holding their place with
+  // nothing to ask cannot keep others out. False once stopping.
   bool Room() {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return stopping || serving < options.maxConnections; });
+    while (!stopping && serving >= options.maxConnections) {
+      if (GiveWay()) {
+        changed.wait(lock, [&] { return stopping || serving < options.maxConnections; });
+      } else {
+        changed.wait_for(lock, kPause);
+      }
+    }
     return !stopping;
   }
 
+  // Ends the connection waiting longest for a request; with the mutex
+  // held, so that its socket is still its own.
+  bool GiveWay() {
+    Slot* longest = nullptr;
+    int64_t since = 0;
+    for (Slot* slot : slots) {
+      int64_t s = slot->waiting.load();
+      if (s != 0 && (!longest || s < since)) longest = slot, since = s;
+    }
+    if (!longest) return false;
+    longest->waiting = 0;
+    EndConnection(longest->fd);
+    return true;
+  }
+
   void AcceptLoop() {
-    while (Room()) {
-      if (WaitReadable(listenFd, stop, std::chrono::milliseconds(-1)) != Outcome::Done) return;
+    while (WaitReadable(listenFd, stop, std::chrono::milliseconds(-1)) == Outcome::Done && Room()) {
       int fd = httpd::net::Accept(listenFd);
       if (fd == httpd::net::kOutOfDescriptors) {
-        if (WaitReadable(stop.fd(), stop, kDescriptorPause) == Outcome::Stopped) return;
+        if (WaitReadable(stop.fd(), stop, kPause) == Outcome::Stopped) return;
         continue;
       }
       if (fd < 0) continue;
@@ -71,7 +104,18 @@ struct AppRouter::Impl {
   }
 
   void Serve(int fd) {
-    Session(Stream(fd, stop), options, backends, stop).Run();
+    Slot slot{fd};
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      slots.insert(&slot);
+    }
+    {
+      Session session(Stream(fd, stop), options, backends, stop, slot.waiting);
+      session.Run();
+      // Out of reach of GiveWay before the socket closes with the session.
+      std::lock_guard<std::mutex> lock(mutex);
+      slots.erase(&slot);
+    }
     std::lock_guard<std::mutex> lock(mutex);
     --serving;
     changed.notify_all();

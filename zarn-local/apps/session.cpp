@@ -52,11 +52,12 @@ milliseconds Left(Clock::time_point deadline) {
 }  // namespace
 
 Session::Session(Stream client, const AppRouterOptions& options, Backends& backends,
-                 const StopSignal& stop)
+                 const StopSignal& stop, WaitingSince& waiting)
     : client_(std::move(client)),
       options_(options),
       backends_(backends),
       stop_(stop),
+      waiting_(waiting),
       fromClient_(client_, options.readSize),
       clientAddress_(client_.PeerAddress()) {}
 
@@ -81,9 +82,14 @@ Outcome Session::ReadHead(httpd::RequestReader& reader) {
   // Idle until the first byte comes, then the whole head within the read
   // timeout.
   std::optional<Clock::time_point> deadline;
+  // Never 0, which would say it serves one.
+  waiting_ = std::max<int64_t>(1, Clock::now().time_since_epoch().count());
   while (true) {
     fromClient_.Consume(FeedHead(reader, fromClient_.View()));
-    if (reader.state() != httpd::RequestReader::State::Head) return Outcome::Done;
+    if (reader.state() != httpd::RequestReader::State::Head) {
+      waiting_ = 0;
+      return Outcome::Done;
+    }
     if (!deadline && !fromClient_.Empty()) deadline = Clock::now() + options_.readTimeout;
     Outcome o = fromClient_.Fill(deadline ? Left(*deadline) : options_.idleTimeout);
     // A connection idle for long enough just ends.

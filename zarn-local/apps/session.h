@@ -4,6 +4,8 @@
 // answer passed back, both as they come.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,10 +17,15 @@
 
 namespace morva::apps {
 
+// Since when a connection waits for a request, in nanoseconds of the
+// steady clock; 0 while it serves one.
+using WaitingSince = std::atomic<int64_t>;
+
 class Session {
  public:
+  // The session keeps waiting up to date.
   Session(Stream client, const AppRouterOptions& options, Backends& backends,
-          const StopSignal& stop);
+          const StopSignal& stop, WaitingSince& waiting);
 
   // Serves the connection until it ends.
   void Run();
@@ -44,6 +51,7 @@ class Session {
   const AppRouterOptions& options_;
   Backends& backends_;
   const StopSignal& stop_;
+  WaitingSince& waiting_;
   Inbox fromClient_;
   std::string clientAddress_;
   bool answeringHead_ = false;

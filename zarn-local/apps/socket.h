@@ -73,6 +73,10 @@ class Stream {
   int stopFd_;
 };
 
+// Ends the connection of fd in both directions, from any thread: its
+// waits wake and find it ended.
+void EndConnection(int fd);
+
 // Waits for fd to be readable (a listener: for a connection); a negative
 // limit waits as long as it takes.
 Outcome WaitReadable(int fd, const StopSignal& stop, std::chrono::milliseconds limit);

@@ -48,6 +48,10 @@ void StopSignal::Raise() {
   if (fd >= 0) ::close(fd);
 }
 
+void EndConnection(int fd) {
+  ::shutdown(fd, SHUT_RDWR);
+}
+
 Outcome WaitReadable(int fd, const StopSignal& stop, std::chrono::milliseconds limit) {
   return Wait(fd, POLLIN, stop.fd(), limit);
 }

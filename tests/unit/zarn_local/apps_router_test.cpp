@@ -296,6 +296,28 @@ TEST_F(AppRouterTest, AnAnswerCutShortIsCutShortForTheClient) {
   EXPECT_EQ(got.substr(got.find("\r\n\r\n") + 4), "only ten.\n");
 }
 
+// Connections that hold their place and ask nothing do not keep a new
+// one out: at the limit the one waiting longest for a request gives way.
+TEST_F(AppRouterTest, AtTheLimitAnIdleConnectionMakesRoom) {
+  AppRouterOptions o;
+  o.maxConnections = 2;
+  o.idleTimeout = 60s;
+  Start(o);
+  RawClient first(port_), second(port_);
+  for (RawClient* c : {&first, &second}) {
+    c->Send(GetHead("idle"));
+    ASSERT_EQ(c->ReadAnswer().status, 503);
+  }
+  RawClient third(port_);
+  third.Send(GetHead("idle"));
+  EXPECT_EQ(third.ReadAnswer().status, 503);
+  for (int i = 0; i < 1000 && !first.Readable(10ms) && !second.Readable(10ms); ++i) {
+  }
+  first.ReadUntil("", 10ms);
+  second.ReadUntil("", 10ms);
+  EXPECT_NE(first.ended(), second.ended());
+}
+
 TEST_F(AppRouterTest, StopEndsConnectionsThatWaitOnAnApp) {
   ScriptedServer app([](Conn& c) { c.ReadHead(), c.Hold(); });
   Start();
