@@ -258,6 +258,34 @@ TEST_F(AppRouterTest, PassesAnAnswerOnAsItComes) {
   EXPECT_TRUE(a.body == half + half) << a.body.size();
 }
 
+// The same for an upload: the client sends the second half only once the
+// app has read the first.
+TEST_F(AppRouterTest, PassesAnUploadOnAsItComes) {
+  // The app reads a byte at a time: a smaller half than the answer's.
+  const std::string half = Pattern(512 << 10) + "<half>";
+  std::atomic<bool> firstHalfRead{false};
+  std::atomic<size_t> bodyBytes{0};
+  ScriptedServer app([&](Conn& c) {
+    c.ReadHead();
+    std::string body = c.ReadUntil("<half>");
+    firstHalfRead = true;
+    body += c.ReadUntil("<half>");
+    bodyBytes = body == half + half ? body.size() : 0;
+    c.Write(Answer("got it"));
+  });
+  Start();
+  SetPorts("web", {static_cast<uint16_t>(app.port())});
+  RawClient c(port_);
+  c.Send("PUT /file HTTP/1.1\r\nHost: " + Host("web") +
+         "\r\nContent-Length: " + std::to_string(2 * half.size()) + "\r\n\r\n" + half);
+  for (int i = 0; i < 3000 && !firstHalfRead; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(firstHalfRead) << "the first half did not reach the app on its own";
+  c.Send(half);
+  HttpAnswer a = c.ReadAnswer(30s);
+  EXPECT_EQ(a.body, "got it");
+  EXPECT_EQ(bodyBytes, 2 * half.size());
+}
+
 TEST_F(AppRouterTest, ALargeAnswerWithoutLengthReachesBothKindsOfClient) {
   const std::string body = Pattern(48 << 20);
   ScriptedServer app([&](Conn& c) {
