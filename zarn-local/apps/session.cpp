@@ -101,6 +101,7 @@ Outcome Session::ReadHead(httpd::RequestReader& reader) {
 
 bool Session::ServeOne() {
   httpd::RequestReader reader(options_.request);
+  answeringHead_ = false;
   Outcome head = ReadHead(reader);
   if (head == Outcome::TimedOut) return Answer(408, "the request did not come in time", false);
   if (head != Outcome::Done) return false;
