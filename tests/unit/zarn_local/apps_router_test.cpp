@@ -136,6 +136,21 @@ TEST_F(AppRouterTest, AnswersItselfWhenNoInstanceCanTakeTheRequest) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Get("half").body, "up");
 }
 
+// To a HEAD the router's own answer is its head alone, with the length
+// of the text a GET gets; what follows on the connection is answered in full.
+TEST_F(AppRouterTest, AHeadGetsTheHeadOfTheRoutersOwnAnswer) {
+  Start();
+  RawClient c(port_);
+  c.Send("HEAD / HTTP/1.1\r\nHost: " + Host("idle") + "\r\n\r\n");
+  const std::string head = c.ReadUntil("\r\n\r\n", 10s);
+  EXPECT_EQ(head.rfind("HTTP/1.1 503 ", 0), 0u) << head;
+  EXPECT_NE(head.find("Content-Length: 34\r\n"), std::string::npos) << head;
+  c.Send("GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n");
+  const std::string& both = c.ReadUntil("", 10s);
+  EXPECT_EQ(both.substr(head.size()).rfind("HTTP/1.1 400 ", 0), 0u) << both;
+  EXPECT_TRUE(both.ends_with("\r\n\r\nthe request cannot be read\n")) << both;
+}
+
 TEST_F(AppRouterTest, AnInstanceThatFailsTheRequestGives502Or504) {
   const struct {
     std::string name;
