@@ -12,6 +12,8 @@ packages=(
   python3 unicode-data unicode-cldr-core
   # Shell completion tested in real shells; packages built and checked.
   zsh fish bash-completion groff-base man-db lintian zip
+  # The demo asks its app through the app router.
+  curl
 )
 
 missing=()

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <thread>
 
+#include "apps/router.h"
 #include "server.h"
 #include "setup.h"
 
+using namespace morva;
 using namespace morva::zarnlocal;
 
 namespace {
@@ -30,11 +33,39 @@ std::thread StopOnSignal(ControllerServer& server) {
   });
 }
 
-void PrintBanner(const Options& opts, const Service& svc, int port, bool loopbackOnly) {
+// The app router listens where `*.localhost` leads a browser.
+constexpr const char* kAppsAddress = "127.0.0.1";
+
+// The ports of a vexa's running instances, for the app router, as the
+// supervisor last saw them. The records runtime runs no instance: no vexa
+// has one there.
+apps::PortsOf RunningPortsOf(Service& svc) {
+  const Supervisor* supervisor = svc.supervisor.get();
+  if (!supervisor) return [](const std::string&) { return std::vector<uint16_t>{}; };
+  return [supervisor](const std::string& vexa) { return supervisor->RunningPorts(vexa); };
+}
+
+// The app router --apps-port asks for, bound; none without the flag.
+Result<std::unique_ptr<apps::AppRouter>> BindAppRouter(const Options& opts, Service& svc,
+                                                       int& port) {
+  if (opts.appsPort < 0) return std::unique_ptr<apps::AppRouter>();
+  auto router = std::make_unique<apps::AppRouter>(apps::AppRouterOptions{}, RunningPortsOf(svc));
+  auto bound = router->Bind(kAppsAddress, opts.appsPort);
+  if (bound.err) {
+    return NewError(std::string("--apps-port: cannot listen on ") + kAppsAddress + ":" +
+                    std::to_string(opts.appsPort) + ": " + bound.err.Text());
+  }
+  port = bound.value;
+  return router;
+}
+
+void PrintBanner(const Options& opts, const Service& svc, int port, bool loopbackOnly,
+                 int appsPort) {
   // An IPv6 address is bracketed in a URL: http://[::1]:3214.
   bool six = opts.address.find(':') != std::string::npos;
   std::printf("zarn-local listening on http://%s%s%s:%d\n", six ? "[" : "", opts.address.c_str(),
               six ? "]" : "", port);
+  if (appsPort > 0) std::printf("apps on http://%s:%d\n", kAppsAddress, appsPort);
   if (opts.keysFile.empty()) {
     std::printf("access key: %s\nsecret key: %s\n", kDemoAccessKey, kDemoSecretKey);
   } else {
@@ -78,13 +109,22 @@ int main(int argc, char** argv) {
     std::cerr << "zarn-local: " << port.err.Text() << "\n";
     return 1;
   }
-  // Before the server starts its threads, so that they inherit the mask.
+  int appsPort = 0;
+  auto router = BindAppRouter(opts.value, *svc.value, appsPort);
+  if (router.err) {
+    std::cerr << "zarn-local: " << router.err.Text() << "\n";
+    return 1;
+  }
+  // Before the server and the router start their threads, so that they
+  // inherit the mask.
   std::thread stopper = StopOnSignal(server);
-  PrintBanner(opts.value, *svc.value, port.value, server.loopbackOnly());
+  PrintBanner(opts.value, *svc.value, port.value, server.loopbackOnly(), appsPort);
   Supervisor* supervisor = svc.value->supervisor.get();
   if (supervisor) supervisor->Start();
+  if (router.value) router.value->Start();
   server.Run();
-  // Nothing asks the runtime any more once the server is done.
+  // Nothing asks the runtime any more once the server and the router are done.
+  if (router.value) router.value->Stop();
   if (supervisor) supervisor->Stop(opts.value.stopInstances);
   // The stopping thread uses the server: it must be done before the server
   // goes. A signal wakes it when none came (it is blocked for the thread,

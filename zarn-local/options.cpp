@@ -66,6 +66,12 @@ const std::map<std::string, Setter>& Setters() {
          if (auto err = ParseNumber("port", v, o.port)) return err;
          return o.port < 0 || o.port > 65535 ? NewError("flag --port: out of range") : Error();
        }},
+      {"apps-port",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("apps-port", v, o.appsPort)) return err;
+         return o.appsPort < 0 || o.appsPort > 65535 ? NewError("flag --apps-port: out of range")
+                                                     : Error();
+       }},
       {"keys", [](Options& o, const std::string& v) { return o.keysFile = v, morva::Error(); }},
       {"state", [](Options& o, const std::string& v) { return o.stateFile = v, morva::Error(); }},
       {"catalog", [](Options& o, const std::string& v) { return o.catalogFile = v, Error(); }},
@@ -181,6 +187,9 @@ A local zarn controller: serves what `morvactl --local ...` sends.
 
   --address ADDR         address to listen on (default 127.0.0.1)
   --port N               port to listen on (default 3214; 0 picks a free one)
+  --apps-port N          serve the deployed apps on 127.0.0.1:N (0 picks a free one): a
+                         request for <vexa>.localhost goes to a running instance of the
+                         vexa (default: no app router)
   --keys FILE            JSON object of access key -> secret key (default: a demo pair)
   --state FILE           keep the state in FILE across runs (written atomically)
   --catalog FILE         JSON {"flavors": [...], "regions": [...]} replacing the default catalogue

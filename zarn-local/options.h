@@ -35,6 +35,7 @@ struct Options {
   std::chrono::milliseconds readTimeout{10000};
   std::chrono::milliseconds idleTimeout{5000};
   size_t maxConnections = 1024;
+  int appsPort = -1;   // the app router's; -1 for none, 0 picks a free port
   bool quiet = false;  // no access log
   // Where deploys run: "records" keeps them as records only, "docker" runs
   // containers on the daemon at dockerHost, "swarm" services on a swarm.

@@ -77,6 +77,19 @@ class Pieces {
   bool oneByOne_ = false;
 };
 
+// What read(next) makes of a text when the sizes of the pieces it arrives
+// in come from next(): the same whether it arrives whole, in pieces drawn
+// from seed, or a byte at a time.
+template <class Read>
+void ExpectSameInPieces(size_t size, uint8_t seed, Read read) {
+  const std::string whole = read([&] { return size; });
+  Pieces pieces(seed | 1);
+  const std::string pieced = read([&] { return pieces.Next(); });
+  Expect(pieced == whole, "pieces read as the whole", whole + "----\n" + pieced);
+  const std::string bytes = read([] { return size_t{1}; });
+  Expect(bytes == whole, "single bytes read as the whole", whole + "----\n" + bytes);
+}
+
 // Hands text out in pieces, then the end of input.
 class Arrival {
  public:

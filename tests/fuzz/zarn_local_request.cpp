@@ -91,11 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.maxHead = limits.maxLine * (1 + size_t{bound} / 64);
   limits.maxBody = 64;
   limits.methods = {"GET", "HEAD", "POST", "DELETE"};
-  const std::string whole = ReadAll(text, limits, [&] { return text.size(); });
-  Pieces pieces(seed | 1);
-  const std::string pieced = ReadAll(text, limits, [&] { return pieces.Next(); });
-  Expect(pieced == whole, "pieces read as the whole", whole + "----\n" + pieced);
-  const std::string bytes = ReadAll(text, limits, [] { return size_t{1}; });
-  Expect(bytes == whole, "single bytes read as the whole", whole + "----\n" + bytes);
+  ExpectSameInPieces(text.size(), seed, [&](auto next) { return ReadAll(text, limits, next); });
   return 0;
 }

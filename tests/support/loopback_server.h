@@ -68,14 +68,17 @@ class LoopbackServer {
     bool Stopping() const { return stopping_; }
     // The request head, up to its blank line; what came of it when the
     // client left or the server is torn down first.
-    std::string ReadHead() {
-      std::string head;
+    std::string ReadHead() { return ReadUntil("\r\n\r\n"); }
+    // What comes up to and with marker, or until the client leaves or the
+    // server is torn down.
+    std::string ReadUntil(std::string_view marker) {
+      std::string got;
       char c;
-      while (head.find("\r\n\r\n") == std::string::npos &&
-             WaitReadable(std::chrono::milliseconds(-1)) && ::read(fd_, &c, 1) == 1) {
-        head += c;
+      while (!got.ends_with(marker) && WaitReadable(std::chrono::milliseconds(-1)) &&
+             ::read(fd_, &c, 1) == 1) {
+        got += c;
       }
-      return head;
+      return got;
     }
     // False once the client has gone.
     bool Write(std::string_view bytes) {

@@ -2,26 +2,13 @@
 
 #include <algorithm>
 
+#include "httpd/fields.h"
+
 namespace morva::httpd {
 
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The words of a line between runs of blanks.
 std::vector<std::string_view> Words(std::string_view line) {
@@ -45,59 +32,6 @@ int MinorVersion(std::string_view v) {
   if (v.size() == 6) return v[5] >= '2' ? -1 : -2;  // "HTTP/2", "HTTP/3"
   if (v.size() != 8 || v[6] != '.' || !digit(v[7])) return -2;
   return v[5] == '1' ? v[7] - '0' : -1;
-}
-
-// A comma-separated header value holding the token (letter case ignored).
-bool HasToken(std::string_view value, std::string_view token) {
-  while (!value.empty()) {
-    size_t comma = std::min(value.find(','), value.size());
-    if (SameFold(Trim(value.substr(0, comma)), token)) return true;
-    value.remove_prefix(std::min(comma + 1, value.size()));
-  }
-  return false;
-}
-
-// RFC 9110 5.6.2: the bytes of a header name or a method.
-bool IsToken(std::string_view s) {
-  constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
-  return !s.empty() && std::all_of(s.begin(), s.end(), [&](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           kMarks.find(c) != std::string_view::npos;
-  });
-}
-
-bool IsControl(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7f;
-}
-
-// RFC 9110 5.5: visible bytes, blanks and tabs; bytes past ASCII pass as
-// obs-text.
-bool IsCleanValue(std::string_view s) {
-  return std::none_of(s.begin(), s.end(), [](char c) { return IsControl(c) && c != '\t'; });
-}
-
-bool StartsWithFold(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && SameFold(s.substr(0, prefix.size()), prefix);
-}
-
-constexpr uint64_t kTooLarge = ~uint64_t{0};
-
-// Decimal digits only; kTooLarge past what 64 bits hold.
-bool ParseLength(std::string_view text, uint64_t& out) {
-  if (text.empty()) return false;
-  out = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    out = out > (kTooLarge - 9) / 10 ? kTooLarge : out * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 }  // namespace

@@ -5,15 +5,11 @@
 #include <string_view>
 
 #include "http/status.h"
+#include "httpd/fields.h"
 
 namespace morva::httpd {
 
 namespace {
-
-// ASCII only, without the locale's look-up: every answer sorts its names.
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool LessFold(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -58,10 +54,14 @@ std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSec
   if (!r.contentType.empty()) headers.emplace_back("Content-Type", r.contentType);
   std::stable_sort(headers.begin(), headers.end(),
                    [](const auto& a, const auto& b) { return LessFold(a.first, b.first); });
+  return HeadOf(r.status, headers);
+}
+
+std::string HeadOf(int status, const std::vector<std::pair<std::string, std::string>>& headers) {
   std::string out;
   out.reserve(256);
-  out += "HTTP/1.1 " + std::to_string(r.status) + " ";
-  out += ReasonPhrase(r.status);
+  out += "HTTP/1.1 " + std::to_string(status) + " ";
+  out += ReasonPhrase(status);
   out += "\r\n";
   for (const auto& [name, value] : headers) {
     AppendClean(out, name);

@@ -43,6 +43,9 @@ inline constexpr std::string_view kContinueHead = "HTTP/1.1 100 Continue\r\n\r\n
 // and values.
 std::string ResponseHead(const HttpResponse& r, bool keepAlive, int keepAliveSeconds,
                          bool chunks = true);
+// The status line and the header lines as they are given, then the empty
+// line: for an answer whose framing its maker has put in the headers.
+std::string HeadOf(int status, const std::vector<std::pair<std::string, std::string>>& headers);
 // The line that opens a chunk of the given size.
 std::string ChunkHead(size_t size);
 

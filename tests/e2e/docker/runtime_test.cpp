@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "apps/router.h"
 #include "base/base64.h"
 #include "docker/containers.h"
 #include "docker/progress.h"
@@ -60,14 +61,25 @@ class DockerRuntimeTest : public RealDocker {
     }
     return now;
   }
-  // Release v1 of the vexa in z0, the image listening on 8080.
+  // Release v1 of the vexa in z0, the image listening on 8080 with no
+  // health path of the release's.
   zarnlocal::runtime::ReleaseSpec SwarmSpec(const std::string& vexa, const std::string& image) {
+    zarnlocal::runtime::ReleaseSpec spec = AppRelease(vexa, image, "");
+    spec.env = {"PORT=8080"};
+    spec.healthPath.clear();
+    return spec;
+  }
+  // The tests' app as a release of vexa in z0, pulled from the registry,
+  // answering with greeting on port 8080 and healthy at /health.
+  zarnlocal::runtime::ReleaseSpec AppRelease(const std::string& vexa, const std::string& image,
+                                             const std::string& greeting) {
     zarnlocal::runtime::ReleaseSpec spec;
     spec.where = {vexa, "v1", "z0"};
     spec.image = image;
     spec.registryAuth = Credential("__PLOMBRIX_PULL__");
-    spec.env = {"PORT=8080"};
+    spec.env = {"PORT=8080", "GREETING=" + greeting};
     spec.port = 8080;
+    spec.healthPath = "/health";
     return spec;
   }
   ContextPtr ctx = Context::Background();
@@ -76,13 +88,7 @@ class DockerRuntimeTest : public RealDocker {
 TEST_F(DockerRuntimeTest, RunsScalesReplacesAndRemovesInstances) {
   std::string image = PushApp("e2e/rtapp:v1");
   DockerRuntime rt(docker_, "zarn-e2e-rt");
-  zarnlocal::runtime::ReleaseSpec spec;
-  spec.where = {"rtweb", "v1", "z0"};
-  spec.image = image;
-  spec.registryAuth = Credential("__PLOMBRIX_PULL__");
-  spec.env = {"PORT=8080", "GREETING=hi from the release"};
-  spec.port = 8080;
-  spec.healthPath = "/health";
+  zarnlocal::runtime::ReleaseSpec spec = AppRelease("rtweb", image, "hi from the release");
   spec.memoryBytes = 64 << 20;
 
   ASSERT_FALSE(rt.Scale(ctx, spec, 2));
@@ -139,6 +145,48 @@ TEST_F(DockerRuntimeTest, RunsScalesReplacesAndRemovesInstances) {
   ASSERT_FALSE(rt.Remove(ctx, "rtweb"));
   EXPECT_TRUE(rt.Instances(ctx, "rtweb")->empty());
   EXPECT_FALSE(docker::NetworkRemove(ctx, *docker_, "zarn-e2e-rt"));
+}
+
+// The app router in front of the runtime's running instances: each
+// request goes to the next one, and the app answers it.
+TEST_F(DockerRuntimeTest, TheAppRouterTakesTheRunningInstancesInTurn) {
+  std::string image = PushApp("e2e/routed:v1");
+  DockerRuntime rt(docker_, "zarn-e2e-routed");
+  auto spec = AppRelease("routed", image, "hi through the router");
+  ASSERT_FALSE(rt.Scale(ctx, spec, 2));
+  ASSERT_EQ(Settled(rt, "routed", 2).size(), 2u);
+
+  apps::AppRouter router({}, [&](const std::string& vexa) {
+    std::vector<uint16_t> ports;
+    for (const auto& i : rt.Instances(Context::Background(), vexa).value) {
+      if (i.state == State::running) ports.push_back(i.hostPort);
+    }
+    return ports;
+  });
+  auto port = router.Bind("127.0.0.1", 0);
+  ASSERT_FALSE(port.err) << port.err.Text();
+  router.Start();
+  testing::HttpRequest get;
+  get.headers = {{"Host", "routed.localhost:" + std::to_string(port.value)}};
+  std::vector<std::string> bodies;
+  for (int i = 0; i < 4; ++i) {
+    auto answer = testing::SendHttp(port.value, get);
+    ASSERT_FALSE(answer.err) << answer.err.Text();
+    EXPECT_EQ(answer->status, 200) << answer->body;
+    EXPECT_THAT(answer->body, ::testing::StartsWith("hi through the router from "));
+    bodies.push_back(answer->body);
+  }
+  // Two instances, each of its own host name, in turn.
+  EXPECT_NE(bodies[0], bodies[1]);
+  EXPECT_EQ(bodies[0], bodies[2]);
+  EXPECT_EQ(bodies[1], bodies[3]);
+
+  ASSERT_FALSE(rt.Remove(ctx, "routed"));
+  auto gone = testing::SendHttp(port.value, get);
+  ASSERT_FALSE(gone.err) << gone.err.Text();
+  EXPECT_EQ(gone->status, 503);
+  router.Stop();
+  EXPECT_FALSE(docker::NetworkRemove(ctx, *docker_, "zarn-e2e-routed"));
 }
 
 TEST_F(DockerRuntimeTest, OnASwarmADeployIsAServiceOfReplicas) {

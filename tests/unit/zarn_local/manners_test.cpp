@@ -49,6 +49,7 @@ TEST(MannersTest, VersionAndOneLineForEveryBadStart) {
       {{"--catalog", "/nonexistent/c.json"},
        1,
        "zarn-local: --catalog: open /nonexistent/c.json: No such file or directory\n"},
+      {{"--apps-port", "65536"}, 2, "zarn-local: flag --apps-port: out of range; see --help\n"},
       {{"--port", "0", "--journal", "/nonexistent/j.jsonl"},
        1,
        "zarn-local: --journal: open /nonexistent/j.jsonl: No such file or directory\n"},
@@ -86,6 +87,34 @@ TEST(MannersTest, TheBannerBracketsIPv6AndWarnsOfPublicDemoKeys) {
                 "warning: 0.0.0.0 is reached from other machines, and the demo keys are public"),
             std::string::npos)
       << open.err;
+}
+
+// The app router's address is the banner's second line; with no runtime
+// running instances, every app is unavailable.
+TEST(MannersTest, TheAppRouterIsAnnouncedAndAnswersForApps) {
+  Program p({"--port", "0", "--apps-port", "0"});
+  ASSERT_EQ(p.Wait(), -1) << p.Err();
+  std::istringstream out(p.Out());
+  std::string first, second;
+  std::getline(out, first);
+  std::getline(out, second);
+  const std::string prefix = "apps on http://127.0.0.1:";
+  ASSERT_EQ(second.rfind(prefix, 0), 0u) << p.Out();
+  int appsPort = std::stoi(second.substr(prefix.size()));
+  EXPECT_NE(appsPort, p.port());
+  RawClient c(appsPort);
+  c.Send("GET / HTTP/1.1\r\nHost: demo.localhost:" + std::to_string(appsPort) + "\r\n\r\n");
+  HttpAnswer a = c.ReadAnswer();
+  EXPECT_EQ(a.status, 503);
+  EXPECT_EQ(a.body, "vexa demo has no running instance\n");
+
+  // A port in use ends the start with one line.
+  Program taken({"--port", "0", "--apps-port", std::to_string(appsPort)});
+  EXPECT_EQ(taken.Wait(), 1);
+  EXPECT_EQ(taken.Err(), "zarn-local: --apps-port: cannot listen on 127.0.0.1:" +
+                             std::to_string(appsPort) + ": Address already in use\n");
+  p.Stop();
+  EXPECT_EQ(p.Err(), "");
 }
 
 TEST(MannersTest, TheAccessLogHasALinePerRequestUnlessQuiet) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The session of scripts/demo.sh (the one the README offers first), from
-# its login to its logout as it stands there, run once with the Linux
-# program and once with morvactl.exe under Wine, each against a fresh
+# The records runtime's session of scripts/demo.sh (the one the README
+# offers first), from its login to its logout as it stands there (the
+# docker runtime's, indented in a function, is not taken), run once with
+# the Linux program and once with morvactl.exe under Wine, each against a fresh
 # local controller whose clock starts at the same time. The two outputs
 # must be the same line for line apart from the working folder, which the
 # Windows program writes as a Windows path, and the local time stamps.
