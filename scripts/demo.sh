@@ -145,14 +145,19 @@ docker_session() {
   m release --config "$work/app"
   m deploy demo v1 --region z0 --expect 2 --wait --timeout 2m
   m instance demo --all
-  d ps --format '{{.Names}}  {{.Image}}  {{.Status}}  {{.Ports}}'
+  d ps --format '{{.Label "zarn.instance"}}  {{.Image}}  {{.Status}}  {{.Ports}}'
   ask_app
   ask_app
   m log demo v1 --region z0
   m deploy demo v1 --region z0 --expect 3 --wait --timeout 2m
   m instance demo --all
   m unregister demo
-  d ps --format '{{.Names}}  {{.Image}}  {{.Status}}'
+  # zarn-local removes the containers right after it answers.
+  for _ in $(seq 100); do
+    [ -z "$(docker ps -aq --filter label=zarn.vexa=demo)" ] && break
+    sleep 0.2
+  done
+  d ps -a --filter label=zarn.vexa=demo --format '{{.Label "zarn.instance"}}  {{.Status}}'
   m logout
   cat <<'EOF'
 
