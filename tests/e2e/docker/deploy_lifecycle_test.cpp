@@ -18,6 +18,7 @@
 #include "docker/containers.h"
 #include "docker/services.h"
 #include "e2e/docker/real_docker.h"
+#include "support/loopback_server.h"
 
 namespace morva::e2e {
 namespace {
@@ -126,9 +127,27 @@ class DeployLifecycle : public RealDocker {
   ContextPtr ctx = Context::Background();
 };
 
+// A loopback port nothing listens on, for the app router.
+int FreePort() {
+  int port = 0;
+  int fd = testing::ListenOnLoopback(port, 1);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
 class DockerDeployLifecycle : public DeployLifecycle {
  protected:
   const char* RuntimeName() const override { return "docker"; }
+  std::vector<std::string> ControllerArgs() override {
+    std::vector<std::string> args = DeployLifecycle::ControllerArgs();
+    args.insert(args.end(), {"--apps-port", std::to_string(appsPort_)});
+    return args;
+  }
+  // A request through the app router, as a browser at <vexa>.localhost sends it.
+  Result<testing::HttpAnswer> ThroughRouter(const std::string& vexa) {
+    return testing::SendHttp(appsPort_, {"GET", "/", {{"Host", vexa + ".localhost"}}, ""});
+  }
+  const int appsPort_ = FreePort();
   // The vexa's containers that run.
   std::vector<docker::ContainerSummary> Running(const std::string& vexa) {
     auto all = docker::ContainerList(ctx, *docker_, {{"zarn.vexa", vexa}});
@@ -169,6 +188,20 @@ TEST_F(DockerDeployLifecycle, AVexaRunsIsScaledReplacedAndRemoved) {
     ASSERT_FALSE(answer.err) << answer.err.Text();
     EXPECT_THAT(answer->body, HasSubstr("hello from v1 from "));
   }
+
+  // The router hands the vexa's requests to each instance in turn.
+  std::set<std::string> answered;
+  for (int i = 0; i < 4; ++i) {
+    auto answer = ThroughRouter(vexa);
+    ASSERT_FALSE(answer.err) << answer.err.Text();
+    EXPECT_EQ(answer->status, 200) << answer->body;
+    EXPECT_THAT(answer->body, HasSubstr("hello from v1 from "));
+    answered.insert(answer->body);
+  }
+  EXPECT_EQ(answered.size(), 2u);
+  auto nobody = ThroughRouter("nosuchvexa");
+  ASSERT_FALSE(nobody.err) << nobody.err.Text();
+  EXPECT_EQ(nobody->status, 503);
 
   // What the app printed, each stream on its own.
   auto listening = LogLines(vexa, "listening on 8080", 2);
@@ -239,6 +272,9 @@ TEST_F(DockerDeployLifecycle, AVexaRunsIsScaledReplacedAndRemoved) {
   ASSERT_EQ(Run({"unregister", vexa}, "").status, 0);
   for (int i = 0; i < 60 && ContainersOf(vexa) > 0; ++i) std::this_thread::sleep_for(500ms);
   EXPECT_EQ(ContainersOf(vexa), 0u);
+  auto gone = ThroughRouter(vexa);
+  ASSERT_FALSE(gone.err) << gone.err.Text();
+  EXPECT_EQ(gone->status, 503);
 }
 
 TEST_F(DockerDeployLifecycle, AKeptStateAdoptsItsInstancesAtTheNextStart) {
