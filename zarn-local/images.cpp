@@ -135,7 +135,8 @@ void RegisterImage(Call& c, const std::string& name, const std::string& tag) {
 
 void AddImageRoutes(Router& r) {
   r.Add("GET", "/v1/images", "images.list", ListImages);
-  r.Add("GET", "/v1/images/token", "images.token", GetImageToken);
+  // A push token lists its image.
+  r.AddChanging("/v1/images/token", "images.token", GetImageToken);
 }
 
 }  // namespace morva::zarnlocal

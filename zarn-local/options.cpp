@@ -112,6 +112,16 @@ const std::map<std::string, Setter>& Setters() {
          if (auto err = ParseNumber("max-connections", v, o.maxConnections)) return err;
          return o.maxConnections == 0 ? NewError("flag --max-connections: at least 1") : Error();
        }},
+      {"workers",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("workers", v, o.workers)) return err;
+         return o.workers > 256 ? NewError("flag --workers: 0 to 256") : Error();
+       }},
+      {"queue",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("queue", v, o.queueLimit)) return err;
+         return o.queueLimit == 0 ? NewError("flag --queue: at least 1") : Error();
+       }},
   };
   return setters;
 }
@@ -184,6 +194,11 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --idle-timeout SECONDS close a connection that waits this long for a request (default 5)
   --max-connections N    connections served at once; the longest idle one makes room for
                          a new one (default 1024)
+  --workers N            threads that run the requests' handlers, reads side by side,
+                         changes one at a time (default 2; 0 runs them on the thread
+                         that serves the connections)
+  --queue N              requests that may wait for a worker; past it a request gets
+                         503 (default 256)
   --quiet                write no access log (one line per request on standard error)
   --version              print the version and exit
 )";

@@ -35,6 +35,9 @@ struct Options {
   std::chrono::milliseconds readTimeout{10000};
   std::chrono::milliseconds idleTimeout{5000};
   size_t maxConnections = 1024;
+  // Threads that run the handlers, and how many requests may wait for one.
+  size_t workers = 2;
+  size_t queueLimit = 256;
   bool quiet = false;  // no access log
   bool help = false;
   bool version = false;

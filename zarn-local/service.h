@@ -21,7 +21,8 @@ struct Service {
   StateLock stateLock;  // held while the process runs, when the state is kept
 };
 
-// One authenticated request. The handler runs with the store locked.
+// One authenticated request. The handler runs with the store locked: shared
+// with other readers for a read, alone for a route that changes it.
 struct Call {
   Service& svc;
   State& state;

@@ -1,9 +1,11 @@
-// The state behind one mutex, its clock and its ids, and the lookups that
-// decide who may see or change a vexa.
+// The state behind one lock, its clock and its ids, and the lookups that
+// decide who may see or change a vexa. A change takes the lock alone; reads
+// share it and change nothing, not even what FindVexa notes for Save.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,23 @@ class Store {
   Store(State state, std::unique_ptr<StateDb> db, Nanos steppingStart, int utcOffsetMinutes,
         int timeDigits = -1);
 
-  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
-  // The callers below hold the lock.
+  // The store alone, to change it.
+  std::unique_lock<std::shared_mutex> Lock() { return std::unique_lock<std::shared_mutex>(mu_); }
+  // The store shared with other readers, for as long as it lives.
+  class Reading {
+   public:
+    explicit Reading(Store& store);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+   private:
+    std::shared_lock<std::shared_mutex> lock_;
+  };
+  Reading ReadLock() { return Reading(*this); }
+  // Whether this thread holds the store as a reader.
+  static bool ReadingHere();
+  // The callers below hold the lock (Now and NewId, alone).
   State& state() { return state_; }
   Nanos Now();
   // prefix followed by a fresh, never reused sequence number.
@@ -40,7 +57,7 @@ class Store {
   void Forget();
 
  private:
-  std::mutex mu_;
+  std::shared_mutex mu_;
   State state_;
   std::unique_ptr<StateDb> db_;
   bool stepping_;

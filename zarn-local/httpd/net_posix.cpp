@@ -257,9 +257,10 @@ const std::vector<Event>& Poller::Wait(std::chrono::milliseconds timeout) {
   events_.clear();
   for (int i = 0; i < n; ++i) {
     if (ready[i].data.u64 == kWakeToken) {
+      // One read takes every wake-up so far.
       uint64_t count;
-      while (::read(wakeFd_, &count, sizeof count) > 0) {
-      }
+      ssize_t got = ::read(wakeFd_, &count, sizeof count);
+      (void)got;
       continue;
     }
     uint32_t e = ready[i].events;
