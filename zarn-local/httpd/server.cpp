@@ -371,10 +371,15 @@ void HttpServer::Respond(Connection& c) {
   c.phase = Connection::Phase::Handling;
   // The request goes back with the answer, so that its body is let go on
   // the loop, before its room is given to another.
-  bool queued = pool_->TrySubmit([this, token = c.token, req, keepAlive]() mutable {
-    HttpResponse r = Answer(*req);
-    Post({token, std::move(r), std::move(req), keepAlive, nullptr, {}});
-  });
+  // What is not a safe method (RFC 9110) may change what the handlers
+  // share: such requests go one at a time.
+  bool serial = req->method != "GET" && req->method != "HEAD";
+  bool queued = pool_->TrySubmit(
+      [this, token = c.token, req, keepAlive]() mutable {
+        HttpResponse r = Answer(*req);
+        Post({token, std::move(r), std::move(req), keepAlive, nullptr, {}});
+      },
+      serial);
   if (queued) {
     ++handedOver_;
     lastHandover_ = Clock::now();

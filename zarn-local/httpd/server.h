@@ -6,6 +6,9 @@
 // slow handler delays its own connection, no other. A connection has one
 // request with the handler at a time and reads no further one before its
 // answer is sent, so pipelined requests are answered in their order.
+// Requests of other methods than GET and HEAD go to the workers one at a
+// time: they may change what the handlers share, and would otherwise hold
+// several workers waiting for each other while reads wait behind them.
 //
 // Every connection has one deadline at a time: a request's head, and then
 // its body, must arrive within the read timeout (else 408 and the

@@ -1,5 +1,6 @@
 #include "httpd/workers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -21,15 +22,20 @@ WorkerPool::~WorkerPool() {
   Stop();
 }
 
-bool WorkerPool::TrySubmit(Job job) {
-  return Push(std::move(job), queueLimit_);
+bool WorkerPool::TrySubmit(Job job, bool serial) {
+  return Push({std::move(job), serial}, queueLimit_);
 }
 
 void WorkerPool::Submit(Job job) {
-  Push(std::move(job), SIZE_MAX);
+  Push({std::move(job), false}, SIZE_MAX);
 }
 
-bool WorkerPool::Push(Job job, size_t limit) {
+std::deque<WorkerPool::Queued>::iterator WorkerPool::Next() {
+  if (!serialRunning_) return jobs_.begin();
+  return std::find_if(jobs_.begin(), jobs_.end(), [](const Queued& q) { return !q.serial; });
+}
+
+bool WorkerPool::Push(Queued job, size_t limit) {
   bool wake = false;
   {
     std::lock_guard lock(mu_);
@@ -76,19 +82,27 @@ void WorkerPool::Work() {
       // A job pushed meanwhile woke nobody: the wait below sees it.
       watched_ = false;
     }
-    ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;
-    Job job = std::move(jobs_.front());
-    jobs_.pop_front();
+    ready_.wait(lock, [this] { return (stopping_ && jobs_.empty()) || Next() != jobs_.end(); });
+    auto next = Next();
+    if (next == jobs_.end()) return;
+    Job job = std::move(next->job);
+    bool serial = next->serial;
+    jobs_.erase(next);
     queued_ = jobs_.size();
+    serialRunning_ = serialRunning_ || serial;
     // Jobs the awake worker found woke nobody: the others share them.
-    bool more = !jobs_.empty();
+    bool more = Next() != jobs_.end();
     lock.unlock();
     if (more) ready_.notify_one();
     job();
     // Whatever the job held goes before the next is taken.
     job = nullptr;
     lock.lock();
+    if (serial) {
+      serialRunning_ = false;
+      // A serial job that waited for this one may run now.
+      if (Next() != jobs_.end()) ready_.notify_one();
+    }
   }
 }
 
