@@ -31,9 +31,10 @@ class SilentRegistry {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
-    ::listen(fd_, 64);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "no listening socket for the registry";
+    }
     port_ = ntohs(addr.sin_port);
   }
   ~SilentRegistry() { ::close(fd_); }
@@ -154,6 +155,7 @@ TEST_F(WorkersTest, ReadersBesideAWriterSeeEachChangeWhole) {
     done = true;
   });
   std::vector<std::thread> readers;
+  readers.reserve(4);
   std::vector<int> reads(4);
   for (int r = 0; r < 4; ++r) {
     readers.emplace_back([&, r] {
@@ -218,6 +220,7 @@ TEST_F(WorkersTest, AStopUnderLoadEndsCleanlyAndKeepsWhatItAcknowledged) {
   std::vector<std::string> acknowledged;
   std::atomic<int> broken{0};
   std::vector<std::thread> clients;
+  clients.reserve(10);
   for (int i = 0; i < 8; ++i) {
     clients.emplace_back([&, i] {
       RawClient c(lc.port());
