@@ -67,6 +67,9 @@ Result<std::vector<std::pair<std::string, std::string>>> AccountImages(Call& c) 
   }
   auto registry = Registry::Parse(c.opts().registryApi);
   if (registry.err) return registry.err;
+  // The registry's users take the token as their password; listing is
+  // the puller's part.
+  registry.value.SetCredentials("__PLOMBRIX_PULL__", c.opts().registryToken);
   auto repositories = registry.value.Repositories();
   if (repositories.err) return BadGateway(repositories.err.Text());
   std::string prefix = Namespace(c.account) + "/";

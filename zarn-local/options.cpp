@@ -176,7 +176,9 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --registry ADDR        registry address handed out with image tokens (default 127.0.0.1:5000)
   --registry-token TEXT  registry password handed out with image tokens
   --registry-api URL     the registry's API (http://HOST:PORT): the images listed, and
-                         those a pull token may name, are the ones it holds
+                         those a pull token may name, are the ones it holds; asked
+                         with the registry's credentials (its pull user and
+                         --registry-token, basic or through its token service)
   --journal FILE         append every request received to FILE, one JSON object a line
   --debug                serve the /debug endpoints (seeding logs and images)
   --start-time TIME      RFC 3339 start of a clock that steps one second per change

@@ -18,10 +18,12 @@ DockerEnv DockerEnv::FromEnvironment() {
 }
 
 void ImageCommandTest::StartController(const std::string& registry,
-                                       const std::string& registryToken) {
+                                       const std::string& registryToken,
+                                       std::vector<std::string> extraArgs) {
   testing::LocalControllerOptions options;
   options.registry = registry;
   options.registryToken = registryToken;
+  options.extraArgs = std::move(extraArgs);
   auto port = zarn_.Start(options);
   ASSERT_FALSE(port.err) << port.err.Text();
   home_ = zarn_.dir() + "/home";
