@@ -59,9 +59,14 @@ class WorkersTest : public ControllerTest {
 
   std::string Signed(const std::string& method, const std::string& target,
                      const std::string& body = "") {
-    auto req = SignedRequest(lc.port(), kAlice, method, target, body);
+    return SignedFor(lc.port(), method, target, body);
+  }
+  // For threads that run while the controller stops (and forgets its port).
+  static std::string SignedFor(int port, const std::string& method, const std::string& target,
+                               const std::string& body = "") {
+    auto req = SignedRequest(port, kAlice, method, target, body);
     std::string head = method + " " + target +
-                       " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(lc.port()) +
+                       " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                        "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     for (const auto& [name, value] : req.headers) head += name + ": " + value + "\r\n";
     return head + "\r\n" + body;
@@ -216,6 +221,7 @@ TEST_F(WorkersTest, AStopUnderLoadEndsCleanlyAndKeepsWhatItAcknowledged) {
   StartWithFlags({}, state);
   Ok("POST", "/v1/vexas", Register("logs"));
   ASSERT_FALSE(lc.SeedLogs(kAlice, "logs", "v1", "z0", 500'000));
+  const int port = lc.port();
   std::mutex mu;
   std::vector<std::string> acknowledged;
   std::atomic<int> broken{0};
@@ -223,10 +229,10 @@ TEST_F(WorkersTest, AStopUnderLoadEndsCleanlyAndKeepsWhatItAcknowledged) {
   clients.reserve(10);
   for (int i = 0; i < 8; ++i) {
     clients.emplace_back([&, i] {
-      RawClient c(lc.port());
+      RawClient c(port);
       for (int n = 0;; ++n) {
         std::string name = "w" + std::to_string(i) + "-" + std::to_string(n);
-        if (!c.Send(Signed("POST", "/v1/vexas", Register(name)))) return;
+        if (!c.Send(SignedFor(port, "POST", "/v1/vexas", Register(name)))) return;
         auto a = c.ReadAnswer(20s);
         if (a.status == 0) {
           // Ended between answers: nothing of one came.
@@ -241,9 +247,9 @@ TEST_F(WorkersTest, AStopUnderLoadEndsCleanlyAndKeepsWhatItAcknowledged) {
   }
   for (int i = 0; i < 2; ++i) {
     clients.emplace_back([&] {
-      RawClient c(lc.port());
-      while (
-          c.Send(Signed("GET", "/v1/vexas/logs/releases/v1/regions/z0/logs/search?size=500000"))) {
+      RawClient c(port);
+      while (c.Send(SignedFor(port, "GET",
+                              "/v1/vexas/logs/releases/v1/regions/z0/logs/search?size=500000"))) {
         auto a = c.ReadAnswer(20s);
         if (a.status == 0) {
           if (!c.ended() || !c.ReadUntil("", 0ms).empty()) ++broken;
