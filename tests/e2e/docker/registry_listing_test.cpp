@@ -3,6 +3,7 @@
 // morvactl is listed, one whose push failed is not, and a wrong token is
 // one clear error line.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "e2e/docker/real_docker.h"
 
@@ -20,16 +21,18 @@ class RegistryListing : public RealDocker {
 };
 
 TEST_F(RegistryListing, AnImagePushedIsListed) {
+  // The registry keeps what earlier runs pushed: a tag of this run's own.
+  std::string nameTag = "listed:r" + std::to_string(::getpid());
   RunResult before = Run({"image"}, env_.host);
   ASSERT_EQ(before.status, 0) << before.out << before.err;
-  EXPECT_THAT(before.out, Not(HasSubstr("listed:v1")));
-  Import("e2e/listed:v1");
-  Forget(FullName(env_.registry, "listed:v1"));
-  RunResult push = Run({"push", "e2e/listed:v1"}, env_.host);
+  EXPECT_THAT(before.out, Not(HasSubstr(nameTag)));
+  Import("e2e/" + nameTag);
+  Forget(FullName(env_.registry, nameTag));
+  RunResult push = Run({"push", "e2e/" + nameTag}, env_.host);
   ASSERT_EQ(push.status, 0) << push.out << push.err;
   RunResult after = Run({"image"}, env_.host);
   ASSERT_EQ(after.status, 0) << after.out << after.err;
-  EXPECT_THAT(after.out, HasSubstr("listed:v1")) << after.out;
+  EXPECT_THAT(after.out, HasSubstr(nameTag)) << after.out;
 }
 
 // The tokens send the push to a port nothing listens on; the push token is
