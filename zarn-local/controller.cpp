@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <optional>
-#include <shared_mutex>
 
 #include "auth.h"
 #include "debug.h"
@@ -145,19 +143,14 @@ Reply Controller::Dispatch(const httpd::HttpRequest& req, std::string_view rawPa
   if (query.err) return Reply::OfError(query.err);
   const Route& route = *match.value.route;
   // Reads share the store; a change has it alone, also while it is saved.
-  std::optional<Store::Reading> reading;
-  std::unique_lock<std::shared_mutex> changing;
-  if (route.changes) {
-    changing = svc_.store.Lock();
-  } else {
-    reading.emplace(svc_.store);
-  }
+  StoreHold hold(svc_.store, route.changes);
   Call call{svc_,
             svc_.store.state(),
             account.value,
             std::move(match.value.params),
             std::move(query.value),
-            req.body};
+            req.body,
+            &hold};
   Result<Reply> r;
   try {
     r = route.handler(call);

@@ -70,16 +70,19 @@ Result<std::vector<std::pair<std::string, std::string>>> AccountImages(Call& c) 
   // The registry's users take the token as their password; listing is
   // the puller's part.
   registry.value.SetCredentials("__PLOMBRIX_PULL__", c.opts().registryToken);
-  auto repositories = registry.value.Repositories();
-  if (repositories.err) return BadGateway(repositories.err.Text());
   std::string prefix = Namespace(c.account) + "/";
-  for (const auto& repo : repositories.value) {
-    if (repo.rfind(prefix, 0) != 0) continue;
-    auto tags = registry.value.Tags(repo);
-    if (tags.err) return BadGateway(tags.err.Text());
-    for (auto& tag : tags.value) out.emplace_back(repo.substr(prefix.size()), std::move(tag));
-  }
-  return out;
+  // Seconds, at worst: the store is not held meanwhile.
+  return c.Unlocked([&]() -> Result<std::vector<std::pair<std::string, std::string>>> {
+    auto repositories = registry.value.Repositories();
+    if (repositories.err) return BadGateway(repositories.err.Text());
+    for (const auto& repo : repositories.value) {
+      if (repo.rfind(prefix, 0) != 0) continue;
+      auto tags = registry.value.Tags(repo);
+      if (tags.err) return BadGateway(tags.err.Text());
+      for (auto& tag : tags.value) out.emplace_back(repo.substr(prefix.size()), std::move(tag));
+    }
+    return out;
+  });
 }
 
 Result<Reply> GetImageToken(Call& c) {

@@ -73,6 +73,26 @@ void Store::Forget() {
   state_.imagesTouched = false;
 }
 
+StoreHold::StoreHold(Store& store, bool alone) : store_(store), alone_(alone) {
+  Retake();
+}
+
+void StoreHold::Release() {
+  if (alone_) {
+    changing_.unlock();
+  } else {
+    reading_.reset();
+  }
+}
+
+void StoreHold::Retake() {
+  if (alone_) {
+    changing_ = store_.Lock();
+  } else {
+    reading_.emplace(store_);
+  }
+}
+
 VexaRec* FindVexa(State& s, std::string_view name) {
   if (!Store::ReadingHere()) s.touched.emplace(name);
   auto it = std::find_if(s.vexas.begin(), s.vexas.end(), [&](auto& v) { return v.name == name; });

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -63,6 +64,26 @@ class Store {
   bool stepping_;
   int offset_;
   int timeDigits_;
+};
+
+// The store's lock as a handler holds it: shared with other readers for a
+// read, alone for a route that changes it.
+class StoreHold {
+ public:
+  StoreHold(Store& store, bool alone);
+  // Lets the lock go while the handler waits on something outside (the
+  // registry, a daemon), so that others are not held up by it: no pointer
+  // or reference into the state may be kept across, and a change looks
+  // its vexas up again after it (a save meanwhile forgets what was
+  // looked up before).
+  void Release();
+  void Retake();
+
+ private:
+  Store& store_;
+  bool alone_;
+  std::optional<Store::Reading> reading_;
+  std::unique_lock<std::shared_mutex> changing_;
 };
 
 VexaRec* FindVexa(State& s, std::string_view name);

@@ -92,8 +92,9 @@ double MsSince(Clock::time_point start) {
 }
 
 // A handler that waits on a registry that never answers leaves cheap
-// requests on other connections answered at once: in far less than the
-// slow one takes, measured beside it.
+// requests on other connections answered at once, reads and changes: in
+// far less than the slow one takes, measured beside it. (Asking the
+// registry with the store held made the changes wait for it.)
 TEST_F(WorkersTest, ASlowHandlerHoldsOnlyItsOwnConnection) {
   SilentRegistry registry;
   StartWithFlags({"--registry-api", registry.Url()});
@@ -110,7 +111,8 @@ TEST_F(WorkersTest, ASlowHandlerHoldsOnlyItsOwnConnection) {
   std::vector<double> ms;
   for (int i = 0; i < 10; ++i) {
     auto start = Clock::now();
-    ASSERT_TRUE(cheap.Send(Signed("GET", "/v1/regions")));
+    ASSERT_TRUE(cheap.Send(i % 2 ? Signed("GET", "/v1/regions")
+                                 : Signed("POST", "/v1/vexas", Register("c" + std::to_string(i)))));
     EXPECT_EQ(cheap.ReadAnswer().status, 200);
     ms.push_back(MsSince(start));
   }
