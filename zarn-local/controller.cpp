@@ -47,7 +47,8 @@ std::pair<const char*, const char*> HttpLayerError(int status) {
     case 400:
       return {"InvalidArgs", "the request is malformed"};
     case 503:
-      return {"ServiceUnavailable", "the server has no room for the request's body now"};
+      return {"ServiceUnavailable",
+              "the server has no room for the request now (its body, or its turn)"};
     case 501:
       return {"NotImplemented", "the request's method or transfer coding is not served"};
     case 505:
@@ -69,10 +70,6 @@ bool AsAccount(std::string_view& rawPath, std::string& account) {
   account = std::move(decoded.value);
   rawPath = rest.substr(slash);
   return true;
-}
-
-bool Reads(const std::string& method) {
-  return method == "GET" || method == "HEAD";
 }
 
 httpd::HttpResponse ToResponse(const Reply& reply, const std::string& reqid,
@@ -144,28 +141,31 @@ Reply Controller::Dispatch(const httpd::HttpRequest& req, std::string_view rawPa
   if (match.err) return Reply::OfError(match.err);
   auto query = ParseQuery(rawQuery);
   if (query.err) return Reply::OfError(query.err);
-  auto lock = svc_.store.Lock();
+  const Route& route = *match.value.route;
+  // Reads share the store; a change has it alone, also while it is saved.
+  StoreHold hold(svc_.store, route.changes);
   Call call{svc_,
             svc_.store.state(),
             account.value,
             std::move(match.value.params),
             std::move(query.value),
-            req.body};
+            req.body,
+            &hold};
   Result<Reply> r;
   try {
-    r = match.value.route->handler(call);
+    r = route.handler(call);
   } catch (const std::exception& e) {
     r = InternalError(e.what());
   }
   // What a change did, also one refused half way, is put on disk; a change
   // that cannot be is undone and reported as failed.
-  if (Reads(req.method)) {
-    svc_.store.Forget();
-  } else if (auto err = svc_.store.Save()) {
-    svc_.store.Revert();
-    if (!r.err) r = InternalError("the state was not saved: " + err.Text());
+  if (route.changes) {
+    if (auto err = svc_.store.Save()) {
+      svc_.store.Revert();
+      if (!r.err) r = InternalError("the state was not saved: " + err.Text());
+    }
   }
-  xlog.push_back(LogEntry(match.value.route->name, start, r.err));
+  xlog.push_back(LogEntry(route.name, start, r.err));
   return r.err ? Reply::OfError(r.err) : std::move(r.value);
 }
 

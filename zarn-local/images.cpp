@@ -57,16 +57,22 @@ Result<std::vector<std::pair<std::string, std::string>>> AccountImages(Call& c) 
   }
   auto registry = Registry::Parse(c.opts().registryApi);
   if (registry.err) return registry.err;
-  auto repositories = registry.value.Repositories();
-  if (repositories.err) return BadGateway(repositories.err.Text());
+  // The registry's users take the token as their password; listing is
+  // the puller's part.
+  registry.value.SetCredentials("__PLOMBRIX_PULL__", c.opts().registryToken);
   std::string prefix = RegistryNamespace(c.account) + "/";
-  for (const auto& repo : repositories.value) {
-    if (repo.rfind(prefix, 0) != 0) continue;
-    auto tags = registry.value.Tags(repo);
-    if (tags.err) return BadGateway(tags.err.Text());
-    for (auto& tag : tags.value) out.emplace_back(repo.substr(prefix.size()), std::move(tag));
-  }
-  return out;
+  // Seconds, at worst: the store is not held meanwhile.
+  return c.Unlocked([&]() -> Result<std::vector<std::pair<std::string, std::string>>> {
+    auto repositories = registry.value.Repositories();
+    if (repositories.err) return BadGateway(repositories.err.Text());
+    for (const auto& repo : repositories.value) {
+      if (repo.rfind(prefix, 0) != 0) continue;
+      auto tags = registry.value.Tags(repo);
+      if (tags.err) return BadGateway(tags.err.Text());
+      for (auto& tag : tags.value) out.emplace_back(repo.substr(prefix.size()), std::move(tag));
+    }
+    return out;
+  });
 }
 
 Result<Reply> GetImageToken(Call& c) {
@@ -126,7 +132,8 @@ void RegisterImage(Call& c, const std::string& name, const std::string& tag) {
 
 void AddImageRoutes(Router& r) {
   r.Add("GET", "/v1/images", "images.list", ListImages);
-  r.Add("GET", "/v1/images/token", "images.token", GetImageToken);
+  // A push token lists its image.
+  r.AddChanging("/v1/images/token", "images.token", GetImageToken);
 }
 
 }  // namespace morva::zarnlocal

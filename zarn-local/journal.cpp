@@ -51,9 +51,11 @@ morva::Error Journal::Open(const std::string& path) {
 
 void Journal::Record(const JournalEntry& e) {
   if (!file_) return;
+  // The line is made under the lock too: requests are handled side by
+  // side, and a line is as large as its body.
+  std::lock_guard<std::mutex> lock(mu_);
   std::string line = JournalLine(e);
   line += '\n';
-  std::lock_guard<std::mutex> lock(mu_);
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
 }

@@ -277,17 +277,20 @@ Result<Reply> SearchLogs(Call& c) {
   auto ofRelease = [&](const auto& rec) {
     return rec.verstr == r.value->verstr && rec.region == region;
   };
+  std::vector<LogBulk> bulks;
+  std::copy_if(v.value->bulkLogs.begin(), v.value->bulkLogs.end(), std::back_inserter(bulks),
+               ofRelease);
   std::vector<LogRec> logs;
   if (Supervisor* runner = c.svc.supervisor.get()) {
-    auto written = RuntimeLogs(*runner, {v.value->name, r.value->verstr, region}, f.value);
+    // The daemon may take seconds: the store is let go meanwhile, so
+    // nothing of the state is read after it.
+    runtime::Placement where{v.value->name, r.value->verstr, region};
+    auto written = c.Unlocked([&] { return RuntimeLogs(*runner, where, f.value); });
     if (written.err) return written.err;
     logs = std::move(written.value);
   } else {
     std::copy_if(v.value->logs.begin(), v.value->logs.end(), std::back_inserter(logs), ofRelease);
   }
-  std::vector<LogBulk> bulks;
-  std::copy_if(v.value->bulkLogs.begin(), v.value->bulkLogs.end(), std::back_inserter(bulks),
-               ofRelease);
   return Reply::OfStream("application/json",
                          std::make_shared<LogStream>(f.value, c.store().utcOffsetMinutes(),
                                                      std::move(logs), std::move(bulks)));

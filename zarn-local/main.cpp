@@ -1,5 +1,6 @@
 // zarn-local: a local zarn controller. `zarn-local` alone serves on
 // 127.0.0.1:3214 with a demo key pair; see --help for the flags.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   signal(SIGPIPE, SIG_IGN);
+  // Large blocks (bodies, answers, journal lines) are mapped and given
+  // back when freed. By default the threshold grows with the blocks freed,
+  // and each worker's heap would then keep the peak of the bodies it
+  // handled: memory would grow with the workers past the bodies' budget.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   auto svc = MakeService(opts.value);
   if (svc.err) {
     std::cerr << "zarn-local: " << svc.err.Text() << "\n";

@@ -95,7 +95,8 @@ Result<Reply> ResizeExecTTY(Call& c) {
 }  // namespace
 
 void AddMonitorDescExecRoutes(Router& r) {
-  r.Add("GET", "/v1/vexas/*/monitors", "vexas.monitors", GetVexaMonitors);
+  // Its time steps the stepping clock.
+  r.AddChanging("/v1/vexas/*/monitors", "vexas.monitors", GetVexaMonitors);
   r.Add("POST", "/v1/vexas/*/desc", "vexas.desc", ChangeVexaDesc);
   r.Add("POST", "/v1/vexas/*/regions/*/instances/*/exec", "exec.create", CreateExec);
   r.Add("POST", "/v1/vexas/*/regions/*/instances/*/exec/*/resize", "exec.resize", ResizeExecTTY);

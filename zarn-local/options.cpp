@@ -132,6 +132,16 @@ const std::map<std::string, Setter>& Setters() {
          if (auto err = ParseNumber("max-connections", v, o.maxConnections)) return err;
          return o.maxConnections == 0 ? NewError("flag --max-connections: at least 1") : Error();
        }},
+      {"workers",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("workers", v, o.workers)) return err;
+         return o.workers > 256 ? NewError("flag --workers: 0 to 256") : Error();
+       }},
+      {"queue",
+       [](Options& o, const std::string& v) {
+         if (auto err = ParseNumber("queue", v, o.queueLimit)) return err;
+         return o.queueLimit == 0 ? NewError("flag --queue: at least 1") : Error();
+       }},
   };
   return setters;
 }
@@ -196,7 +206,9 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --registry ADDR        registry address handed out with image tokens (default 127.0.0.1:5000)
   --registry-token TEXT  registry password handed out with image tokens
   --registry-api URL     the registry's API (http://HOST:PORT): the images listed, and
-                         those a pull token may name, are the ones it holds
+                         those a pull token may name, are the ones it holds; asked
+                         with the registry's credentials (its pull user and
+                         --registry-token, basic or through its token service)
   --journal FILE         append every request received to FILE, one JSON object a line
   --debug                serve the /debug endpoints (seeding logs and images)
   --start-time TIME      RFC 3339 start of a clock that steps one second per change
@@ -214,6 +226,11 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --idle-timeout SECONDS close a connection that waits this long for a request (default 5)
   --max-connections N    connections served at once; the longest idle one makes room for
                          a new one (default 1024)
+  --workers N            threads that run the requests' handlers, reads side by side,
+                         changes one at a time (default 2; 0 runs them on the thread
+                         that serves the connections)
+  --queue N              requests that may wait for a worker; past it a request gets
+                         503 (default 256)
   --quiet                write no access log (one line per request on standard error)
   --runtime NAME         where deploys run: records (default; instances are records
                          only), docker (containers on the Docker daemon) or swarm

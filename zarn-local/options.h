@@ -36,6 +36,9 @@ struct Options {
   std::chrono::milliseconds idleTimeout{5000};
   size_t maxConnections = 1024;
   int appsPort = -1;   // the app router's; -1 for none, 0 picks a free port
+  // Threads that run the handlers, and how many requests may wait for one.
+  size_t workers = 2;
+  size_t queueLimit = 256;
   bool quiet = false;  // no access log
   // Where deploys run: "records" keeps them as records only, "docker" runs
   // containers on the daemon at dockerHost, "swarm" services on a swarm.

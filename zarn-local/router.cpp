@@ -29,7 +29,14 @@ int HexValue(char c) {
 void Router::Add(std::string method, std::string_view pattern, std::string name, Handler handler) {
   std::vector<std::string> segments;
   for (auto s : Split(pattern.substr(1), '/')) segments.emplace_back(s);
-  routes_.push_back({std::move(method), std::move(segments), std::move(name), std::move(handler)});
+  bool changes = method != "GET" && method != "HEAD";
+  routes_.push_back(
+      {std::move(method), std::move(segments), std::move(name), std::move(handler), changes});
+}
+
+void Router::AddChanging(std::string_view pattern, std::string name, Handler handler) {
+  Add("GET", pattern, std::move(name), std::move(handler));
+  routes_.back().changes = true;
 }
 
 Result<RouteMatch> Router::Find(std::string_view method, std::string_view rawPath) const {

@@ -22,6 +22,9 @@ struct Route {
   std::vector<std::string> pattern;  // literal segments, "*" for a parameter
   std::string name;                  // shown in the X-Log entry
   Handler handler;
+  // Whether it may change the state, so that it takes the store alone:
+  // every method but GET and HEAD, and the reads that change something.
+  bool changes = true;
 };
 
 struct RouteMatch {
@@ -33,6 +36,8 @@ class Router {
  public:
   // pattern like "/v1/vexas/*/apply".
   void Add(std::string method, std::string_view pattern, std::string name, Handler handler);
+  // A GET that changes the state.
+  void AddChanging(std::string_view pattern, std::string name, Handler handler);
   // NotFound for a path no route has, MethodNotAllowed for a known path
   // asked with another method. HEAD is served by the GET routes.
   Result<RouteMatch> Find(std::string_view method, std::string_view rawPath) const;

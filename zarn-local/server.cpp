@@ -18,6 +18,8 @@ httpd::HttpServerOptions ServerOptions(const Options& o) {
   h.idleTimeout = o.idleTimeout;
   h.maxConnections = o.maxConnections;
   h.bodyBudget = o.bodyMemory;
+  h.workers = o.workers;
+  h.queueLimit = o.queueLimit;
   return h;
 }
 

@@ -33,9 +33,18 @@ struct Call {
   std::vector<std::string> params;  // decoded path parameters
   Query query;
   std::string_view body;
+  StoreHold* hold = nullptr;  // none: the lock is the caller's to keep
 
   Store& store() { return svc.store; }
   const Options& opts() const { return svc.opts; }
+  // fn's result, with the store let go while it runs (see StoreHold).
+  template <class Fn>
+  auto Unlocked(Fn&& fn) {
+    if (hold) hold->Release();
+    auto result = fn();
+    if (hold) hold->Retake();
+    return result;
+  }
 };
 
 // The route groups, one file each.

@@ -18,8 +18,28 @@ Store::Store(State state, std::unique_ptr<StateDb> db, Nanos steppingStart, int 
   if (stepping_ && state_.clock < steppingStart) state_.clock = steppingStart;
 }
 
+namespace {
+
+// How many read locks of a store this thread holds.
+thread_local int readLocks = 0;
+
+}  // namespace
+
+Store::Reading::Reading(Store& store) : lock_(store.mu_) {
+  ++readLocks;
+}
+
+Store::Reading::~Reading() {
+  --readLocks;
+}
+
+bool Store::ReadingHere() {
+  return readLocks > 0;
+}
+
 Nanos Store::Now() {
-  if (stepping_) return state_.clock += 1'000'000'000;
+  // A reader does not step the clock: others read beside it.
+  if (stepping_) return ReadingHere() ? state_.clock : state_.clock += 1'000'000'000;
   auto now = std::chrono::system_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }
@@ -53,8 +73,28 @@ void Store::Forget() {
   state_.imagesTouched = false;
 }
 
+StoreHold::StoreHold(Store& store, bool alone) : store_(store), alone_(alone) {
+  Retake();
+}
+
+void StoreHold::Release() {
+  if (alone_) {
+    changing_.unlock();
+  } else {
+    reading_.reset();
+  }
+}
+
+void StoreHold::Retake() {
+  if (alone_) {
+    changing_ = store_.Lock();
+  } else {
+    reading_.emplace(store_);
+  }
+}
+
 VexaRec* FindVexa(State& s, std::string_view name) {
-  s.touched.emplace(name);
+  if (!Store::ReadingHere()) s.touched.emplace(name);
   auto it = std::find_if(s.vexas.begin(), s.vexas.end(), [&](auto& v) { return v.name == name; });
   return it == s.vexas.end() ? nullptr : &*it;
 }

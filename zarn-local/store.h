@@ -1,9 +1,12 @@
-// The state behind one mutex, its clock and its ids, and the lookups that
-// decide who may see or change a vexa.
+// The state behind one lock, its clock and its ids, and the lookups that
+// decide who may see or change a vexa. A change takes the lock alone; reads
+// share it and change nothing, not even what FindVexa notes for Save.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -22,8 +25,23 @@ class Store {
   Store(State state, std::unique_ptr<StateDb> db, Nanos steppingStart, int utcOffsetMinutes,
         int timeDigits = -1);
 
-  std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mu_); }
-  // The callers below hold the lock.
+  // The store alone, to change it.
+  std::unique_lock<std::shared_mutex> Lock() { return std::unique_lock<std::shared_mutex>(mu_); }
+  // The store shared with other readers, for as long as it lives.
+  class Reading {
+   public:
+    explicit Reading(Store& store);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+   private:
+    std::shared_lock<std::shared_mutex> lock_;
+  };
+  Reading ReadLock() { return Reading(*this); }
+  // Whether this thread holds the store as a reader.
+  static bool ReadingHere();
+  // The callers below hold the lock (Now and NewId, alone).
   State& state() { return state_; }
   Nanos Now();
   // prefix followed by a fresh, never reused sequence number.
@@ -40,12 +58,32 @@ class Store {
   void Forget();
 
  private:
-  std::mutex mu_;
+  std::shared_mutex mu_;
   State state_;
   std::unique_ptr<StateDb> db_;
   bool stepping_;
   int offset_;
   int timeDigits_;
+};
+
+// The store's lock as a handler holds it: shared with other readers for a
+// read, alone for a route that changes it.
+class StoreHold {
+ public:
+  StoreHold(Store& store, bool alone);
+  // Lets the lock go while the handler waits on something outside (the
+  // registry, a daemon), so that others are not held up by it: no pointer
+  // or reference into the state may be kept across, and a change looks
+  // its vexas up again after it (a save meanwhile forgets what was
+  // looked up before).
+  void Release();
+  void Retake();
+
+ private:
+  Store& store_;
+  bool alone_;
+  std::optional<Store::Reading> reading_;
+  std::unique_lock<std::shared_mutex> changing_;
 };
 
 VexaRec* FindVexa(State& s, std::string_view name);

@@ -4,7 +4,8 @@
 # epoll server in C that answers every request with the bytes zarn-local
 # answered; prints both rates and their ratio.
 #
-#   bash bench/load/rps.sh [build tree]    (CONNECTIONS=8 SECONDS_EACH=5)
+#   bash bench/load/rps.sh [build tree]    (CONNECTIONS=8 SECONDS_EACH=5,
+#                                           ZARN_FLAGS="--workers 0" and such)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -15,7 +16,8 @@ source scripts/lib/session.sh
 
 ak=AKBENCHREADS00000001
 sk=bench-reads-secret-0001
-session_start "$build/zarn-local/zarn-local" 0 "$ak" "$sk" --quiet
+# shellcheck disable=SC2086 # the flags are words
+session_start "$build/zarn-local/zarn-local" 0 "$ak" "$sk" --quiet ${ZARN_FLAGS:-}
 python3 - "$ZARN_PORT" "$ak" "$sk" "$WORK" <<'PY'
 import base64, hashlib, hmac, socket, sys
 port, ak, sk, work = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]

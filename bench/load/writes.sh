@@ -4,7 +4,8 @@
 # connections changing a vexa's description, each change acknowledged
 # only once it is on the disk.
 #
-#   bash bench/load/writes.sh [build tree] (CONNECTIONS=8 SECONDS_EACH=5 VEXAS=200)
+#   bash bench/load/writes.sh [build tree] (CONNECTIONS=8 SECONDS_EACH=5 VEXAS=200,
+#                                           ZARN_FLAGS="--workers 0" and such)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -13,7 +14,8 @@ source scripts/lib/session.sh
 
 ak=AKBENCHWRITES0000001
 sk=bench-writes-secret-0001
-session_start "$build/zarn-local/zarn-local" 0 "$ak" "$sk" --quiet --state "$WORK/state.db"
+# shellcheck disable=SC2086 # the flags are words
+session_start "$build/zarn-local/zarn-local" 0 "$ak" "$sk" --quiet --state "$WORK/state.db" ${ZARN_FLAGS:-}
 python3 - "$ZARN_PORT" "$ak" "$sk" "$WORK" "${VEXAS:-200}" <<'PY'
 import base64, hashlib, hmac, socket, sys
 port, ak, sk, work, vexas = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])

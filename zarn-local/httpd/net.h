@@ -53,9 +53,9 @@ void Close(int fd);
 
 // A client's exchange over a fresh connection to host:port: the request
 // sent whole, then everything the peer sends until it ends the connection,
-// all within `limit`.
+// all within `limit`, and refused once the peer sends more than maxBytes.
 Result<std::string> Exchange(const std::string& host, int port, std::string_view request,
-                             std::chrono::milliseconds limit);
+                             std::chrono::milliseconds limit, size_t maxBytes);
 
 // Raises the process's limit on open descriptors toward `wanted` as far as
 // the system allows, and returns the limit then in force.

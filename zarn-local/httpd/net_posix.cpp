@@ -139,7 +139,7 @@ bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadlin
 }
 
 Result<std::string> ExchangeOn(int fd, const addrinfo& ai, std::string_view request,
-                               std::chrono::steady_clock::time_point deadline) {
+                               std::chrono::steady_clock::time_point deadline, size_t maxBytes) {
   if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0 && errno != EINPROGRESS) {
     return NewError("connect: " + SystemText(errno));
   }
@@ -164,13 +164,16 @@ Result<std::string> ExchangeOn(int fd, const addrinfo& ai, std::string_view requ
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n < 0) return NewError("receive: " + SystemText(errno));
     answer.append(buf, static_cast<size_t>(n));
+    if (answer.size() > maxBytes) {
+      return NewError("receive: more than " + std::to_string(maxBytes) + " bytes");
+    }
   }
 }
 
 }  // namespace
 
 Result<std::string> Exchange(const std::string& host, int port, std::string_view request,
-                             std::chrono::milliseconds limit) {
+                             std::chrono::milliseconds limit, size_t maxBytes) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -185,7 +188,7 @@ Result<std::string> Exchange(const std::string& host, int port, std::string_view
   for (addrinfo* ai = list; ai; ai = ai->ai_next) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) continue;
-    out = ExchangeOn(fd, *ai, request, deadline);
+    out = ExchangeOn(fd, *ai, request, deadline, maxBytes);
     ::close(fd);
     if (!out.err) break;
   }
@@ -257,9 +260,10 @@ const std::vector<Event>& Poller::Wait(std::chrono::milliseconds timeout) {
   events_.clear();
   for (int i = 0; i < n; ++i) {
     if (ready[i].data.u64 == kWakeToken) {
+      // One read takes every wake-up so far.
       uint64_t count;
-      while (::read(wakeFd_, &count, sizeof count) > 0) {
-      }
+      ssize_t got = ::read(wakeFd_, &count, sizeof count);
+      (void)got;
       continue;
     }
     uint32_t e = ready[i].events;

@@ -24,11 +24,15 @@ constexpr size_t kAcceptTurn = 64;
 constexpr std::chrono::milliseconds kLinger{2000};
 // Out of descriptors, accepting is tried again this much later.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
+// How long the loop looks for the workers' answers awake after handing one
+// over or taking one back.
+constexpr std::chrono::microseconds kAwake{1000};
 
 }  // namespace
 
 struct HttpServer::Connection {
-  enum class Phase { Idle, Reading, Answering, Closing };
+  // Handling: its request is with a worker, and the answer still to come.
+  enum class Phase { Idle, Reading, Handling, Answering, Closing };
 
   Connection(int f, uint64_t t, const RequestLimits& limits) : fd(f), token(t), reader(limits) {}
 
@@ -44,6 +48,11 @@ struct HttpServer::Connection {
   std::shared_ptr<BodySource> source;  // more of the body to come from it
   bool chunks = false;                 // the source's pieces go in chunks
   bool needsChunkEnd = false;          // the piece in body is a chunk's data
+  // While its request is with a worker the connection's watch stays as it
+  // was (changing it twice a request costs the loop two calls), until
+  // the peer sends more: then reading waits.
+  bool holdReads = false;
+  bool pieceDue = false;  // a worker makes the source's next piece
   bool closeAfter = false;
   bool peerDone = false;  // the peer has sent all it will
   bool closed = false;
@@ -65,6 +74,8 @@ HttpServer::HttpServer(HttpServerOptions options, Handler handler, Refusal refus
 
 HttpServer::~HttpServer() {
   stop_ = true;
+  // Its jobs hand their work to this server.
+  if (pool_) pool_->Stop();
   for (auto& [token, c] : connections_) Close(*c);
   if (listenFd_ >= 0) net::Close(listenFd_);
 }
@@ -92,14 +103,27 @@ void HttpServer::Stop() {
 
 void HttpServer::Run() {
   if (!poller_ || listenFd_ < 0) return;
+  // Here, not at Bind: the threads take the signal mask the caller has set
+  // by then.
+  if (options_.workers > 0) {
+    pool_ = std::make_unique<WorkerPool>(options_.workers, options_.queueLimit);
+  }
   WatchListener(true);
-  while (!stop_) {
+  while (true) {
+    if (stop_ && !stopping_) {
+      BeginStopping();
+      EraseClosedConnections();
+    }
+    if (Stopped()) break;
     auto now = Clock::now();
     std::chrono::milliseconds wait(-1);
     if (nextDeadline_ != Clock::time_point::max()) {
       wait = std::chrono::ceil<std::chrono::milliseconds>(
           std::max(nextDeadline_ - now, Clock::duration(0)));
     }
+    // Answers due from the workers soon are looked for awake: a wake-up
+    // costs the loop more than a few looks.
+    if (handedOver_ > 0 && now - lastHandover_ < kAwake) wait = std::chrono::milliseconds(0);
     for (const net::Event& ev : poller_->Wait(wait)) {
       if (ev.token == kListenToken) {
         Accept();
@@ -110,12 +134,45 @@ void HttpServer::Run() {
         OnEvent(*it->second, ev.readable, ev.writable, ev.broken);
       }
     }
+    DeliverFinished();
     if (grantDue_) GrantWaiting();
     Expire(Clock::now());
     EraseClosedConnections();
   }
   for (auto& [token, c] : connections_) Close(*c);
   EraseClosedConnections();
+  // Handlers still running finish before the server may go; what they
+  // hand back is for connections closed already.
+  if (pool_) pool_->Stop();
+  std::lock_guard lock(finishedMu_);
+  finished_.clear();
+}
+
+// No connection is accepted or read any more; one that waits for a request
+// or has only part of one is closed (nothing was promised to it), and the
+// others finish their answer and close (one that has sent its answer
+// lingers as it would).
+void HttpServer::BeginStopping() {
+  stopping_ = true;
+  stopBy_ = Clock::now() + options_.stopGrace;
+  nextDeadline_ = std::min(nextDeadline_, stopBy_);
+  WatchListener(false);
+  for (auto& [token, c] : connections_) {
+    if (c->closed) continue;
+    bool busy = c->phase == Connection::Phase::Handling ||
+                c->phase == Connection::Phase::Answering || c->phase == Connection::Phase::Closing;
+    if (!busy) {
+      Close(*c);
+    } else {
+      c->closeAfter = true;
+    }
+  }
+}
+
+bool HttpServer::Stopped() const {
+  if (!stop_) return false;
+  if (!stopping_) return false;
+  return connections_.empty() || Clock::now() >= stopBy_;
 }
 
 void HttpServer::WatchListener(bool on) {
@@ -175,6 +232,12 @@ HttpServer::Connection* HttpServer::Evictable() {
 
 void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broken) {
   if (c.phase == Connection::Phase::Closing) return Drain(c);
+  // Reset or failed while a worker makes its answer: nothing can go out.
+  if (broken && (c.phase == Connection::Phase::Handling || c.pieceDue)) return Close(c);
+  if (c.phase == Connection::Phase::Handling) {
+    c.holdReads = c.holdReads || readable;
+    return UpdateWatch(c);
+  }
   if ((writable || broken) && (!c.out.empty() || !c.body.empty() || c.source)) {
     bool sent = Flush(c);
     if (c.closed) return;
@@ -234,7 +297,7 @@ void HttpServer::Advance(Connection& c) {
     }
     if (state != RequestReader::State::Done) break;
     Respond(c);
-    if (!Flush(c)) break;
+    if (c.phase == Connection::Phase::Handling || !Flush(c)) break;
   }
 }
 
@@ -297,17 +360,100 @@ void HttpServer::GrantWaiting() {
 }
 
 void HttpServer::Respond(Connection& c) {
-  HttpRequest req = c.reader.TakeRequest();
-  ReleaseBody(c);
+  auto req = std::make_shared<const HttpRequest>(c.reader.TakeRequest());
   // Requests sent before the peer's end are all answered.
   bool keepAlive = c.reader.keepAlive() && !stop_ && !(c.peerDone && c.in.empty());
-  HttpResponse r;
-  try {
-    r = handler_(req);
-  } catch (const std::exception&) {
-    r = refusal_(500, req);
+  if (!pool_) {
+    ReleaseBody(c);
+    return Queue(c, Answer(*req), *req, keepAlive);
   }
-  Queue(c, r, req, keepAlive);
+  // The body keeps its room until the handler is done with it.
+  c.phase = Connection::Phase::Handling;
+  // The request goes back with the answer, so that its body is let go on
+  // the loop, before its room is given to another.
+  // What is not a safe method (RFC 9110) may change what the handlers
+  // share: such requests go one at a time.
+  bool serial = req->method != "GET" && req->method != "HEAD";
+  bool queued = pool_->TrySubmit(
+      [this, token = c.token, req, keepAlive]() mutable {
+        HttpResponse r = Answer(*req);
+        Post({token, std::move(r), std::move(req), keepAlive, nullptr, {}});
+      },
+      serial);
+  if (queued) {
+    ++handedOver_;
+    lastHandover_ = Clock::now();
+  } else {
+    ReleaseBody(c);
+    Queue(c, refusal_(503, *req), *req, keepAlive);
+  }
+}
+
+HttpResponse HttpServer::Answer(const HttpRequest& req) {
+  try {
+    return handler_(req);
+  } catch (const std::exception&) {
+    return refusal_(500, req);
+  }
+}
+
+// From a worker.
+void HttpServer::Post(Finished f) {
+  {
+    std::lock_guard lock(finishedMu_);
+    finished_.push_back(std::move(f));
+  }
+  if (!wakeDue_.exchange(true)) poller_->Wake();
+}
+
+// The workers' answers and pieces go out on their connections, unless
+// those have closed meanwhile.
+void HttpServer::DeliverFinished() {
+  std::vector<Finished> done;
+  // Cleared first: what is posted after the swap wakes the loop again.
+  wakeDue_ = false;
+  {
+    std::lock_guard lock(finishedMu_);
+    done.swap(finished_);
+  }
+  if (!done.empty()) lastHandover_ = Clock::now();
+  handedOver_ -= done.size();
+  for (Finished& f : done) {
+    if (!f.source) ReleaseHeld(f.token);
+    auto it = connections_.find(f.token);
+    if (it == connections_.end() || it->second->closed) continue;
+    Connection& c = *it->second;
+    if (f.source) {
+      c.pieceDue = false;
+      TakePiece(c, f.piece);
+    } else {
+      ReleaseBody(c);
+      c.holdReads = false;
+      Queue(c, f.response, *f.request, f.keepAlive && !stopping_);
+    }
+    bool sent = Flush(c);
+    if (c.closed) continue;
+    if (sent && c.phase == Connection::Phase::Idle) Advance(c);
+    UpdateWatch(c);
+  }
+}
+
+void HttpServer::ReleaseHeld(uint64_t token) {
+  auto it = heldByHandlers_.find(token);
+  if (it == heldByHandlers_.end()) return;
+  bodyReserved_ -= it->second;
+  heldByHandlers_.erase(it);
+  grantDue_ = grantDue_ || !bodyWaiting_.empty();
+}
+
+void HttpServer::RequestPiece(Connection& c) {
+  c.pieceDue = true;
+  ++handedOver_;
+  lastHandover_ = Clock::now();
+  pool_->Submit([this, token = c.token, source = c.source] {
+    std::string_view piece = source->Next();
+    Post({token, {}, nullptr, false, source, piece});
+  });
 }
 
 void HttpServer::Refuse(Connection& c, int status) {
@@ -325,7 +471,7 @@ void HttpServer::Queue(Connection& c, const HttpResponse& r, const HttpRequest& 
                        bool keepAlive) {
   bool headOnly = req.method == "HEAD";
   // Without chunks the connection's end ends the body.
-  if (r.source && !headOnly && !req.http11) keepAlive = false;
+  if ((r.source && !headOnly && !req.http11) || stopping_) keepAlive = false;
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.idleTimeout).count();
   c.out += ResponseHead(r, keepAlive, static_cast<int>(seconds), req.http11);
   c.owner = r.owner;
@@ -345,7 +491,10 @@ void HttpServer::Queue(Connection& c, const HttpResponse& r, const HttpRequest& 
 // The source's next piece as the body to send, behind its chunk's line;
 // after the last, the chunks' end.
 void HttpServer::NextPiece(Connection& c) {
-  std::string_view piece = c.source->Next();
+  TakePiece(c, c.source->Next());
+}
+
+void HttpServer::TakePiece(Connection& c, std::string_view piece) {
   if (piece.empty()) {
     if (c.chunks) c.out += "0\r\n\r\n";
     c.source.reset();
@@ -364,12 +513,16 @@ bool HttpServer::Flush(Connection& c) {
     if (turn >= kWriteTurn) return false;
     if (c.out.empty() && c.body.empty()) {
       // One piece a turn: making one is work, and the others wait for it.
-      if (madePiece) return false;
+      if (madePiece || c.pieceDue) return false;
       madePiece = true;
       // A chunk's data is followed by its line end.
       if (c.needsChunkEnd) c.out += "\r\n";
       c.needsChunkEnd = false;
-      NextPiece(c);
+      if (pool_) {
+        RequestPiece(c);
+      } else {
+        NextPiece(c);
+      }
       continue;
     }
     net::IoResult r = net::Send(c.fd, c.out, c.body);
@@ -417,6 +570,12 @@ void HttpServer::Close(Connection& c) {
   net::Close(c.fd);
   c.closed = true;
   c.source.reset();
+  c.pieceDue = false;
+  // A handler still holds the body: its room is let go when it is done.
+  if (c.phase == Connection::Phase::Handling && c.reserved > 0) {
+    heldByHandlers_[c.token] = c.reserved;
+    c.reserved = 0;
+  }
   ReleaseBody(c);
   c.owner.reset();
   closed_.push_back(c.token);
@@ -436,7 +595,7 @@ void HttpServer::SetDeadline(Connection& c, Clock::time_point t) {
 
 void HttpServer::Expire(Clock::time_point now) {
   if (now < nextDeadline_) return;
-  nextDeadline_ = Clock::time_point::max();
+  nextDeadline_ = stopping_ ? stopBy_ : Clock::time_point::max();
   if (!listening_ && listenFd_ >= 0 && !stop_) {
     if (acceptRetry_ <= now) {
       WatchListener(true);
@@ -447,6 +606,8 @@ void HttpServer::Expire(Clock::time_point now) {
   for (auto& [token, cp] : connections_) {
     Connection& c = *cp;
     if (c.closed) continue;
+    // A handler's time is its own: the connection waits for its answer.
+    if (c.phase == Connection::Phase::Handling) continue;
     if (c.deadline <= now) {
       // A request begun and not whole gets an answer (a body that waited
       // for room in vain, 503); anything else ends.
@@ -463,8 +624,10 @@ void HttpServer::Expire(Clock::time_point now) {
 
 void HttpServer::UpdateWatch(Connection& c) {
   if (c.closed) return;
-  bool read = c.phase != Connection::Phase::Answering && !c.peerDone && !c.waitsForRoom;
-  bool write = !c.out.empty() || !c.body.empty() || c.source;
+  bool busy = c.phase == Connection::Phase::Handling || c.phase == Connection::Phase::Answering;
+  bool read = !busy && !c.peerDone && !c.waitsForRoom && !stopping_;
+  if (c.phase == Connection::Phase::Handling && !c.holdReads && !stopping_) read = c.watchRead;
+  bool write = !c.out.empty() || !c.body.empty() || (c.source && !c.pieceDue);
   if (c.watched && read == c.watchRead && write == c.watchWrite) return;
   if (poller_->Watch(c.fd, c.token, read, write)) return Close(c);
   c.watched = true;

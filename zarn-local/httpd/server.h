@@ -1,6 +1,14 @@
 // An HTTP/1.1 server: one thread waits on every connection at once and
 // hands each request to the handler as soon as it has all come, so that a
 // connection that is slow, idle or stuck holds nothing but its socket.
+// With workers, the handlers (and the pieces of streamed answers) run on
+// them, and the loop does only the connections' reading and writing: a
+// slow handler delays its own connection, no other. A connection has one
+// request with the handler at a time and reads no further one before its
+// answer is sent, so pipelined requests are answered in their order.
+// Requests of other methods than GET and HEAD go to the workers one at a
+// time: they may change what the handlers share, and would otherwise hold
+// several workers waiting for each other while reads wait behind them.
 //
 // Every connection has one deadline at a time: a request's head, and then
 // its body, must arrive within the read timeout (else 408 and the
@@ -19,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +35,7 @@
 #include "base/error.h"
 #include "httpd/request.h"
 #include "httpd/response.h"
+#include "httpd/workers.h"
 
 namespace morva::httpd {
 
@@ -44,6 +54,13 @@ struct HttpServerOptions {
   // Room for request bodies across all connections; at least one body of
   // the largest size.
   size_t bodyBudget = 256 << 20;
+  // Threads for the handlers; 0 runs them on the loop. Past queueLimit
+  // requests waiting for a thread, a request gets 503.
+  size_t workers = 0;
+  size_t queueLimit = 256;
+  // After Stop, how long the answers under way (also those a handler is
+  // still making) get to go out before their connections are closed.
+  std::chrono::milliseconds stopGrace{5000};
 };
 
 class HttpServer {
@@ -65,11 +82,22 @@ class HttpServer {
   bool loopbackOnly() const { return loopback_; }
   // Serves until Stop; returns at once when Bind failed or was not called.
   void Run();
-  // Safe from any thread, also before Run.
+  // Safe from any thread, also before Run. No new request is read after
+  // it; the answers under way are finished within the grace, then Run
+  // returns, once no handler runs any more.
   void Stop();
 
  private:
   struct Connection;
+  // What a worker hands back to the loop: an answer, or a piece of one.
+  struct Finished {
+    uint64_t token;
+    HttpResponse response;
+    std::shared_ptr<const HttpRequest> request;
+    bool keepAlive = false;
+    std::shared_ptr<BodySource> source;  // for a piece
+    std::string_view piece;
+  };
   using Clock = std::chrono::steady_clock;
 
   void Accept();
@@ -86,6 +114,14 @@ class HttpServer {
   void ReleaseBody(Connection& c);
   void GrantWaiting();
   void Respond(Connection& c);
+  HttpResponse Answer(const HttpRequest& req);
+  void Post(Finished f);
+  void DeliverFinished();
+  void ReleaseHeld(uint64_t token);
+  void RequestPiece(Connection& c);
+  void TakePiece(Connection& c, std::string_view piece);
+  void BeginStopping();
+  bool Stopped() const;
   void Refuse(Connection& c, int status);
   void Queue(Connection& c, const HttpResponse& r, const HttpRequest& req, bool keepAlive);
   void NextPiece(Connection& c);
@@ -116,6 +152,17 @@ class HttpServer {
   std::deque<uint64_t> bodyWaiting_;  // in order of arrival
   bool grantDue_ = false;
   std::vector<char> scratch_;
+  std::unique_ptr<WorkerPool> pool_;
+  std::mutex finishedMu_;
+  std::vector<Finished> finished_;
+  // A wake-up of the loop is on its way: the next Post need not send one.
+  std::atomic<bool> wakeDue_{false};
+  size_t handedOver_ = 0;           // jobs with the workers
+  Clock::time_point lastHandover_;  // when one was handed over or back
+  // The body room of closed connections whose handler still runs.
+  std::unordered_map<uint64_t, size_t> heldByHandlers_;
+  bool stopping_ = false;
+  Clock::time_point stopBy_;
 };
 
 }  // namespace morva::httpd

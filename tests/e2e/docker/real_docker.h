@@ -26,12 +26,14 @@ class RealDocker : public ImageCommandTest {
       GTEST_SKIP() << "no Docker daemon for the image tests: scripts/docker_env.sh up could not "
                       "start one (run it to see why)";
     }
-    StartController(env_.registry, TokenForController(), ControllerArgs());
+    StartController(RegistryForController(), TokenForController(), ControllerArgs());
     auto cli = docker::Client::New(env_.host, "v1.20", nullptr, {});
     ASSERT_FALSE(cli.err) << cli.err.Text();
     docker_ = cli.value;
   }
   virtual std::string TokenForController() { return env_.token; }
+  // Where the controller's tokens send a push.
+  virtual std::string RegistryForController() { return env_.registry; }
   // More flags of the controller's.
   virtual std::vector<std::string> ControllerArgs() { return {}; }
 

@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
+
 #include <map>
 #include <mutex>
 
 #include "api_client.h"
+#include "base/base64.h"
 #include "support/loopback_server.h"
 
 namespace morva::zarnlocal {
@@ -9,6 +12,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using ImagesTest = ControllerTest;
+
+std::string BasicOf(const std::string& user, const std::string& password) {
+  return Base64Encode(kStdEncoding, user + ":" + password);
+}
 
 TEST_F(ImagesTest, PushTokensListTheImageAndPullTokensNeedIt) {
   testing::LocalControllerOptions o;
@@ -35,18 +42,50 @@ TEST_F(ImagesTest, PushTokensListTheImageAndPullTokensNeedIt) {
 }
 
 // A registry of the test's own: the repositories it holds and their tags,
-// answered as the registry API does, an unknown repository with 404.
+// answered as the registry API does, an unknown repository with 404. With
+// a password it asks for basic authentication; with a token service, for
+// a bearer token of the scope it names.
 class FakeRegistry {
  public:
-  FakeRegistry()
-      : server_([this](testing::LoopbackServer::Conn& c) {
+  struct Auth {
+    std::string password;    // empty: none asked
+    std::string tokenRealm;  // the token service's URL: bearer tokens
+  };
+  explicit FakeRegistry(Auth auth = {})
+      : auth_(std::move(auth)), server_([this](testing::LoopbackServer::Conn& c) {
           std::string head = c.ReadHead();
           std::string path = head.substr(4, head.find(' ', 4) - 4);
           std::lock_guard<std::mutex> hold(mu_);
+          std::string scope =
+              path.rfind("/v2/_catalog", 0) == 0
+                  ? "registry:catalog:*"
+                  : "repository:" + path.substr(4, path.rfind("/tags/list") - 4) + ":pull";
+          if (!Allowed(head, scope)) {
+            std::string challenge = auth_.tokenRealm.empty()
+                                        ? R"(Basic realm="fake")"
+                                        : R"(Bearer realm=")" + auth_.tokenRealm +
+                                              R"(",service="fake",scope=")" + scope + R"(")";
+            c.Write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge +
+                    "\r\nContent-Length: 0\r\n\r\n");
+            return;
+          }
           Json body;
+          std::string link;
           if (path.rfind("/v2/_catalog", 0) == 0) {
+            // Pages of pageSize_ repositories after "last", the next one named by a Link.
+            size_t at = path.find("last=");
+            std::string last =
+                at == std::string::npos ? "" : path.substr(at + 5, path.find('&', at) - at - 5);
             body["repositories"] = Json::array();
-            for (const auto& [repo, tags] : repos_) body["repositories"].push_back(repo);
+            for (auto it = repos_.upper_bound(last); it != repos_.end(); ++it) {
+              if (pageSize_ && body["repositories"].size() == pageSize_) {
+                link =
+                    "Link: </v2/_catalog?last=" + body["repositories"].back().get<std::string>() +
+                    "&n=1000>; rel=\"next\"\r\n";
+                break;
+              }
+              body["repositories"].push_back(it->first);
+            }
           } else if (auto it = repos_.find(path.substr(4, path.rfind("/tags/list") - 4));
                      it != repos_.end() && path.size() > 14) {
             body = Json{{"name", it->first}, {"tags", it->second}};
@@ -54,18 +93,30 @@ class FakeRegistry {
           std::string text =
               body.is_null() ? R"({"errors":[{"code":"NAME_UNKNOWN"}]})" : body.dump();
           c.Write(std::string(body.is_null() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
-                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+                  "\r\n" + link + "Content-Type: application/json\r\nContent-Length: " +
                   std::to_string(text.size()) + "\r\n\r\n" + text);
         }) {}
   void Hold(const std::string& repo, std::vector<std::string> tags) {
     std::lock_guard<std::mutex> hold(mu_);
     repos_[repo] = std::move(tags);
   }
+  // The catalogue in pages of this many repositories.
+  void Paged(size_t pageSize) { pageSize_ = pageSize; }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
 
  private:
+  bool Allowed(const std::string& head, const std::string& scope) const {
+    if (!auth_.tokenRealm.empty())
+      return head.find("Authorization: Bearer T/" + scope) != std::string::npos;
+    if (auth_.password.empty()) return true;
+    return head.find("Authorization: Basic " + BasicOf("__PLOMBRIX_PULL__", auth_.password)) !=
+           std::string::npos;
+  }
+
+  Auth auth_;
   std::mutex mu_;
   std::map<std::string, std::vector<std::string>> repos_;
+  size_t pageSize_ = 0;
   testing::LoopbackServer server_;
 };
 
@@ -82,6 +133,8 @@ TEST_F(ImagesTest, WithTheRegistrysApiTheListIsWhatItHolds) {
 
   registry.Hold("akalice0000000000001/app", {"1.0", "2.0"});
   registry.Hold("akbob000000000000002/tool", {"1"});
+  // Repositories past the first page are listed too.
+  registry.Paged(1);
   EXPECT_EQ(Ok("GET", "/v1/images").dump(),
             R"([{"name":"app","tag":"1.0","ctime":"2017-06-01T08:00:01Z"},)"
             R"({"name":"app","tag":"2.0","ctime":"1970-01-01T00:00:00Z"}])");
@@ -101,6 +154,47 @@ TEST_F(ImagesTest, ARegistryThatDoesNotAnswerIsABadGateway) {
   o.extraArgs = {"--registry-api", "http://127.0.0.1:" + std::to_string(silent.port())};
   StartWith(o);
   EXPECT_EQ(Refusal("GET", "/v1/images"), std::pair(502, std::string("BadGateway")));
+}
+
+// The registry's credentials are its users' with the token as password:
+// sent as basic authentication, or, to a registry with a token service,
+// traded at its realm for a token of each scope it names.
+TEST_F(ImagesTest, TheRegistryIsAskedWithItsCredentials) {
+  // A token service that gives "T/<scope>" for the right credentials.
+  testing::LoopbackServer tokens([](testing::LoopbackServer::Conn& c) {
+    std::string head = c.ReadHead();
+    std::string target = head.substr(4, head.find(' ', 4) - 4);
+    size_t scope = target.find("scope=");
+    bool known =
+        head.find("Authorization: Basic " +
+                  BasicOf("__PLOMBRIX_PULL__", "zarn-local-registry-token")) != std::string::npos;
+    std::string decoded = PercentDecode(target.substr(scope + 6), true).value;
+    std::string body = R"({"token":"T/)" + decoded + "\"}";
+    c.Write(known && target.find("service=fake") != std::string::npos
+                ? "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                      body
+                : std::string("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"));
+  });
+  std::string realm = "http://127.0.0.1:" + std::to_string(tokens.port()) + "/token";
+  for (const FakeRegistry::Auth& auth :
+       {FakeRegistry::Auth{"zarn-local-registry-token", ""}, FakeRegistry::Auth{"", realm}}) {
+    FakeRegistry registry(auth);
+    registry.Hold("akalice0000000000001/app", {"1.0"});
+    testing::LocalControllerOptions o;
+    o.extraArgs = {"--registry-api", registry.Url()};
+    StartWith(o);
+    EXPECT_EQ(Ok("GET", "/v1/images")[0]["name"], "app") << auth.tokenRealm;
+    (void)lc.Stop();
+
+    // The wrong token: the error says what the registry refused.
+    o.registryToken = "not-the-token";
+    StartWith(o);
+    HttpAnswer a = Send(lc, kAlice, "GET", "/v1/images");
+    EXPECT_EQ(a.status, 502);
+    EXPECT_THAT(a.body, ::testing::HasSubstr("refused the credentials")) << a.body;
+    EXPECT_THAT(a.body, ::testing::HasSubstr("--registry-token")) << a.body;
+    (void)lc.Stop();
+  }
 }
 
 TEST_F(ImagesTest, RefusesBadTokenRequests) {
