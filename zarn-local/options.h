@@ -35,7 +35,7 @@ struct Options {
   std::chrono::milliseconds readTimeout{10000};
   std::chrono::milliseconds idleTimeout{5000};
   size_t maxConnections = 1024;
-  int appsPort = -1;   // the app router's; -1 for none, 0 picks a free port
+  int appsPort = -1;  // the app router's; -1 for none, 0 picks a free port
   // Threads that run the handlers, and how many requests may wait for one.
   size_t workers = 2;
   size_t queueLimit = 256;
