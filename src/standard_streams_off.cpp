@@ -3,7 +3,10 @@
 // of both character types, which a static library's objects that include
 // <iostream> would ask for) is linked to these empty functions instead
 // (src/CMakeLists.txt), and a use of std::cout or its kin fails the link.
+// The linker's --wrap names these, reserved as they are.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void __wrap__ZNSt8ios_base4InitC1Ev(void* /*init*/) {}
 void __wrap__ZNSt8ios_base4InitD1Ev(void* /*init*/) {}
 }
+// NOLINTEND(bugprone-reserved-identifier)
