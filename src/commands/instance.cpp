@@ -55,7 +55,7 @@ Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
     printJSON(*groups);
     return {};
   }
-  logger.Print(renderIdent(instancesLayout, *groups));
+  printLayout(instancesLayout, *groups);
   return {};
 }
 

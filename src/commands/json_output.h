@@ -1,6 +1,7 @@
-// The hidden --json flag of the listings: the records as one JSON
-// document on standard output, named as the controller names them, for
-// scripts (jq) instead of the aligned tables.
+// The output of the listings: their aligned tables, written to standard
+// output as they are aligned, and the hidden --json flag: the records as
+// one JSON document, named as the controller names them, for scripts (jq)
+// instead of the tables.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,8 @@
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "json/codec.h"
+#include "platform/console.h"
+#include "render/layout.h"
 
 namespace morva::commands {
 
@@ -19,6 +22,16 @@ void addJSONFlag(cli::Command& cmd, bool* target);
 template <class T>
 void printJSON(const T& value) {
   logger.Print(json::Marshal(value));
+}
+
+// Prints data through layout, its text handed to standard output in
+// pieces as it is aligned rather than built whole first.
+template <class T>
+void printLayout(const render::Layout<T>& layout, const T& data) {
+  render::renderIdentTo(layout, data, [](std::string_view text) {
+    // A failed write is reported once, at exit (ConsoleWriteError).
+    IgnoreError(platform::WriteStdout(text));
+  });
 }
 
 // What a listing without flags of its own is built with.

@@ -26,7 +26,7 @@ Error listRun(const listingDeps& d, const std::vector<std::string>&) {
     printJSON(*vexas);
     return {};
   }
-  logger.Print(renderIdent(listLayout, *vexas));
+  printLayout(listLayout, *vexas);
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include "commands/docker_utils.h"
 #include "commands/hidden_flags.h"
 #include "commands/humanize_time.h"
+#include "commands/json_output.h"
 #include "commands/log_bunyan.h"
 #include "commands/log_follow.h"
 #include "commands/logger.h"
@@ -35,8 +36,6 @@ using namespace render;
 using api::Record;
 
 using RecordsLayout = Layout<std::vector<Record>>;
-
-constexpr size_t kChunkBytes = 1 << 16;
 
 // Messages are the application's own output, shown as they are; the
 // other members' control characters are escaped, as in every table.
@@ -86,20 +85,9 @@ Error convertBound(std::string& bound) {
 }
 
 // Prints records in the chosen form, streaming a large answer to the
-// console as its lines are aligned, in chunks: the aligner hands on most
-// lines one by one.
+// console as its lines are aligned.
 void printRecords(const RecordsLayout& layout, const std::vector<Record>& records) {
-  std::string chunk;
-  chunk.reserve(kChunkBytes);
-  renderIdentTo(layout, records, [&chunk](std::string_view text) {
-    chunk += text;
-    if (chunk.size() >= kChunkBytes) {
-      // A failed write is reported once, at exit (ConsoleWriteError).
-      IgnoreError(platform::WriteStdout(chunk));
-      chunk.clear();
-    }
-  });
-  IgnoreError(platform::WriteStdout(chunk));
+  printLayout(layout, records);
 }
 
 // After the first search: every interval, the records newer than those

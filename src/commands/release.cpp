@@ -80,7 +80,7 @@ Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string&
       printJSON(*brief);
       return {};
     }
-    logger.Print(renderIdent(vexaBriefLayout, *brief));
+    printLayout(vexaBriefLayout, *brief);
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -91,9 +91,9 @@ Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string&
     printJSON(*detail);
     return {};
   }
-  logger.Print(renderIdent(vexaDetailLayout, *detail));
+  printLayout(vexaDetailLayout, *detail);
   logger.Println();
-  logger.Print(renderIdent(vexaDeploysLayout, *detail));
+  printLayout(vexaDeploysLayout, *detail);
   return {};
 }
 
@@ -106,7 +106,7 @@ Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::stri
       printJSON(*brief);
       return {};
     }
-    logger.Print(renderIdent(releaseSheet, *brief));
+    printLayout(releaseSheet, *brief);
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -117,9 +117,9 @@ Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::stri
     printJSON(*detail);
     return {};
   }
-  logger.Print(renderIdent(releaseSheet, static_cast<const Release&>(*detail)));
+  printLayout(releaseSheet, static_cast<const Release&>(*detail));
   logger.Println();
-  logger.Print(renderIdent(releaseDeploysLayout, *detail));
+  printLayout(releaseDeploysLayout, *detail);
   return {};
 }
 
