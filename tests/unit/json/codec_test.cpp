@@ -249,7 +249,7 @@ struct Lines {
   static constexpr auto JsonFields() { return Fields(Field("items", &Lines::Items)); }
 };
 
-TEST(Codec, ViewsPointIntoTheKeptDocumentOrAtUnescapedCopies) {
+TEST(Codec, ViewsPointIntoTheKeptDocumentEscapedOrNot) {
   const std::string body =
       R"({"items":[{"text":"plain"},{"text":"tab\tand \u00e9 \ud83d\ude00"},{"text":null},{}]})";
   auto document = std::make_shared<const Document>(body);
@@ -261,6 +261,7 @@ TEST(Codec, ViewsPointIntoTheKeptDocumentOrAtUnescapedCopies) {
   EXPECT_EQ(lines.Items[0].Text, "plain");
   EXPECT_EQ(lines.Items[0].Text.data(), begin + body.find("plain"));
   EXPECT_EQ(lines.Items[1].Text, "tab\tand \u00e9 \U0001F600");
+  EXPECT_EQ(lines.Items[1].Text.data(), begin + body.find("tab"));
   EXPECT_EQ(lines.Items[2].Text, "");
   EXPECT_EQ(lines.Items[3].Text, "");
   EXPECT_EQ(Marshal(lines), R"({"items":[{"text":"plain"},{"text":"tab\tand é 😀"},)"
