@@ -50,8 +50,8 @@ Error Client::DeleteVexa(Ctx ctx, Name vexa) const {
   return Call(ctx, "DELETE", Url({"vexas", vexa}));
 }
 
-Result<std::vector<VexaInfo>> Client::GetVexas(Ctx ctx) const {
-  return Get<std::vector<VexaInfo>>(ctx, Url({"vexas"}));
+Result<VexaList> Client::GetVexas(Ctx ctx) const {
+  return Get<VexaList>(ctx, Url({"vexas"}));
 }
 
 Result<VexaBrief> Client::GetVexaInfoBrief(Ctx ctx, Name vexa) const {

@@ -280,6 +280,23 @@ struct Codec<std::vector<T>> {
 
 // A fixed-size JSON array: further elements are dropped, missing ones stay
 // as they are.
+// A list whose elements' texts view the answer it came in, which it keeps
+// (see KeepsTexts); read and written as the JSON list itself.
+template <class T>
+struct KeptList {
+  std::vector<T> Items;
+  TextStorePtr Texts = nullptr;
+};
+
+template <class T>
+struct Codec<KeptList<T>> {
+  static void Encode(Writer& w, const KeptList<T>& v) { Codec<std::vector<T>>::Encode(w, v.Items); }
+  static bool IsEmpty(const KeptList<T>& v) { return v.Items.empty(); }
+  static Error Decode(Value& v, KeptList<T>& out, const Path* path) {
+    return Codec<std::vector<T>>::Decode(v, out.Items, path);
+  }
+};
+
 template <class T, size_t N>
 struct Codec<std::array<T, N>> {
   static void Encode(Writer& w, const std::array<T, N>& v) {

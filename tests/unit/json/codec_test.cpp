@@ -279,6 +279,23 @@ TEST(Codec, ViewsPointIntoTheKeptDocumentEscapedOrNot) {
   EXPECT_NE(fromText.Texts, nullptr);
 }
 
+// A kept list is the JSON list itself, its elements' texts viewing the
+// answer it keeps.
+TEST(Codec, AKeptListReadsAndWritesAsTheListItself) {
+  const std::string body = R"([{"text":"a\tb"},{"text":"plain"}])";
+  KeptList<Line> list;
+  ASSERT_FALSE(Unmarshal(body, list));
+  ASSERT_EQ(list.Items.size(), 2u);
+  ASSERT_NE(list.Texts, nullptr);
+  const std::string_view kept = list.Texts->document().text();
+  EXPECT_EQ(list.Items[0].Text, "a\tb");
+  EXPECT_EQ(list.Items[1].Text.data(), kept.data() + body.find("plain"));
+  EXPECT_EQ(Marshal(list), body);
+  ASSERT_FALSE(Unmarshal("null", list));
+  EXPECT_TRUE(list.Items.empty());
+  EXPECT_EQ(Unmarshal(R"({"text":"a"})", list).Text(), "json: cannot unmarshal object into list");
+}
+
 TEST(Codec, ViewsNeedAKeptDocument) {
   std::vector<Line> loose;
   EXPECT_EQ(Unmarshal(R"([{"text":"a"}])", loose).Text(),
