@@ -51,7 +51,8 @@ Error Client::DeleteVexa(Ctx ctx, Name vexa) const {
 }
 
 Result<VexaList> Client::GetVexas(Ctx ctx) const {
-  return Get<VexaList>(ctx, Url({"vexas"}));
+  // A listing may be as large as a log search's answer.
+  return Get<VexaList>(ctx, Url({"vexas"}), &LogAnswerPages());
 }
 
 Result<VexaBrief> Client::GetVexaInfoBrief(Ctx ctx, Name vexa) const {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,41 @@ TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
       EXPECT_LE(arrived.capacity() * sizeof(Item), bound);
       EXPECT_GT(spy.told, 0);
     }
+  }
+}
+
+// Room passed on as a list moves is scribbled over, as a system that
+// takes its pages back may leave it.
+class ScribblingRoom final : public FreshRoom {
+ public:
+  void Reserved(void*, size_t) override {}
+  std::unique_ptr<Work> Filling(void*, size_t) override { return nullptr; }
+  void Passed(void* data, size_t size) override {
+    std::memset(data, 0xA5, size);
+    passed += size;
+  }
+  size_t passed = 0;
+};
+
+// A list of plain records moves into larger room a block at a time, each
+// block's old room passed on once copied; nothing reads it after.
+TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
+  std::string text = R"({"items":[)";
+  for (int i = 0; i < 50000; ++i)
+    text += (i ? R"(,{"text":"t)" : R"({"text":"t)") + std::to_string(i) + "\"}";
+  text += "]}";
+  for (size_t chunk : {size_t{4096}, size_t{1} << 20}) {
+    testing::Arrival arrival(text, chunk);
+    ScribblingRoom room;
+    Lines lines;
+    ASSERT_FALSE(UnmarshalArriving(4096, arrival, lines, &room));
+    ASSERT_EQ(lines.Items.size(), 50000u);
+    for (size_t i = 0; i < lines.Items.size(); ++i) {
+      ASSERT_EQ(lines.Items[i].Text, "t" + std::to_string(i)) << i << " in pieces of " << chunk;
+    }
+    // Each move passes on all it copied; in small pieces the list moves
+    // late, when it holds more than half of its records.
+    EXPECT_GT(room.passed, chunk == 4096 ? 25000 * sizeof(Line) : 0) << chunk;
   }
 }
 
