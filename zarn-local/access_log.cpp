@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 

@@ -2,8 +2,8 @@
 // timer), their switches, and the log of scaling events, which deploys
 // write as manual events.
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

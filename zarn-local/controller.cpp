@@ -6,7 +6,7 @@
 
 #include "auth.h"
 #include "debug.h"
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 

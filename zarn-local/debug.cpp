@@ -1,7 +1,7 @@
 #include "debug.h"
 
 #include "persistence.h"
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 

@@ -1,7 +1,9 @@
 // Deploys: each sets how many instances of one release run in one region.
-// The instances follow at once, so every deploy ends as "success".
+// On the records runtime the instances follow at once, so every deploy
+// ends as "success"; on the others the supervisor brings them up and
+// writes the deploy's status as it goes.
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 
@@ -36,10 +38,18 @@ Result<Reply> CreateDeployment(Call& c) {
   }
   d.ctime = c.store().Now();
   d.id = c.store().NewId("dep-");
-  d.origin = ScaleInstances(c, *v.value, *release.value, d.region, d.expect, d.ctime);
-  d.status = "success";
-  d.message =
-      "scaled from " + std::to_string(d.origin) + " to " + std::to_string(d.expect) + " instances";
+  if (Supervisor* runner = c.svc.supervisor.get()) {
+    // The supervisor pulls and starts them; the deploy tells how that goes.
+    d.origin = runner->Alive({v.value->name, d.verstr, d.region});
+    d.status = "pulling";
+    d.message = "pulling " + release.value->image;
+    runner->Kick();
+  } else {
+    d.origin = ScaleInstances(c, *v.value, *release.value, d.region, d.expect, d.ctime);
+    d.status = "success";
+    d.message = "scaled from " + std::to_string(d.origin) + " to " + std::to_string(d.expect) +
+                " instances";
+  }
   v.value->scalingLogs.push_back(
       {d.region, d.verstr, "manual", d.expect, d.expect, "", "success", d.ctime});
   std::string id = d.id;

@@ -7,9 +7,9 @@
 // debug endpoint names it).
 #include <algorithm>
 
+#include "record_json.h"
 #include "registry.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 
@@ -37,16 +37,6 @@ bool ValidTag(std::string_view s) {
   });
 }
 
-// Each account pushes under a namespace made from its access key.
-std::string Namespace(const std::string& account) {
-  std::string ns;
-  for (char c : account) {
-    char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (LowerAlnum(l)) ns += l;
-  }
-  return ns.empty() ? "account" : ns;
-}
-
 ImageRec* FindImage(State& s, const std::string& owner, const std::string& name,
                     const std::string& tag) {
   for (auto& i : s.images) {
@@ -69,7 +59,7 @@ Result<std::vector<std::pair<std::string, std::string>>> AccountImages(Call& c) 
   if (registry.err) return registry.err;
   auto repositories = registry.value.Repositories();
   if (repositories.err) return BadGateway(repositories.err.Text());
-  std::string prefix = Namespace(c.account) + "/";
+  std::string prefix = RegistryNamespace(c.account) + "/";
   for (const auto& repo : repositories.value) {
     if (repo.rfind(prefix, 0) != 0) continue;
     auto tags = registry.value.Tags(repo);
@@ -102,7 +92,8 @@ Result<Reply> GetImageToken(Call& c) {
       return NotFound("image " + name + ":" + tag + " is not found");
     }
   }
-  std::string full = c.opts().registryAddress + "/" + Namespace(c.account) + "/" + name + ":" + tag;
+  std::string full =
+      c.opts().registryAddress + "/" + RegistryNamespace(c.account) + "/" + name + ":" + tag;
   return Reply::OfJson(Json{{"image_name", full},
                             {"registry_address", c.opts().registryAddress},
                             {"token", c.opts().registryToken}});

@@ -1,9 +1,10 @@
-// Instances of a vexa's releases, started and stopped by deploys, each
-// writing a few log records as a real one would.
+// Instances of a vexa's releases, started and stopped by deploys: on the
+// records runtime each writes a few log records as a real one would; on
+// the others they are what the supervisor last saw run.
 #include <algorithm>
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 
@@ -52,6 +53,17 @@ uint32_t ScaleInstances(Call& c, VexaRec& v, const ReleaseRec& r, const std::str
 
 namespace {
 
+// The instances the supervisor last saw, as records.
+std::vector<InstanceRec> RuntimeInstances(const Supervisor& s, const std::string& vexa) {
+  std::vector<InstanceRec> out;
+  for (const auto& i : s.Instances(vexa)) {
+    auto created = ParseTime(i.created);
+    out.push_back({i.id, i.where.region, i.where.release, runtime::StateName(i.state),
+                   created.err ? 0 : created.value});
+  }
+  return out;
+}
+
 Result<Reply> GetVexaInstances(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
@@ -63,13 +75,15 @@ Result<Reply> GetVexaInstances(Call& c) {
   if (!verstr.empty()) {
     if (auto r = FindRelease(*v.value, verstr); r.err) return r.err;
   }
+  const std::vector<InstanceRec> running =
+      c.svc.supervisor ? RuntimeInstances(*c.svc.supervisor, v.value->name) : v.value->instances;
   Json groups = Json::array();
   for (const auto& rel : v.value->releases) {
     if (!verstr.empty() && rel.verstr != verstr) continue;
     for (const auto& reg : c.state.regions) {
       if (!region.empty() && reg.name != region) continue;
       Json list = Json::array();
-      for (const auto& i : v.value->instances) {
+      for (const auto& i : running) {
         if (i.verstr != rel.verstr || i.region != reg.name) continue;
         list.push_back(
             Json{{"ctime", c.store().Time(i.ctime)}, {"id", i.id}, {"status", i.status}});

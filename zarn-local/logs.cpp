@@ -1,13 +1,15 @@
 // Log search over the records of one release in one region: the records
-// instances wrote and any generated blocks, merged in time order.
+// instances wrote (on the docker and swarm runtimes, what their processes
+// wrote, asked of the runtime) and any generated blocks, merged in time
+// order.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
 
 #include "json_string.h"
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 
@@ -245,6 +247,24 @@ class LogStream final : public httpd::BodySource {
   bool opened_ = false, done_ = false;
 };
 
+// What the placement's instances wrote within the filter's times, as
+// records in time order.
+Result<std::vector<LogRec>> RuntimeLogs(Supervisor& runner, const runtime::Placement& where,
+                                        const Filter& f) {
+  int64_t from = std::max<int64_t>(f.from, 0);
+  int64_t to = f.to == std::numeric_limits<int64_t>::max() ? 0 : std::max<int64_t>(f.to, 1);
+  auto lines = runner.Output(where, from, to);
+  if (lines.err) return BadGateway("the instances' output: " + lines.err.Text());
+  std::vector<LogRec> out;
+  out.reserve(lines.value.size());
+  for (auto& l : lines.value) {
+    auto t = ParseTime(l.time);
+    out.push_back({where.release, where.region, std::move(l.instanceId), std::move(l.text),
+                   std::move(l.stream), t.err ? 0 : t.value / 1'000'000});
+  }
+  return out;
+}
+
 Result<Reply> SearchLogs(Call& c) {
   auto v = VisibleVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
@@ -258,7 +278,13 @@ Result<Reply> SearchLogs(Call& c) {
     return rec.verstr == r.value->verstr && rec.region == region;
   };
   std::vector<LogRec> logs;
-  std::copy_if(v.value->logs.begin(), v.value->logs.end(), std::back_inserter(logs), ofRelease);
+  if (Supervisor* runner = c.svc.supervisor.get()) {
+    auto written = RuntimeLogs(*runner, {v.value->name, r.value->verstr, region}, f.value);
+    if (written.err) return written.err;
+    logs = std::move(written.value);
+  } else {
+    std::copy_if(v.value->logs.begin(), v.value->logs.end(), std::back_inserter(logs), ofRelease);
+  }
   std::vector<LogBulk> bulks;
   std::copy_if(v.value->bulkLogs.begin(), v.value->bulkLogs.end(), std::back_inserter(bulks),
                ofRelease);

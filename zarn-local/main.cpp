@@ -40,6 +40,7 @@ void PrintBanner(const Options& opts, const Service& svc, int port, bool loopbac
   } else {
     std::printf("accounts: %zu from %s\n", svc.keys.size(), opts.keysFile.c_str());
   }
+  if (opts.runtime != "records") std::printf("runtime: %s\n", opts.runtime.c_str());
   std::fflush(stdout);
   if (opts.keysFile.empty() && !loopbackOnly) {
     std::fprintf(stderr,
@@ -80,7 +81,11 @@ int main(int argc, char** argv) {
   // Before the server starts its threads, so that they inherit the mask.
   std::thread stopper = StopOnSignal(server);
   PrintBanner(opts.value, *svc.value, port.value, server.loopbackOnly());
+  Supervisor* supervisor = svc.value->supervisor.get();
+  if (supervisor) supervisor->Start();
   server.Run();
+  // Nothing asks the runtime any more once the server is done.
+  if (supervisor) supervisor->Stop(opts.value.stopInstances);
   // The stopping thread uses the server: it must be done before the server
   // goes. A signal wakes it when none came (it is blocked for the thread,
   // so it only ends the wait); when one came it is finishing already.

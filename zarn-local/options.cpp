@@ -5,8 +5,9 @@
 #include <functional>
 #include <map>
 
+#include "docker/endpoint.h"
+#include "record_json.h"
 #include "registry.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 
@@ -107,6 +108,19 @@ const std::map<std::string, Setter>& Setters() {
        [](Options& o, const std::string& v) {
          return ParseSeconds("idle-timeout", v, o.idleTimeout);
        }},
+      {"runtime",
+       [](Options& o, const std::string& v) {
+         o.runtime = v;
+         return v == "records" || v == "docker" || v == "swarm"
+                    ? Error()
+                    : NewError("flag --runtime: want records, docker or swarm, got " + v);
+       }},
+      {"docker-host",
+       [](Options& o, const std::string& v) {
+         o.dockerHost = v;
+         auto host = docker::ParseHost(v);
+         return host.err ? NewError("flag --docker-host: " + host.err.Text()) : Error();
+       }},
       {"max-connections",
        [](Options& o, const std::string& v) {
          if (auto err = ParseNumber("max-connections", v, o.maxConnections)) return err;
@@ -114,6 +128,13 @@ const std::map<std::string, Setter>& Setters() {
        }},
   };
   return setters;
+}
+
+bool* BooleanFlag(Options& o, const std::string& name) {
+  if (name == "debug") return &o.debug;
+  if (name == "quiet") return &o.quiet;
+  if (name == "stop-instances") return &o.stopInstances;
+  return nullptr;
 }
 
 }  // namespace
@@ -138,8 +159,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       value = name.substr(eq + 1);
       name.resize(eq);
     }
-    if (name == "debug" || name == "quiet") {
-      (name == "debug" ? o.debug : o.quiet) = !inlineValue || value == "true" || value == "1";
+    if (bool* flag = BooleanFlag(o, name)) {
+      *flag = !inlineValue || value == "true" || value == "1";
       continue;
     }
     auto it = Setters().find(name);
@@ -185,6 +206,14 @@ A local zarn controller: serves what `morvactl --local ...` sends.
   --max-connections N    connections served at once; the longest idle one makes room for
                          a new one (default 1024)
   --quiet                write no access log (one line per request on standard error)
+  --runtime NAME         where deploys run: records (default; instances are records
+                         only), docker (containers on the Docker daemon) or swarm
+                         (services on a Docker Swarm manager)
+  --docker-host URL      the daemon of the docker and swarm runtimes (default
+                         DOCKER_HOST, else the Docker CLI's current context, else
+                         unix:///var/run/docker.sock)
+  --stop-instances       remove the instances at exit (default: they keep running and
+                         are adopted at the next start)
   --version              print the version and exit
 )";
 }

@@ -36,6 +36,11 @@ struct Options {
   std::chrono::milliseconds idleTimeout{5000};
   size_t maxConnections = 1024;
   bool quiet = false;  // no access log
+  // Where deploys run: "records" keeps them as records only, "docker" runs
+  // containers on the daemon at dockerHost, "swarm" services on a swarm.
+  std::string runtime = "records";
+  std::string dockerHost;      // empty: DOCKER_HOST, else the local socket
+  bool stopInstances = false;  // remove the instances at exit rather than leave them
   bool help = false;
   bool version = false;
 };

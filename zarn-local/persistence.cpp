@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "record_json.h"
 #include "state_json.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 

@@ -107,4 +107,13 @@ Result<std::vector<std::string>> RegistryList(std::string_view answer, const cha
   return Strings(j[member]);
 }
 
+std::string RegistryNamespace(const std::string& account) {
+  std::string ns;
+  for (char c : account) {
+    char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) ns += l;
+  }
+  return ns.empty() ? "account" : ns;
+}
+
 }  // namespace morva::zarnlocal

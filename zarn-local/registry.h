@@ -32,4 +32,8 @@ class Registry {
 // object: a 200 answer, whole or in chunks; a 404 holds none.
 Result<std::vector<std::string>> RegistryList(std::string_view answer, const char* member);
 
+// Each account pushes under a namespace made from its access key, in
+// lower case.
+std::string RegistryNamespace(const std::string& account);
+
 }  // namespace morva::zarnlocal

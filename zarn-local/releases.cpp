@@ -2,8 +2,8 @@
 // with the instance counts of each region they were deployed to.
 #include <algorithm>
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 
@@ -36,6 +36,7 @@ Json Runtimes(const Call& c, const VexaRec& v, const std::string& verstr) {
     auto actual = std::count_if(v.instances.begin(), v.instances.end(), [&](const auto& i) {
       return i.verstr == verstr && i.region == region.name;
     });
+    if (c.svc.supervisor) actual = c.svc.supervisor->Alive({v.name, verstr, region.name});
     list.push_back(Json{{"region", region.name},
                         {"expect", last->expect},
                         {"actual", static_cast<uint32_t>(actual)}});

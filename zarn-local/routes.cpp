@@ -11,7 +11,7 @@ Router ApiRouter() {
   AddLogRoutes(r);
   AddCatalogRoutes(r);
   AddImageRoutes(r);
-  AddExtraRoutes(r);
+  AddMonitorDescExecRoutes(r);
   AddAutoscalingRoutes(r);
   return r;
 }

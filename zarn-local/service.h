@@ -11,6 +11,7 @@
 #include "router.h"
 #include "state_lock.h"
 #include "store.h"
+#include "supervisor.h"
 
 namespace morva::zarnlocal {
 
@@ -19,6 +20,9 @@ struct Service {
   KeyRing keys;
   Store store;
   StateLock stateLock;  // held while the process runs, when the state is kept
+  // Runs the deploys' instances; none for the records runtime, whose
+  // instances are records of the state.
+  std::unique_ptr<Supervisor> supervisor;
 };
 
 // One authenticated request. The handler runs with the store locked.
@@ -42,7 +46,7 @@ void AddInstanceRoutes(Router& r);
 void AddLogRoutes(Router& r);
 void AddCatalogRoutes(Router& r);
 void AddImageRoutes(Router& r);
-void AddExtraRoutes(Router& r);
+void AddMonitorDescExecRoutes(Router& r);
 void AddAutoscalingRoutes(Router& r);
 
 // Starts or stops instances of the release in the region until `expect`

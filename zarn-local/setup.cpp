@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "persistence.h"
-#include "wire.h"
+#include "record_json.h"
+#include "runtimes.h"
 
 namespace morva::zarnlocal {
 
@@ -71,12 +72,15 @@ Result<std::unique_ptr<Service>> MakeService(const Options& opts) {
       new Service{opts, std::move(keys),
                   Store(std::move(initial.value.state), std::move(initial.value.db), start,
                         opts.utcOffsetMinutes, opts.timeDigits),
-                  std::move(lock)});
+                  std::move(lock), nullptr});
   // NOLINTEND(modernize-make-unique)
   if (initial.value.fresh) {
     auto saving = svc->store.Lock();
     if (auto err = svc->store.SaveAll()) return FlagError("state", err);
   }
+  auto supervisor = MakeSupervisor(svc->store, svc->opts);
+  if (supervisor.err) return supervisor.err;
+  svc->supervisor = std::move(supervisor.value);
   if (opts.seedLogs > 0) {
     auto lock = svc->store.Lock();
     State& s = svc->store.state();

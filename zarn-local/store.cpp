@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 

@@ -2,8 +2,8 @@
 // for access to another account's vexa.
 #include <algorithm>
 
+#include "record_json.h"
 #include "service.h"
-#include "wire.h"
 
 namespace morva::zarnlocal {
 
@@ -52,6 +52,7 @@ Result<Reply> CreateVexa(Call& c) {
 Result<Reply> DeleteVexa(Call& c) {
   auto v = OwnedVexa(c.state, c.params[0], c.account);
   if (v.err) return v.err;
+  if (c.svc.supervisor) c.svc.supervisor->Forget(v.value->name);
   auto& all = c.state.vexas;
   all.erase(std::remove_if(all.begin(), all.end(), [&](auto& x) { return &x == v.value; }),
             all.end());

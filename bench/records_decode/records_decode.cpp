@@ -92,7 +92,7 @@ void RewriteAnswer() {
 // Decodes the answer as the log command does, its record list's pages
 // supplied ahead (fresh is api::LogAnswerPages), or with fresh null as any
 // other answer is decoded.
-void DecodeLogSearchAnswer(benchmark::State& state, morva::json::FreshRoom* fresh) {
+void DecodeLogSearchAnswer(benchmark::State& state, morva::json::LargeBufferObserver* fresh) {
   const morva::json::DocumentPtr& answer = Answer();
   // Google Benchmark calls this function more than once; memory is
   // measured around the first decode of the process only, before freed

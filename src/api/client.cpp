@@ -27,9 +27,10 @@ std::string Client::Url(std::initializer_list<std::string_view> segments) const 
 }
 
 template <class T>
-Result<T> Client::Get(Ctx ctx, const std::string& url, json::FreshRoom* freshRoom) const {
+Result<T> Client::Get(Ctx ctx, const std::string& url,
+                      json::LargeBufferObserver* largeBuffers) const {
   T out{};
-  Error err = FromRpcError(rpc_.Call(ctx, rpc::Target(&out, freshRoom), "GET", url));
+  Error err = FromRpcError(rpc_.Call(ctx, rpc::Target(&out, largeBuffers), "GET", url));
   return Result<T>(std::move(out), std::move(err));
 }
 

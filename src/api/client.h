@@ -68,9 +68,10 @@ class Client final : public apiClient {
  private:
   // Host, ApiPrefix, then each segment escaped as one path segment.
   std::string Url(std::initializer_list<std::string_view> segments) const;
-  // freshRoom, when given, is told of the large room decoding reserves.
+  // largeBuffers, when given, is told of the large room decoding reserves.
   template <class T>
-  Result<T> Get(Ctx ctx, const std::string& url, json::FreshRoom* freshRoom = nullptr) const;
+  Result<T> Get(Ctx ctx, const std::string& url,
+                json::LargeBufferObserver* largeBuffers = nullptr) const;
   Error Call(Ctx ctx, std::string_view method, const std::string& url) const;
   template <class T>
   Error Post(Ctx ctx, const std::string& url, const T& body) const;

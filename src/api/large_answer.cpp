@@ -8,7 +8,7 @@
 namespace morva::api {
 namespace {
 
-class Warming final : public json::FreshRoom::Work {
+class Warming final : public json::LargeBufferObserver::Work {
  public:
   explicit Warming(std::unique_ptr<platform::PageWarmer> warmer) : warmer_(std::move(warmer)) {}
 
@@ -16,7 +16,7 @@ class Warming final : public json::FreshRoom::Work {
   std::unique_ptr<platform::PageWarmer> warmer_;
 };
 
-class AnswerPages final : public json::FreshRoom {
+class AnswerPages final : public json::LargeBufferObserver {
  public:
   // `morvactl log --show simple` of bench/log_search (1,000,000 records, a
   // 156 MB answer) takes 488 ms in the median of 15 runs with the pages of
@@ -48,7 +48,7 @@ class AnswerPages final : public json::FreshRoom {
 
 }  // namespace
 
-json::FreshRoom& LogAnswerPages() {
+json::LargeBufferObserver& LogAnswerPages() {
   static AnswerPages pages;
   return pages;
 }

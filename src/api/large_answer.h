@@ -3,13 +3,13 @@
 // a record, each written once from its start.
 #pragma once
 
-#include "json/fresh_room.h"
+#include "json/large_buffer_observer.h"
 
 namespace morva::api {
 
 // Has the system back the room of a log search's answer and record list
 // with large pages where it offers them, and supply the pages of the
 // record list ahead of the decode that fills it.
-json::FreshRoom& LogAnswerPages();
+json::LargeBufferObserver& LogAnswerPages();
 
 }  // namespace morva::api

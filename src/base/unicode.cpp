@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "base/unicode_tables.h"
 
 namespace morva {

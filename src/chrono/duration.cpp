@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "cli/parser.h"
 #include "cli/suggest.h"
 #include "platform/console.h"
@@ -38,10 +38,21 @@ bool Command::Changed(std::string_view name) const {
   return flag && flag->changed;
 }
 
+namespace {
+
+// The first word of a use line, without a copy.
+std::string_view nameOf(const Command& cmd) {
+  std::string_view use = cmd.use;
+  return use.substr(0, use.find(' '));
+}
+
+}  // namespace
+
 void Command::AddCommand(Command& child) {
   child.parent_ = this;
+  std::string_view name = nameOf(child);
   auto at = std::find_if(children_.begin(), children_.end(),
-                         [&](const Command* c) { return c->Name() > child.Name(); });
+                         [&](const Command* c) { return nameOf(*c) > name; });
   children_.insert(at, &child);
 }
 
@@ -50,13 +61,41 @@ void Command::AddCommand(std::unique_ptr<Command> child) {
   owned_.push_back(std::move(child));
 }
 
+void Command::AddCommand(std::string_view name, std::string_view shortHelp, bool hidden,
+                         Builder build) {
+  auto placeholder = std::make_unique<Command>(CommandSpec{
+      .use = std::string(name),
+      .shortHelp = std::string(shortHelp),
+      .hidden = hidden,
+  });
+  placeholder->build_ = std::move(build);
+  AddCommand(std::move(placeholder));
+}
+
+Command* Command::built(size_t index) const {
+  Command* placeholder = children_[index];
+  if (!placeholder->build_) return placeholder;
+  std::unique_ptr<Command> cmd = placeholder->build_();
+  cmd->parent_ = placeholder->parent_;
+  // Built after the tree was prepared, it is prepared as its siblings were.
+  if (prepared_) cmd->Prepare();
+  children_[index] = cmd.get();
+  owned_.push_back(std::move(cmd));
+  return children_[index];
+}
+
+const std::vector<Command*>& Command::Commands() const {
+  for (size_t i = 0; i < children_.size(); ++i) built(i);
+  return children_;
+}
+
 const Command& Command::Root() const {
   return parent_ ? parent_->Root() : *this;
 }
 
 Command* Command::FindChild(std::string_view name) const {
-  for (Command* c : children_) {
-    if (c->Name() == name) return c;
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (nameOf(*children_[i]) == name) return built(i);
   }
   return nullptr;
 }
@@ -74,7 +113,7 @@ void Command::Print(std::string_view text) const {
   if (root.out_) {
     root.out_(text);
   } else {
-    // A failed write is reported once, at exit (ConsoleWriteError).
+    // A failed write stays with the stream, which fails the command at its end.
     IgnoreError(platform::WriteStdout(text));
   }
 }
@@ -100,7 +139,10 @@ void Command::Prepare() {
     char shorthand = accepted.LookupShorthand('h') ? 0 : 'h';
     flags_.Bool(&helpRequested_, "help", shorthand, false, "help for " + Name());
   }
-  for (Command* c : children_) c->Prepare();
+  prepared_ = true;
+  for (Command* c : children_) {
+    if (!c->build_) c->Prepare();
+  }
 }
 
 Result<Command::Found> Command::find(const std::vector<std::string>& args) {
@@ -115,6 +157,8 @@ Result<Command::Found> Command::find(const std::vector<std::string>& args) {
   }
   if (!found.cmd->parent_ && !found.cmd->children_.empty() && !words.empty()) {
     const std::string& typed = found.args[words[0]];
+    // Suggestions read what each command is suggested for.
+    found.cmd->Commands();
     return MakeError<CommandLineError>("unknown command " + Quote(typed) + " for " +
                                        Quote(CommandPath()) + SuggestionText(*found.cmd, typed));
   }

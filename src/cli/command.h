@@ -92,13 +92,21 @@ class Command : public CommandSpec {
   void AddCommand(Command& child);
   // The same, the command then owning child.
   void AddCommand(std::unique_ptr<Command> child);
+  // A subcommand built by build only when more of it is read than its
+  // name, short help and whether it is hidden, which must be the built
+  // command's own: when it is named or the whole tree is read. A process
+  // runs one command; the others cost only these three.
+  using Builder = std::function<std::unique_ptr<Command>()>;
+  void AddCommand(std::string_view name, std::string_view shortHelp, bool hidden, Builder build);
   Command* Parent() const { return parent_; }
   const Command& Root() const;
-  // Subcommands in alphabetical order of name, the help command included.
-  const std::vector<Command*>& Commands() const { return children_; }
+  // Subcommands in alphabetical order of name, the help command included,
+  // every one of them built.
+  const std::vector<Command*>& Commands() const;
   Command* FindChild(std::string_view name) const;
   // Subcommands that help lists and suggestions offer: all but the hidden
-  // ones and the help command.
+  // ones and the help command. Of one not yet built only the name, the
+  // short help and hidden are there.
   std::vector<const Command*> ListedCommands() const;
 
   void SetHelpLayout(HelpLayout layout) { layout_ = std::move(layout); }
@@ -125,10 +133,16 @@ class Command : public CommandSpec {
   };
   Result<Found> find(const std::vector<std::string>& args);
   Error runHelpCommand(const std::vector<std::string>& args);
+  // The child at index, built first when it is a placeholder.
+  Command* built(size_t index) const;
 
   Command* parent_ = nullptr;
-  std::vector<Command*> children_;
-  std::vector<std::unique_ptr<Command>> owned_;
+  // A placeholder is replaced here by the command it builds, also by the
+  // accessors that only read.
+  mutable std::vector<Command*> children_;
+  mutable std::vector<std::unique_ptr<Command>> owned_;
+  Builder build_;  // set on a placeholder alone
+  bool prepared_ = false;
   FlagSet flags_;
   FlagSet persistent_;
   bool helpRequested_ = false;

@@ -1,6 +1,6 @@
 #include "cli/completion.h"
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "cli/completion_model.h"
 
 namespace morva::cli {

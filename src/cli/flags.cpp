@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "cli/command.h"
 
 namespace morva::cli {
@@ -50,11 +50,10 @@ void appendGroups(std::string& out, const Command& cmd) {
   const HelpLayout& layout = cmd.Layout();
   std::vector<std::string> groups = layout.groups;
   if (groups.empty()) groups.emplace_back("Available");
-  size_t width = kMinNameWidth;
-  for (const Command* c : cmd.Commands()) {
-    if (!c->hidden) width = std::max(width, RuneCount(c->Name()));
-  }
+  // The help command's name is shorter than the least width.
   std::vector<const Command*> listed = cmd.ListedCommands();
+  size_t width = kMinNameWidth;
+  for (const Command* c : listed) width = std::max(width, RuneCount(c->Name()));
   for (const std::string& group : groups) {
     out += "\n\n" + group + " Commands:";
     for (const Command* c : listed) {

@@ -1,8 +1,8 @@
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -18,7 +18,7 @@ Error attachRun(const AttachArgs&, const std::vector<std::string>&) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> attachCmd(const Factory&) {
+std::unique_ptr<cli::Command> attachCmd(const Factory& f) {
   auto cmd = std::make_unique<cli::Command>(cli::CommandSpec{
       .use = "attach",
       .shortHelp = "Attach into a running instance",
@@ -30,7 +30,7 @@ std::unique_ptr<cli::Command> attachCmd(const Factory&) {
     return attachRun(*attachArgs, args);
   });
   cmd->example = replaceToolName(
-      "  morvactl attach <vexa> --region <region> --instance <instanceId>", cmdName());
+      "  morvactl attach <vexa> --region <region> --instance <instanceId>", f.cmdName());
   cli::FlagSet& flags = cmd->Flags();
   flags.String(&attachArgs->region, "region", 'r', "", "").completion = regionNames();
   flags.String(&attachArgs->instId, "instance", 'i', "", "");

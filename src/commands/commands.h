@@ -8,15 +8,18 @@
 
 #include "base/error.h"
 #include "cli/command.h"
-#include "commands/client.h"
 #include "commands/docker_utils.h"
+#include "commands/logger.h"
+#include "session/client.h"
+#include "session/invocation.h"
 
 namespace morva::commands {
 
 // What the commands are built with: how they reach the controller and the
-// Docker daemon. The process's factory assembles the real clients, the
-// controller's for the endpoint the root's flags choose (client.h); a test
-// gives clients of its own.
+// Docker daemon, where they write, and the invocation they serve. The
+// process's factory assembles the real clients, the controller's for the
+// endpoint the root's flags choose (session/client.h), over the console; a test
+// gives clients, buffers and an invocation of its own.
 struct Factory {
   using ClientMaker = std::function<Result<ReqClient>()>;
   // The client of one command (obtainReqClient).
@@ -28,17 +31,28 @@ struct Factory {
   ClientMaker QuietClient;
   // The Docker client of push and pull (obtainDockerCli).
   dockerClientMaker DockerClient;
+  // Normal output, and the diagnostics beside it (warnings, progress,
+  // traces). A failed write stays with its stream and fails the command.
+  std::shared_ptr<OutputStream> Out;
+  std::shared_ptr<OutputStream> Err;
+  Invocation invocation;
+
+  // The printer of the command's normal output.
+  ConsoleLogger logger() const { return ConsoleLogger(*Out); }
+  std::string cmdName() const { return invocation.cmdName(); }
 };
 
-// The factory over the process's real controller for root's flags.
-Factory processFactory(const std::shared_ptr<const RootOptions>& root);
+// The factory over the process's real controller for root's flags, its
+// console and its invocation.
+Factory processFactory(const std::shared_ptr<const RootOptions>& root, Invocation invocation);
 
 // Builds the factory of the commands from the root's flags, once they are
 // declared.
 using FactoryOf = std::function<Factory(const std::shared_ptr<const RootOptions>& root)>;
 
-// The root command with every command below it.
-std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf = processFactory);
+// The root command with every command below it; its help and usage are
+// written to the factory's output.
+std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf);
 
 // Login.
 std::unique_ptr<cli::Command> loginCmd(const Factory& f);

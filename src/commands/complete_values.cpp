@@ -4,12 +4,12 @@
 #include <chrono>
 #include <functional>
 
-#include "commands/client.h"
 #include "commands/commands.h"
 #include "commands/completion.h"
 #include "platform/console.h"
 #include "records/catalog.h"
 #include "records/vexa.h"
+#include "session/client.h"
 
 namespace morva::commands {
 namespace {
@@ -104,7 +104,7 @@ Error completeRun(const Factory& f, const std::vector<std::string>& args) {
     if (offerable(w)) out += w + "\n";
   }
   // A shell that cannot take the words has nobody to show an error to.
-  IgnoreError(platform::WriteStdoutUnreported(out));
+  IgnoreError(f.Out->WriteUnreported(out));
   return {};
 }
 

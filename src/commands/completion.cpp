@@ -1,11 +1,11 @@
 #include "commands/completion.h"
 
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "platform/console.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -38,8 +38,7 @@ Error completionRun(cli::Command& root, const std::vector<std::string>& args) {
   if (args.empty()) return usageError("Missing shell: bash, zsh, fish or powershell.");
   Result<std::string> script = completionScript(root, args[0]);
   if (script.err) return script.err;
-  // A failed write is reported once, at exit (ConsoleWriteError).
-  IgnoreError(platform::WriteStdout(*script));
+  root.Print(*script);
   return {};
 }
 

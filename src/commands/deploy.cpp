@@ -1,5 +1,3 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/deploy_sort.h"
@@ -11,6 +9,8 @@
 #include "commands/wrap_error.h"
 #include "records/deployment.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -29,18 +29,22 @@ struct DeployArgs {
 using namespace render;
 using api::Deployment;
 
-const Layout<std::vector<Deployment>> deployLayout{
-    Row("Version", "Expect", "Region", "Created", "Id", "Status", "Message"),
-    Each(self, Layout<Deployment>{Row(&Deployment::Verstr, &Deployment::Expect, &Deployment::Region,
-                                      DateTime(&Deployment::Ctime), &Deployment::Id,
-                                      &Deployment::Status, &Deployment::Message)})};
+const Layout<std::vector<Deployment>>& deployLayout() {
+  static const Layout<std::vector<Deployment>> layout{
+      Row("Version", "Expect", "Region", "Created", "Id", "Status", "Message"),
+      Each(self,
+           Layout<Deployment>{Row(&Deployment::Verstr, &Deployment::Expect, &Deployment::Region,
+                                  DateTime(&Deployment::Ctime), &Deployment::Id,
+                                  &Deployment::Status, &Deployment::Message)})};
+  return layout;
+}
 
 // The count must be given as a word of its own: "--expect=3" and "-e3"
 // are parsed, yet do not count as giving it. Words after "--" are
 // arguments, never flags: "-- --expect 2" gives no count (the parsed one
 // would be 0, which scales a deploy to nothing).
-bool expectTyped() {
-  for (const std::string& word : processArguments()) {
+bool expectTyped(const Invocation& invocation) {
+  for (const std::string& word : invocation.words) {
     if (word == "--") return false;
     if (word == "--expect" || word == "-e") return true;
   }
@@ -50,52 +54,55 @@ bool expectTyped() {
 // The listing forms: every deploy of the vexa oldest first (--all), or one by id.
 Error historyRun(const Factory& f, const DeployArgs& deployArgs,
                  const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (Error err = isVexaAppAvailable(args)) return err;
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
   const std::string& vexa = args[0];
   if (deployArgs.all) {
     Result<std::vector<Deployment>> list = rc->client->ListDeployments(rc->ctx, vexa);
     if (list.err) return callError(list.err, rc->xl);
     deploySortByTime(*list).Sort();
     if (deployArgs.json) {
-      printJSON(*list);
+      printJSON(logger, *list);
       return {};
     }
     if (list->empty()) {
-      logger.Print(withCmdName("please run `",
+      logger.Print(withCmdName(f.cmdName(), "please run `",
                                " deploy <vexa> <verstr> --region <region> --expect <num>` to "
                                "deploy one version"));
       return {};
     }
-    logger.Print(renderIdent(deployLayout, *list));
+    logger.Print(renderIdent(deployLayout(), *list));
     return {};
   }
   Result<Deployment> one = rc->client->GetDeployment(rc->ctx, vexa, deployArgs.id);
   if (one.err) return callError(one.err, rc->xl);
   if (deployArgs.json) {
-    printJSON(*one);
+    printJSON(logger, *one);
     return {};
   }
-  logger.Print(renderIdent(deployLayout, std::vector<Deployment>{*one}));
+  logger.Print(renderIdent(deployLayout(), std::vector<Deployment>{*one}));
   return {};
 }
 
 Error deployRun(const Factory& f, const DeployArgs& deployArgs,
                 const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   if (deployArgs.all || !deployArgs.id.empty()) return historyRun(f, deployArgs, args);
-  if (Error err = isVexaAppAvailable(args)) return err;
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
   const std::string& vexa = args[0];
   if (args.size() == 1) {
-    return usageError(
-        withCmdName("Missing version number, run `", " version " + vexa + "` to find one"));
+    return usageError(withCmdName(f.cmdName(), "Missing version number, run `",
+                                  " version " + vexa + "` to find one"));
   }
   if (deployArgs.region.empty()) {
-    return usageError(withCmdName("Missing `--region <region>`, run `", " region` to find one."));
+    return usageError(
+        withCmdName(f.cmdName(), "Missing `--region <region>`, run `", " region` to find one."));
   }
-  if (!expectTyped()) return usageError("Missing `--expect <num>`.");
+  if (!expectTyped(f.invocation)) return usageError("Missing `--expect <num>`.");
   Result<std::chrono::nanoseconds> timeout =
       flagDuration("--timeout", deployArgs.timeout, "10m or 90s");
   if (deployArgs.wait && timeout.err) return timeout.err;
@@ -106,17 +113,21 @@ Error deployRun(const Factory& f, const DeployArgs& deployArgs,
   Result<api::DeploymentRet> ret = rc->client->CreateDeployment(rc->ctx, vexa, deploy);
   if (ret.err) return callError(ret.err, rc->xl);
   logger.Print("Deploy success");
-  logger.Print(withCmdName(
-      "Please run `", " deploy " + vexa + " --id " + ret->DeploymentID + "` to view you deploy"));
   logger.Print(
-      withCmdName("Please run `", " release " + vexa + " " + version + " -d` to view you release"));
+      withCmdName(f.cmdName(), "Please run `",
+                  " deploy " + vexa + " --id " + ret->DeploymentID + "` to view you deploy"));
+  logger.Print(withCmdName(f.cmdName(), "Please run `",
+                           " release " + vexa + " " + version + " -d` to view you release"));
   if (!deployArgs.wait) return {};
-  return waitForDeploy(*rc, deployWait{.vexa = vexa,
-                                       .version = version,
-                                       .region = deployArgs.region,
-                                       .deploymentId = ret->DeploymentID,
-                                       .expect = deployArgs.expect,
-                                       .timeout = *timeout});
+  return waitForDeploy(*rc,
+                       deployWait{.vexa = vexa,
+                                  .version = version,
+                                  .region = deployArgs.region,
+                                  .deploymentId = ret->DeploymentID,
+                                  .expect = deployArgs.expect,
+                                  .timeout = *timeout,
+                                  .now = f.invocation.now},
+                       *f.Err);
 }
 
 }  // namespace
@@ -132,7 +143,7 @@ std::unique_ptr<cli::Command> deployCmd(const Factory& f) {
   cmd->run = wrapError([f, deployArgs](cli::Command&, const std::vector<std::string>& args) {
     return deployRun(f, *deployArgs, args);
   });
-  cmd->example = exampleText(R"(
+  cmd->example = exampleText(f.cmdName(), R"(
 morvactl deploy <vexa> --all
 morvactl deploy <vexa> --id <deployment_id>
 morvactl deploy <vexa> <verstr> --region <region> --expect <num>

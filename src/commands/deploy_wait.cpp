@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "chrono/duration.h"
-#include "commands/command_errors.h"
 #include "commands/docker_utils.h"
 #include "json/codec.h"
 #include "platform/console.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -24,29 +24,30 @@ struct observed {
 // by a line whenever what it says changes.
 class progressLine {
  public:
-  explicit progressLine(std::string id)
-      : id_(std::move(id)), terminal_(platform::TerminalWidth(2) > 0) {}
+  progressLine(std::string id, OutputStream& out)
+      : id_(std::move(id)), out_(out), terminal_(platform::TerminalWidth(2) > 0) {}
   void Show(const observed& now, uint32_t expect, Clock::duration elapsed) {
     std::string what =
         now.status + ", " + std::to_string(now.running) + "/" + std::to_string(expect) + " running";
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
     std::string line = "deploy " + id_ + ": " + what + ", " + DurationString(seconds);
     if (terminal_) {
-      IgnoreError(platform::WriteStderr("\r" + line + "\x1b[K"));
+      IgnoreError(out_.Write("\r" + line + "\x1b[K"));
       drawn_ = true;
     } else if (what != last_) {
-      IgnoreError(platform::WriteStderr(line + "\n"));
+      IgnoreError(out_.Write(line + "\n"));
     }
     last_ = what;
   }
   // Ends the line kept on a terminal.
   void Finish() {
-    if (drawn_) IgnoreError(platform::WriteStderr("\n"));
+    if (drawn_) IgnoreError(out_.Write("\n"));
     drawn_ = false;
   }
 
  private:
   std::string id_;
+  OutputStream& out_;
   bool terminal_;
   bool drawn_ = false;
   std::string last_;
@@ -81,36 +82,36 @@ deployState deployStateOf(std::string_view status) {
   return deployState::inProgress;
 }
 
-Error waitForDeploy(const ReqClient& rc, const deployWait& w) {
+Error waitForDeploy(const ReqClient& rc, const deployWait& w, OutputStream& progress) {
   auto [ctx, cancel] = Context::WithCancel(rc.ctx);
   interruptWatcher watcher(ctx, cancel);
-  progressLine progress(w.deploymentId);
-  const Clock::time_point start = Clock::now();
+  progressLine line(w.deploymentId, progress);
+  const Clock::time_point start = w.now();
   for (;;) {
     Result<observed> now = observe(rc, ctx, w);
     if (ctx->Done()) {
-      progress.Finish();
+      line.Finish();
       return interruptedError();
     }
     if (now.err) {
-      progress.Finish();
+      line.Finish();
       return callError(now.err, rc.xl);
     }
-    Clock::duration elapsed = Clock::now() - start;
-    progress.Show(*now, w.expect, elapsed);
+    Clock::duration elapsed = w.now() - start;
+    line.Show(*now, w.expect, elapsed);
     deployState state = deployStateOf(now->status);
     if (state == deployState::failed) {
-      progress.Finish();
+      line.Finish();
       // The deploy's own word on what went wrong is the error line.
       return NewError(now->message.empty() ? "deploy " + w.deploymentId + " " + now->status
                                            : now->message);
     }
     if (state == deployState::running && (!now->reported || now->running == w.expect)) {
-      progress.Finish();
+      line.Finish();
       return {};
     }
     if (elapsed >= w.timeout) {
-      progress.Finish();
+      line.Finish();
       return NewError("deploy " + w.deploymentId + " was not running after " +
                       DurationString(w.timeout) + ": status " + now->status + ", " +
                       std::to_string(now->running) + "/" + std::to_string(w.expect) +
@@ -118,7 +119,7 @@ Error waitForDeploy(const ReqClient& rc, const deployWait& w) {
     }
     auto left = std::chrono::duration_cast<Clock::duration>(w.timeout) - elapsed;
     if (ctx->WaitFor(std::min(std::chrono::duration_cast<Clock::duration>(w.poll), left))) {
-      progress.Finish();
+      line.Finish();
       return interruptedError();
     }
   }

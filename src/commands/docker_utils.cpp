@@ -3,8 +3,7 @@
 #include <charconv>
 
 #include "base/base64.h"
-#include "base/gofmt.h"
-#include "commands/api_trace.h"
+#include "base/go_text.h"
 #include "docker/cli_settings.h"
 #include "docker/progress.h"
 #include "errors/cli_error.h"
@@ -13,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/signals.h"
 #include "platform/stamped_log.h"
+#include "session/api_trace.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands {
@@ -83,8 +83,10 @@ interruptWatcher::~interruptWatcher() {
   if (task_.joinable()) task_.join();
 }
 
-Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId) {
-  docker::EnvLookup env = [](const std::string& name) { return platform::Getenv(name); };
+Result<std::shared_ptr<docker::Client>> obtainDockerCli(const EnvLookup& getenv,
+                                                        const std::shared_ptr<OutputStream>& trace,
+                                                        const std::string& reqId) {
+  const docker::EnvLookup& env = getenv;
   auto host = docker::DaemonHost(env, kDockerDefaultHost);
   if (host.err) return host.err;
   // A version the user fixed is used as it is; otherwise v1.20, until a
@@ -93,13 +95,13 @@ Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId
   if (pinned.err) return pinned.err;
   std::string version = *pinned ? (*pinned)->String() : kDockerAPIVersion;
   auto choice = *pinned ? docker::VersionChoice::kFixed : docker::VersionChoice::kNegotiate;
-  Result<bool> traced = apiTraceWanted();
+  Result<bool> traced = apiTraceWanted(getenv(kDebugVariable));
   if (traced.err) return traced.err;
   std::shared_ptr<http::Transport> transport;
   if (*traced) {
     // A host that gives no transport is left to New, which reports it.
     auto inner = docker::Client::DefaultTransport(*host);
-    if (inner.ok()) transport = traceDockerTransport(inner.value, reqId);
+    if (inner.ok()) transport = traceDockerTransport(inner.value, reqId, trace);
   }
   auto cli =
       docker::Client::New(*host, version, transport, {{"User-Agent", kDockerUserAgent}}, choice);
@@ -195,16 +197,17 @@ std::string genDockerAuthForPull(std::string_view token, std::string_view server
 }
 
 void removeTaggedDockerImage(const ContextPtr& ctx, docker::Client& cli,
-                             const std::string& imageFullName) {
+                             const std::string& imageFullName, OutputStream& warnings) {
   auto removed = cli.ImageRemove(ctx, imageFullName, {false, false});
   if (removed.ok()) return;
-  platform::StampedLine(
+  IgnoreError(warnings.Write(platform::StampedLineText(
       "The tagged docker image deleted failed. You could delete the image by ` docker rmi " +
-      imageFullName + " ` ");
+      imageFullName + " ` ")));
 }
 
-Error renderDockerProgress(http::Body& stream) {
-  return docker::DisplayJSONMessagesStream(stream, platform::WriteStdout, 0, true, nullptr);
+Error renderDockerProgress(http::Body& stream, OutputStream& out) {
+  auto write = [&out](std::string_view text) { return out.Write(text); };
+  return docker::DisplayJSONMessagesStream(stream, write, 0, true, nullptr);
 }
 
 Result<std::string> dockerPrivilegeFunc() {

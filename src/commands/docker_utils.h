@@ -13,6 +13,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/output_stream.h"
 #include "docker/client.h"
 
 namespace morva::commands {
@@ -57,8 +58,12 @@ class interruptWatcher {
 // context, or the default socket. It speaks v1.20, moving to a version
 // the daemon serves when it refuses that one, or the version
 // DOCKER_API_VERSION fixes. With MORVACTL_DEBUG=api its exchanges are
-// traced under reqId, the request id of the command (commands/api_trace.h).
-Result<std::shared_ptr<docker::Client>> obtainDockerCli(const std::string& reqId = "");
+// traced on trace under reqId, the request id of the command
+// (commands/api_trace.h). getenv reads the variables.
+using EnvLookup = std::function<std::string(const std::string& name)>;
+Result<std::shared_ptr<docker::Client>> obtainDockerCli(const EnvLookup& getenv,
+                                                        const std::shared_ptr<OutputStream>& trace,
+                                                        const std::string& reqId);
 
 // Makes the Docker client of a command whose request id is reqId;
 // obtainDockerCli for the process's daemon.
@@ -67,8 +72,9 @@ using dockerClientMaker =
 
 // The client make gives, then the daemon's version under a 5-second
 // deadline (released through cleanups) and checkDockerDaemonVersion.
-Result<std::shared_ptr<docker::Client>> checkDockerDaemon(
-    const ContextPtr& ctx, cleanupStack& cleanups, const dockerClientMaker& make = obtainDockerCli);
+Result<std::shared_ptr<docker::Client>> checkDockerDaemon(const ContextPtr& ctx,
+                                                          cleanupStack& cleanups,
+                                                          const dockerClientMaker& make);
 
 // Rejects daemons older than 1.12.
 Error checkDockerDaemonVersion(std::string_view version);
@@ -95,13 +101,13 @@ std::string genDockerAuth(std::string_view token, std::string_view serverAddress
 std::string genDockerAuthForPull(std::string_view token, std::string_view serverAddress);
 
 // Removes the registry name a push gave the local image; when that fails,
-// tells the user on standard error how to remove it by hand.
+// tells the user on warnings (standard error) how to remove it by hand.
 void removeTaggedDockerImage(const ContextPtr& ctx, docker::Client& cli,
-                             const std::string& imageFullName);
+                             const std::string& imageFullName, OutputStream& warnings);
 
-// Draws a push or pull progress stream on standard output, always with
-// the terminal's cursor movements.
-Error renderDockerProgress(http::Body& stream);
+// Draws a push or pull progress stream on out (standard output), always
+// with the terminal's cursor movements.
+Error renderDockerProgress(http::Body& stream, OutputStream& out);
 
 // The re-authentication callback: an empty credential, no error.
 Result<std::string> dockerPrivilegeFunc();

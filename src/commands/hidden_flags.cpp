@@ -1,6 +1,6 @@
 #include "commands/hidden_flags.h"
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "chrono/duration.h"
 
 namespace morva::commands {

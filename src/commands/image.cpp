@@ -1,11 +1,11 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -18,12 +18,13 @@ const Layout<std::vector<Image>> imageLayout{
     Each(self, Layout<Image>{Row(Cat(&Image::Name, ":", &Image::Tag), DateTime(&Image::Ctime))})};
 
 Error listImageRun(const listingDeps& d, const std::vector<std::string>&) {
+  const ConsoleLogger logger = d.f.logger();
   Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Image>> images = rc->client->ListImages(rc->ctx);
   if (images.err) return callError(images.err, rc->xl);
   if (*d.json) {
-    printJSON(*images);
+    printJSON(logger, *images);
     return {};
   }
   logger.Print(renderIdent(imageLayout, *images));

@@ -1,15 +1,17 @@
 #include "commands/image_transfer.h"
 
 #include "chrono/duration.h"
-#include "commands/client.h"
 #include "commands/commands.h"
 #include "errors/cli_error.h"
 #include "errors/rpc_error.h"
+#include "session/client.h"
 
 namespace morva::commands {
 
 Error imageTransferRun::Begin(const Factory& f, const std::vector<std::string>& args,
                               const std::string& scope, const std::string& missingName) {
+  out_ = f.Out;
+  now_ = f.invocation.now;
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
   auto [commandCtx, cancel] = Context::WithCancel(rc->ctx);
@@ -31,8 +33,8 @@ Error imageTransferRun::Transfer(Result<std::unique_ptr<http::Body>> stream,
   std::shared_ptr<http::Body> body = std::move(stream.value);
   // The stream is given up; how its connection ends changes nothing.
   cleanups.Push([body] { IgnoreError(body->Close()); });
-  Error err = renderDockerProgress(*body);
-  elapsed_ = DurationString(std::chrono::steady_clock::now() - start_);
+  Error err = renderDockerProgress(*body, *out_);
+  elapsed_ = DurationString(now_() - start_);
   if (err) return NewError(errorPrefix + err.Text() + "\n");
   return {};
 }

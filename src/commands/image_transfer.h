@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,8 @@ class imageTransferRun {
   Error Begin(const Factory& f, const std::vector<std::string>& args, const std::string& scope,
               const std::string& missingName);
   // Notes the start of the transfer.
-  void StartClock() { start_ = std::chrono::steady_clock::now(); }
-  // Draws the progress stream the daemon answered with on standard output
+  void StartClock() { start_ = now_(); }
+  // Draws the progress stream the daemon answered with on the output
   // (closed by the clean-up actions) and notes the elapsed time. The
   // daemon's refusal comes back unchanged, a failure the stream reports or
   // a broken stream as errorPrefix, the error's text and a newline.
@@ -48,6 +49,8 @@ class imageTransferRun {
  private:
   std::chrono::steady_clock::time_point start_;
   std::string elapsed_;
+  std::shared_ptr<OutputStream> out_;  // where the progress is drawn
+  std::function<std::chrono::steady_clock::time_point()> now_;
 };
 
 }  // namespace morva::commands

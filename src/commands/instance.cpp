@@ -1,7 +1,5 @@
 #include "records/instance.h"
 
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/json_output.h"
@@ -9,6 +7,8 @@
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -25,22 +25,26 @@ using api::VexasInstance;
 using api::VexasInstancesListRet;
 
 // One table per group, each ended by an empty line so that it aligns alone.
-const Layout<std::vector<VexasInstancesListRet>> instancesLayout{
-    Each(self, "g",
-         Layout<VexasInstancesListRet>{
-             Row("ID", "Ctime", "Status", "Region", "Verstr"),
-             Each(&VexasInstancesListRet::Instances,
-                  Layout<VexasInstance>{
-                      Row(&VexasInstance::ID, &VexasInstance::Ctime, &VexasInstance::Status,
-                          Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Region),
-                          Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Verstr))}),
-             "\n"})};
+const Layout<std::vector<VexasInstancesListRet>>& instancesLayout() {
+  static const Layout<std::vector<VexasInstancesListRet>> layout{
+      Each(self, "g",
+           Layout<VexasInstancesListRet>{
+               Row("ID", "Ctime", "Status", "Region", "Verstr"),
+               Each(&VexasInstancesListRet::Instances,
+                    Layout<VexasInstance>{
+                        Row(&VexasInstance::ID, &VexasInstance::Ctime, &VexasInstance::Status,
+                            Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Region),
+                            Outer<VexasInstancesListRet>("g", &VexasInstancesListRet::Verstr))}),
+               "\n"})};
+  return layout;
+}
 
 Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
                   const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (Error err = isVexaAppAvailable(args)) return err;
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
   api::VexasInstancesListArgs filter;
   if (!instanceArgs.all) {
     // Without any selector only the help, with its three forms, is shown.
@@ -52,10 +56,10 @@ Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
       rc->client->GetVexaInstances(rc->ctx, args[0], filter);
   if (groups.err) return callError(groups.err, rc->xl);
   if (instanceArgs.json) {
-    printJSON(*groups);
+    printJSON(logger, *groups);
     return {};
   }
-  printLayout(instancesLayout, *groups);
+  printLayout(*f.Out, instancesLayout(), *groups);
   return {};
 }
 
@@ -71,7 +75,7 @@ std::unique_ptr<cli::Command> instanceCmd(const Factory& f) {
   cmd->run = wrapError([f, instanceArgs](cli::Command&, const std::vector<std::string>& args) {
     return instanceRun(f, *instanceArgs, args);
   });
-  cmd->example = exampleText(R"(
+  cmd->example = exampleText(f.cmdName(), R"(
 morvactl instance <vexa> --all
 morvactl instance <vexa> --region <region>
 morvactl instance <vexa> --release <release>

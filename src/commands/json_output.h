@@ -1,16 +1,16 @@
-// The output of the listings: their aligned tables, written to standard
-// output as they are aligned, and the hidden --json flag: the records as
+// The output of the listings: their aligned tables, written to the
+// command's output as they are aligned, and the hidden --json flag: the records as
 // one JSON document, named as the controller names them, for scripts (jq)
 // instead of the tables.
 #pragma once
 
 #include <memory>
 
+#include "base/output_stream.h"
 #include "cli/command.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "json/codec.h"
-#include "platform/console.h"
 #include "render/layout.h"
 
 namespace morva::commands {
@@ -20,17 +20,17 @@ void addJSONFlag(cli::Command& cmd, bool* target);
 
 // Prints value as compact JSON on its own line.
 template <class T>
-void printJSON(const T& value) {
+void printJSON(const ConsoleLogger& logger, const T& value) {
   logger.Print(json::Marshal(value));
 }
 
-// Prints data through layout, its text handed to standard output in
-// pieces as it is aligned rather than built whole first.
+// Prints data through layout on out, its text handed on in pieces as it
+// is aligned rather than built whole first.
 template <class T>
-void printLayout(const render::Layout<T>& layout, const T& data) {
-  render::renderIdentTo(layout, data, [](std::string_view text) {
-    // A failed write is reported once, at exit (ConsoleWriteError).
-    IgnoreError(platform::WriteStdout(text));
+void printLayout(OutputStream& out, const render::Layout<T>& layout, const T& data) {
+  render::renderIdentTo(layout, data, [&out](std::string_view text) {
+    // A failed write stays with the stream, which fails the command at its end.
+    IgnoreError(out.Write(text));
   });
 }
 

@@ -1,11 +1,11 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/vexa.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -20,15 +20,16 @@ const Layout<VexaList> listLayout{
          Layout<VexaInfo>{Row(&VexaInfo::Name, &VexaInfo::Mode, &VexaInfo::Desc)})};
 
 Error listRun(const listingDeps& d, const std::vector<std::string>&) {
+  const ConsoleLogger logger = d.f.logger();
   Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<VexaList> vexas = rc->client->GetVexas(rc->ctx);
   if (vexas.err) return callError(vexas.err, rc->xl);
   if (*d.json) {
-    printJSON(*vexas);
+    printJSON(logger, *vexas);
     return {};
   }
-  printLayout(listLayout, *vexas);
+  printLayout(*d.f.Out, listLayout, *vexas);
   return {};
 }
 

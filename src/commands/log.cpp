@@ -1,10 +1,7 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/docker_utils.h"
 #include "commands/hidden_flags.h"
-#include "commands/humanize_time.h"
 #include "commands/json_output.h"
 #include "commands/log_bunyan.h"
 #include "commands/log_follow.h"
@@ -14,6 +11,9 @@
 #include "platform/console.h"
 #include "records/instance.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
+#include "timearg/humanize_time.h"
 
 namespace morva::commands {
 namespace {
@@ -78,23 +78,24 @@ std::vector<std::string> showNames() {
 // A bound typed as YYYYMMDD[hh[mm[ss]]] is sent as epoch milliseconds.
 Error convertBound(std::string& bound) {
   if (bound.empty()) return {};
-  Result<int64_t> millis = humanizeTime(bound);
+  Result<int64_t> millis = timearg::humanizeTime(bound);
   if (millis.err) return millis.err;
   bound = std::to_string(*millis);
   return {};
 }
 
-// Prints records in the chosen form, streaming a large answer to the
-// console as its lines are aligned.
-void printRecords(const RecordsLayout& layout, const std::vector<Record>& records) {
-  printLayout(layout, records);
+// Prints records in the chosen form on out, streaming a large answer as
+// its lines are aligned.
+void printRecords(OutputStream& out, const RecordsLayout& layout,
+                  const std::vector<Record>& records) {
+  printLayout(out, layout, records);
 }
 
 // After the first search: every interval, the records newer than those
 // shown, until an interrupt ends the command (status 130). A failed search
 // ends it with its error line.
-Error followLogs(const ReqClient& rc, const std::vector<std::string>& args, const LogArg& logArg,
-                 std::chrono::nanoseconds interval, api::LogSearchArgs query,
+Error followLogs(OutputStream& out, const ReqClient& rc, const std::vector<std::string>& args,
+                 const LogArg& logArg, std::chrono::nanoseconds interval, api::LogSearchArgs query,
                  const RecordsLayout& layout, logCursor& cursor) {
   auto [ctx, cancel] = Context::WithCancel(rc.ctx);
   interruptWatcher watcher(ctx, cancel);
@@ -107,19 +108,20 @@ Error followLogs(const ReqClient& rc, const std::vector<std::string>& args, cons
     if (ctx->Done()) return interruptedError();
     if (found.err) return callError(found.err, rc.xl);
     std::vector<Record> fresh = cursor.TakeNew(found->Records);
-    if (!fresh.empty()) printRecords(layout, fresh);
+    if (!fresh.empty()) printRecords(out, layout, fresh);
   }
 }
 
 Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& args) {
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (Error err = isVexaAppAvailable(args)) return err;
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
   if (args.size() == 1) {
     return usageError("Missing version number, please provide a version number like `v1`");
   }
   if (logArg.region.empty()) {
-    return usageError(withCmdName("Missing `--region <region>`, run `", " region` to find one."));
+    return usageError(
+        withCmdName(f.cmdName(), "Missing `--region <region>`, run `", " region` to find one."));
   }
   auto& search = logArg.LogSearchArgs;
   search.Size = std::to_string(logArg.size);
@@ -142,13 +144,13 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
   const RecordsLayout* layout = layoutFor(logArg.show);
   if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
   if (!logArg.follow) {
-    printRecords(*layout, found->Records);
+    printRecords(*f.Out, *layout, found->Records);
     return {};
   }
   logCursor cursor;
-  printRecords(*layout, cursor.TakeNew(found->Records));
+  printRecords(*f.Out, *layout, cursor.TakeNew(found->Records));
   found = Result<api::LogSearchRet>();  // the first answer is not needed any more
-  return followLogs(*rc, args, logArg, *interval, query, *layout, cursor);
+  return followLogs(*f.Out, *rc, args, logArg, *interval, query, *layout, cursor);
 }
 
 }  // namespace
@@ -163,7 +165,7 @@ std::unique_ptr<cli::Command> logCmd(const Factory& f) {
   cmd->run = wrapError([f, logArg](cli::Command&, const std::vector<std::string>& args) {
     return logRun(f, *logArg, args);
   });
-  cmd->example = exampleText(R"(
+  cmd->example = exampleText(f.cmdName(), R"(
 morvactl log <vexa> <version> --region z0 --from 20161014032207
 morvactl log <vexa> <version> --region z0 --keyword ERROR
 morvactl log <vexa> <version> --region z0 --type stderr

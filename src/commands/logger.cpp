@@ -3,14 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/console.h"
-
 namespace morva::commands {
-
-void ConsoleLogger::write(std::string_view text) {
-  // A failed write is reported once, at exit (ConsoleWriteError).
-  IgnoreError(platform::WriteStdout(text));
-}
 
 void ConsoleLogger::Print(std::string_view text) const {
   if (!text.empty() && text.back() == '\n') {

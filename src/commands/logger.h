@@ -1,15 +1,23 @@
-// The console printer through which every command writes its normal
-// output: standard output, no prefix, no time stamp.
+// The printer through which every command writes its normal output to
+// the stream its factory gives (standard output in the process): no
+// prefix, no time stamp.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "base/output_stream.h"
+
 namespace morva::commands {
 
 class ConsoleLogger {
  public:
+  explicit ConsoleLogger(OutputStream& out) : out_(&out) {}
+
+  // The stream it writes to, for output streamed in pieces (tables).
+  OutputStream& stream() const { return *out_; }
+
   // Writes text, then a newline unless text already ends in one.
   void Print(std::string_view text) const;
   // Print of a printf-style formatted text.
@@ -39,9 +47,10 @@ class ConsoleLogger {
       line += std::string_view(operand);
     }
   }
-  static void write(std::string_view text);
-};
+  // A failed write stays with the stream, which fails the command at its end.
+  void write(std::string_view text) const { IgnoreError(out_->Write(text)); }
 
-inline constexpr ConsoleLogger logger;
+  OutputStream* out_;
+};
 
 }  // namespace morva::commands

@@ -1,5 +1,4 @@
 #include "base/unicode.h"
-#include "commands/client.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/root.h"
@@ -9,6 +8,7 @@
 #include "errors/rpc_error.h"
 #include "platform/line_reader.h"
 #include "platform/password_prompt.h"
+#include "session/client.h"
 #include "xlog/log_library.h"
 
 #ifndef MORVA_AK_PAGE
@@ -33,7 +33,7 @@ Error localFailure(std::string message) {
 }
 
 // The access key as typed on the console, line end included.
-Result<std::string> usrFromCommandline() {
+Result<std::string> usrFromCommandline(const ConsoleLogger& logger) {
   logger.Print("Access key: ");
   Result<std::string> line = platform::StdinReader().ReadLine();
   if (line.err) return localFailure("Failed to read email from command-line.");
@@ -41,7 +41,7 @@ Result<std::string> usrFromCommandline() {
 }
 
 // The secret key, typed without echo.
-Result<std::string> pwdFromCommandline() {
+Result<std::string> pwdFromCommandline(const ConsoleLogger& logger) {
   logger.Print("Secret key: ");
   Result<std::string> secret = platform::ReadPassword();
   if (secret.err) return localFailure("Failed to read password from command-line.");
@@ -49,19 +49,20 @@ Result<std::string> pwdFromCommandline() {
 }
 
 // Picks the keys from the flags, the arguments or the console, in that order.
-Error chooseKeys(LoginArgs& keys, const std::vector<std::string>& args) {
+Error chooseKeys(const ConsoleLogger& logger, LoginArgs& keys,
+                 const std::vector<std::string>& args) {
   std::string& username = keys.username;
   std::string& password = keys.password;
   if (!username.empty() && !password.empty()) {
     username = TrimSpace(username);
     password = TrimSpace(password);
   } else if (!username.empty()) {
-    Result<std::string> sk = pwdFromCommandline();
+    Result<std::string> sk = pwdFromCommandline(logger);
     if (sk.err) return sk.err;
     username = TrimSpace(username);
     password = TrimSpace(*sk);
   } else if (!password.empty()) {
-    Result<std::string> ak = usrFromCommandline();
+    Result<std::string> ak = usrFromCommandline(logger);
     if (ak.err) return ak.err;
     username = TrimSpace(*ak);
     password = TrimSpace(password);
@@ -69,9 +70,9 @@ Error chooseKeys(LoginArgs& keys, const std::vector<std::string>& args) {
     username = args[0];
     password = args[1];
   } else {
-    Result<std::string> ak = usrFromCommandline();
+    Result<std::string> ak = usrFromCommandline(logger);
     if (ak.err) return ak.err;
-    Result<std::string> sk = pwdFromCommandline();
+    Result<std::string> sk = pwdFromCommandline(logger);
     if (sk.err) return sk.err;
     username = TrimSpace(*ak);
     password = TrimSpace(*sk);
@@ -82,6 +83,7 @@ Error chooseKeys(LoginArgs& keys, const std::vector<std::string>& args) {
 // Stores the keys from the flags, the two arguments or the prompts, then
 // checks them with the controller; a check that fails fails the login.
 Error runLoginCmd(const Factory& f, LoginArgs& keys, const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   xlog::log::SetOutputLevel(1);
   // Before the keys are asked for: they could be neither stored nor checked.
   if (Error err = loadControllerLibraries()) return err;
@@ -90,10 +92,11 @@ Error runLoginCmd(const Factory& f, LoginArgs& keys, const std::vector<std::stri
     logger.Print(std::string("If you don't have the required credentials, navigate to ") +
                  MORVA_AK_PAGE + " to create one.");
   }
-  if (Error err = chooseKeys(keys, args)) return err;
+  if (Error err = chooseKeys(logger, keys, args)) return err;
   // Stored before they are checked: a rejected pair stays until the next
   // login or a logout.
-  if (Error err = credentials::SaveDigestAuth(keys.username, keys.password, kProgramName))
+  if (Error err = credentials::SaveDigestAuth(keys.username, keys.password, kProgramName,
+                                              f.invocation.getenv))
     return err;
 
   Result<ReqClient> rc = f.StoredKeysClient();
@@ -124,7 +127,7 @@ std::unique_ptr<cli::Command> loginCmd(const Factory& f) {
       .use = "login",
       .shortHelp = "Login your account. You must login before running other commands.",
       .longHelp =
-          "you can login with Access Key and Secret Key:\n    " + cmdName() +
+          "you can login with Access Key and Secret Key:\n    " + f.cmdName() +
           " -u <access key> -p <secret key>\nIf you don't provide necessary credentials, a "
           "command-line prompt will show for you to enter your access key and secret key.\n    ",
   });

@@ -201,7 +201,10 @@ std::string manualPage(cli::Command& root, const std::string& date) {
 }
 
 Error writeShippedFiles(const std::string& folder, const std::string& date) {
-  std::unique_ptr<cli::Command> root = rootCmd();
+  // One word: the invocation name is the fixed one.
+  std::unique_ptr<cli::Command> root = rootCmd([](const std::shared_ptr<const RootOptions>& opts) {
+    return processFactory(opts, processInvocation({"morvactl"}));
+  });
   if (Error err = platform::WriteFile(folder + "/morvactl.1", manualPage(*root, date), 0644)) {
     return err;
   }
@@ -223,8 +226,6 @@ int ShippedFilesMain(int argc, char** argv) {
     platform::StampedLog("usage: " + std::string(argv[0]) + " <folder> <date>");
     return 2;
   }
-  // One entry: the invocation name is the fixed one.
-  setProcessArguments({"morvactl"});
   if (Error err = writeShippedFiles(argv[1], argv[2])) {
     platform::StampedLog(err.Text());
     return 1;

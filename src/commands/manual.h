@@ -11,7 +11,7 @@
 namespace morva::commands {
 
 // The manual page of the tree of root, dated date ("2026-12-21"). The
-// tree must be built for the fixed name (setProcessArguments), as the page
+// tree must be built for an invocation of the fixed name "morvactl", as the page
 // is about "morvactl" whatever the program that writes it is called.
 std::string manualPage(cli::Command& root, const std::string& date);
 

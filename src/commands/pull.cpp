@@ -9,6 +9,7 @@ namespace morva::commands {
 namespace {
 
 Error pullImageRun(const Factory& f, const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   imageTransferRun run;
   // The hint names the tool by its fixed name, however it was started.
   if (Error err = run.Begin(f, args, "pull",
@@ -36,7 +37,7 @@ std::unique_ptr<cli::Command> pullImageCmd(const Factory& f) {
       cli::CommandSpec{
           .use = "pull <image>",
           .shortHelp = "Pull a docker image from the kelvo vexa repository.",
-          .example = replaceToolName("morvactl pull ubuntu:14.04", "  " + cmdName()),
+          .example = replaceToolName("morvactl pull ubuntu:14.04", "  " + f.cmdName()),
           .args = {imageNames()},
       },
       f, pullImageRun);

@@ -9,6 +9,7 @@ namespace morva::commands {
 namespace {
 
 Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   imageTransferRun run;
   if (Error err = run.Begin(f, args, "push",
                             "Missing docker image name, run `docker images` to find one.")) {
@@ -21,8 +22,8 @@ Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {
   if (previousID.err) return previousID.err;
   if (Error err = tagDockerImage(run.ctx, *cli.value, run.imageName, imageFullName)) return err;
   auto restore = planRegistryNameRestore(run.ctx, *cli.value, imageFullName, previousID.value);
-  run.cleanups.Push([ctx = run.ctx, cli = cli.value, imageFullName, restore] {
-    restoreRegistryName(ctx, *cli, imageFullName, restore);
+  run.cleanups.Push([ctx = run.ctx, cli = cli.value, imageFullName, restore, err = f.Err] {
+    restoreRegistryName(ctx, *cli, imageFullName, restore, *err);
   });
 
   run.StartClock();
@@ -30,7 +31,7 @@ Error pushImageRun(const Factory& f, const std::vector<std::string>& args) {
   auto stream = cli.value->ImagePush(run.ctx, imageFullName, {false, auth, dockerPrivilegeFunc});
   if (Error err = run.Transfer(std::move(stream), "Image push error: ")) return err;
   logger.Printf("Push image succeed, total time elapsed %s, run `%s image` to view the image.\n",
-                run.elapsed().c_str(), cmdName().c_str());
+                run.elapsed().c_str(), f.cmdName().c_str());
   return {};
 }
 
@@ -41,7 +42,7 @@ std::unique_ptr<cli::Command> pushImageCmd(const Factory& f) {
       cli::CommandSpec{
           .use = "push <image>",
           .shortHelp = "Push a docker image to register the kelvo vexa repository.",
-          .example = replaceToolName("morvactl push ubuntu:14.04", "  " + cmdName()),
+          .example = replaceToolName("morvactl push ubuntu:14.04", "  " + f.cmdName()),
       },
       f, pushImageRun);
 }

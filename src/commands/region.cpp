@@ -1,11 +1,11 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/json_output.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
 #include "records/catalog.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -17,12 +17,13 @@ const Layout<std::vector<Region>> regionLayout{
     Row("Name", "Desc"), Each(self, Layout<Region>{Row(&Region::Name, &Region::Desc)})};
 
 Error regionRun(const listingDeps& d, const std::vector<std::string>&) {
+  const ConsoleLogger logger = d.f.logger();
   Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
   Result<std::vector<Region>> regions = rc->client->ListRegions(rc->ctx);
   if (regions.err) return callError(regions.err, rc->xl);
   if (*d.json) {
-    printJSON(*regions);
+    printJSON(logger, *regions);
     return {};
   }
   logger.Print(renderIdent(regionLayout, *regions));

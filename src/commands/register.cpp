@@ -1,9 +1,9 @@
 #include "base/unicode.h"
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -15,6 +15,7 @@ struct RegisterArg {
 
 Error registerRun(const Factory& f, RegisterArg& registerArg,
                   const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   // Checked before the keys, so it shows even when nobody is logged in.
   if (args.empty()) return usageError("Missing vexa name.");
   Result<ReqClient> rc = f.Client();

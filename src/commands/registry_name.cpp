@@ -30,16 +30,16 @@ RegistryNameRestore planRegistryNameRestore(const ContextPtr& ctx, docker::Clien
 }
 
 void restoreRegistryName(const ContextPtr& ctx, docker::Client& cli, const std::string& name,
-                         const RegistryNameRestore& restore) {
+                         const RegistryNameRestore& restore, OutputStream& warnings) {
   switch (restore.action) {
     case RegistryNameRestore::remove:
-      removeTaggedDockerImage(ctx, cli, name);
+      removeTaggedDockerImage(ctx, cli, name, warnings);
       return;
     case RegistryNameRestore::giveBack:
       if (!cli.ImageTag(ctx, restore.previousID, name)) return;
-      platform::StampedLine(
+      IgnoreError(warnings.Write(platform::StampedLineText(
           "The tagged docker image name restored failed. You could restore it by ` docker tag " +
-          restore.previousID + " " + name + " ` ");
+          restore.previousID + " " + name + " ` ")));
       return;
     case RegistryNameRestore::keep:
       return;

@@ -7,6 +7,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "base/output_stream.h"
 #include "docker/client.h"
 
 namespace morva::commands {
@@ -32,8 +33,8 @@ RegistryNameRestore planRegistryNameRestore(const ContextPtr& ctx, docker::Clien
                                             const std::string& name, const std::string& previousID);
 
 // The clean-up action of a push. A failure only tells the user on
-// standard error how to do it by hand.
+// warnings (standard error) how to do it by hand.
 void restoreRegistryName(const ContextPtr& ctx, docker::Client& cli, const std::string& name,
-                         const RegistryNameRestore& restore);
+                         const RegistryNameRestore& restore, OutputStream& warnings);
 
 }  // namespace morva::commands

@@ -1,7 +1,5 @@
 #include "records/release.h"
 
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/json_output.h"
@@ -11,6 +9,8 @@
 #include "commands/wrap_error.h"
 #include "records/vexa.h"
 #include "render/layout.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
@@ -29,12 +29,17 @@ using api::Runtime;
 
 const char* const kVerboseHint = "Add -d params to view verbose info";
 
+// The layouts are made on first use, not by every process at start-up.
+
 // One release's cells in the release table.
-const Layout<Release> releaseRow{
-    Row(&Release::Verstr, &Release::Image, &Release::Flavor, &Release::Desc,
-        Field(&Release::HealthCk, &api::HealthCheck::Path),
-        Field(&Release::HealthCk, &api::HealthCheck::Timeout), &Release::LogFilePaths,
-        DateTime(&Release::Ctime), Json(&Release::Env))};
+const Layout<Release>& releaseRow() {
+  static const Layout<Release> layout{
+      Row(&Release::Verstr, &Release::Image, &Release::Flavor, &Release::Desc,
+          Field(&Release::HealthCk, &api::HealthCheck::Path),
+          Field(&Release::HealthCk, &api::HealthCheck::Timeout), &Release::LogFilePaths,
+          DateTime(&Release::Ctime), Json(&Release::Env))};
+  return layout;
+}
 
 // The releases of a vexa, brief (VexaBrief) or detailed (VexaDetail).
 template <class V, class R>
@@ -42,45 +47,62 @@ Layout<V> releaseTable(std::vector<R> V::*releases) {
   return Layout<V>{Row("Mode:", &V::Mode), "\nReleases:\n",
                    Row("Version", "Image", "Flavor", "Desc", "Health Check Path",
                        "Health Check Timeout", "LogFilePaths", "Ctime", "Env"),
-                   Each(releases, releaseRow)};
+                   Each(releases, releaseRow())};
 }
 
-const Layout<api::VexaBrief> vexaBriefLayout = releaseTable(&api::VexaBrief::Release);
-const Layout<api::VexaDetail> vexaDetailLayout = releaseTable(&api::VexaDetail::ReleaseDetail);
+const Layout<api::VexaBrief>& vexaBriefLayout() {
+  static const Layout<api::VexaBrief> layout = releaseTable(&api::VexaBrief::Release);
+  return layout;
+}
 
-const Layout<api::VexaDetail> vexaDeploysLayout{
-    "Deploys:\n", Row("Version", "Region", "Expect", "Actual"),
-    Each(&api::VexaDetail::ReleaseDetail, "r",
-         Layout<ReleaseDetail>{
-             Each(&ReleaseDetail::Instances,
-                  Layout<Runtime>{Row(Outer<ReleaseDetail>("r", &ReleaseDetail::Verstr),
-                                      &Runtime::Region, &Runtime::Expect, &Runtime::Actual)})})};
+const Layout<api::VexaDetail>& vexaDetailLayout() {
+  static const Layout<api::VexaDetail> layout = releaseTable(&api::VexaDetail::ReleaseDetail);
+  return layout;
+}
 
-const Layout<Release> releaseSheet{
-    Row("Version:", &Release::Verstr),
-    Row("Image:", &Release::Image),
-    Row("Flavor:", &Release::Flavor),
-    Row("Desc:", &Release::Desc),
-    Row("Health Check Path:", Field(&Release::HealthCk, &api::HealthCheck::Path)),
-    Row("Health Check Timeout:", Field(&Release::HealthCk, &api::HealthCheck::Timeout)),
-    Row("LogFilePaths:", &Release::LogFilePaths),
-    Row("Ctime:", DateTime(&Release::Ctime)),
-    Row("Env:", Json(&Release::Env))};
+const Layout<api::VexaDetail>& vexaDeploysLayout() {
+  static const Layout<api::VexaDetail> layout{
+      "Deploys:\n", Row("Version", "Region", "Expect", "Actual"),
+      Each(&api::VexaDetail::ReleaseDetail, "r",
+           Layout<ReleaseDetail>{
+               Each(&ReleaseDetail::Instances,
+                    Layout<Runtime>{Row(Outer<ReleaseDetail>("r", &ReleaseDetail::Verstr),
+                                        &Runtime::Region, &Runtime::Expect, &Runtime::Actual)})})};
+  return layout;
+}
 
-const Layout<ReleaseDetail> releaseDeploysLayout{
-    "Deploys:\n", Row("Region", "Expect", "Actual"),
-    Each(&ReleaseDetail::Instances,
-         Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect, &Runtime::Actual)})};
+const Layout<Release>& releaseSheet() {
+  static const Layout<Release> layout{
+      Row("Version:", &Release::Verstr),
+      Row("Image:", &Release::Image),
+      Row("Flavor:", &Release::Flavor),
+      Row("Desc:", &Release::Desc),
+      Row("Health Check Path:", Field(&Release::HealthCk, &api::HealthCheck::Path)),
+      Row("Health Check Timeout:", Field(&Release::HealthCk, &api::HealthCheck::Timeout)),
+      Row("LogFilePaths:", &Release::LogFilePaths),
+      Row("Ctime:", DateTime(&Release::Ctime)),
+      Row("Env:", Json(&Release::Env))};
+  return layout;
+}
 
-Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string& vexa) {
+const Layout<ReleaseDetail>& releaseDeploysLayout() {
+  static const Layout<ReleaseDetail> layout{
+      "Deploys:\n", Row("Region", "Expect", "Actual"),
+      Each(&ReleaseDetail::Instances,
+           Layout<Runtime>{Row(&Runtime::Region, &Runtime::Expect, &Runtime::Actual)})};
+  return layout;
+}
+
+Error vexaInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detailed, bool json,
+               const std::string& vexa) {
   if (!detailed) {
     Result<api::VexaBrief> brief = rc.client->GetVexaInfoBrief(rc.ctx, vexa);
     if (brief.err) return callError(brief.err, rc.xl);
     if (json) {
-      printJSON(*brief);
+      printJSON(logger, *brief);
       return {};
     }
-    printLayout(vexaBriefLayout, *brief);
+    printLayout(logger.stream(), vexaBriefLayout(), *brief);
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -88,25 +110,25 @@ Error vexaInfo(const ReqClient& rc, bool detailed, bool json, const std::string&
   Result<api::VexaDetail> detail = rc.client->GetVexaInfoDetail(rc.ctx, vexa);
   if (detail.err) return callError(detail.err, rc.xl);
   if (json) {
-    printJSON(*detail);
+    printJSON(logger, *detail);
     return {};
   }
-  printLayout(vexaDetailLayout, *detail);
+  printLayout(logger.stream(), vexaDetailLayout(), *detail);
   logger.Println();
-  printLayout(vexaDeploysLayout, *detail);
+  printLayout(logger.stream(), vexaDeploysLayout(), *detail);
   return {};
 }
 
-Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::string& vexa,
-                  const std::string& version) {
+Error releaseInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detailed, bool json,
+                  const std::string& vexa, const std::string& version) {
   if (!detailed) {
     Result<Release> brief = rc.client->GetReleaseInfoBrief(rc.ctx, vexa, version);
     if (brief.err) return callError(brief.err, rc.xl);
     if (json) {
-      printJSON(*brief);
+      printJSON(logger, *brief);
       return {};
     }
-    printLayout(releaseSheet, *brief);
+    printLayout(logger.stream(), releaseSheet(), *brief);
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -114,12 +136,12 @@ Error releaseInfo(const ReqClient& rc, bool detailed, bool json, const std::stri
   Result<ReleaseDetail> detail = rc.client->GetReleaseInfoDetail(rc.ctx, vexa, version);
   if (detail.err) return callError(detail.err, rc.xl);
   if (json) {
-    printJSON(*detail);
+    printJSON(logger, *detail);
     return {};
   }
-  printLayout(releaseSheet, static_cast<const Release&>(*detail));
+  printLayout(logger.stream(), releaseSheet(), static_cast<const Release&>(*detail));
   logger.Println();
-  printLayout(releaseDeploysLayout, *detail);
+  printLayout(logger.stream(), releaseDeploysLayout(), *detail);
   return {};
 }
 
@@ -128,11 +150,13 @@ Error releaseRun(const Factory& f, const ReleaseArgs& releaseArgs,
   // Every form needs stored keys, writing the description file included.
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;
-  if (!releaseArgs.mkconfig.empty()) return initRun(releaseArgs.mkconfig);
+  if (!releaseArgs.mkconfig.empty()) return initRun(f, releaseArgs.mkconfig);
   if (!releaseArgs.config.empty()) return buildRun(f, releaseArgs.config);
-  if (Error err = isVexaAppAvailable(args)) return err;
-  if (args.size() == 1) return vexaInfo(*rc, releaseArgs.detail, releaseArgs.json, args[0]);
-  return releaseInfo(*rc, releaseArgs.detail, releaseArgs.json, args[0], args[1]);
+  if (Error err = isVexaAppAvailable(args, f.cmdName())) return err;
+  if (args.size() == 1) {
+    return vexaInfo(f.logger(), *rc, releaseArgs.detail, releaseArgs.json, args[0]);
+  }
+  return releaseInfo(f.logger(), *rc, releaseArgs.detail, releaseArgs.json, args[0], args[1]);
 }
 
 }  // namespace
@@ -148,11 +172,11 @@ std::unique_ptr<cli::Command> releaseCmd(const Factory& f) {
   cmd->run = wrapError([f, releaseArgs](cli::Command&, const std::vector<std::string>& args) {
     return releaseRun(f, *releaseArgs, args);
   });
-  cmd->example = exampleText(
-      "\nmorvactl release <vexa>\tlist releases\n"
-      "morvactl release <vexa> <version>\tview release\n"
-      "morvactl release --mkconfig <path>\tcreate zarn.yml\n"
-      "morvactl release --config <path>\tbuild one release from zarn.yml\n");
+  cmd->example = exampleText(f.cmdName(),
+                             "\nmorvactl release <vexa>\tlist releases\n"
+                             "morvactl release <vexa> <version>\tview release\n"
+                             "morvactl release --mkconfig <path>\tcreate zarn.yml\n"
+                             "morvactl release --config <path>\tbuild one release from zarn.yml\n");
   cli::FlagSet& flags = cmd->Flags();
   flags.Bool(&releaseArgs->detail, "detail", 'd', false, "show instances");
   // Both take the folder of the description file.

@@ -12,7 +12,7 @@ namespace morva::commands {
 
 // Writes the default description file into dir, after showing its path
 // and content. The file is replaced whole or not at all.
-Error initRun(const std::string& dir);
+Error initRun(const Factory& f, const std::string& dir);
 
 // Creates the release that the description file in dir describes.
 Error buildRun(const Factory& f, const std::string& dir);

@@ -4,27 +4,23 @@
 #include <thread>
 #include <vector>
 
-#include "commands/command_errors.h"
 #include "commands/commands.h"
+#include "commands/completion.h"
 #include "commands/logger.h"
 #include "platform/args.h"
 #include "platform/console.h"
 #include "platform/stamped_log.h"
 #include "render/render.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
 
 constexpr std::string_view kToolName = "morvactl";
 
-std::vector<std::string>& processArgs() {
-  static std::vector<std::string> args;
-  return args;
-}
-
-Error rootRun(const RootOptions& opts, cli::Command& cmd) {
+Error rootRun(const RootOptions& opts, const ConsoleLogger& logger, cli::Command& cmd) {
   if (opts.showVersion) {
-    printVersion();
+    printVersion(logger);
   } else {
     cmd.Help();
   }
@@ -33,16 +29,7 @@ Error rootRun(const RootOptions& opts, cli::Command& cmd) {
 
 }  // namespace
 
-const std::vector<std::string>& processArguments() {
-  return processArgs();
-}
-
-std::string cmdName() {
-  const std::vector<std::string>& args = processArgs();
-  return args.size() < 2 ? std::string(kToolName) : args[0];
-}
-
-void printVersion() {
+void printVersion(const ConsoleLogger& logger) {
   logger.Println("Kelvo zarn command-line tool, version: ", VERSION);
 }
 
@@ -65,17 +52,15 @@ std::string replaceToolName(std::string_view written, std::string_view replaceme
   return out;
 }
 
-std::string exampleText(std::string_view written) {
-  return replaceToolName(render::renderIdent(written), "  " + cmdName());
-}
-
-void setProcessArguments(std::vector<std::string> args) {
-  processArgs() = std::move(args);
+std::string exampleText(std::string_view cmdName, std::string_view written) {
+  return replaceToolName(render::renderIdent(written), "  " + std::string(cmdName));
 }
 
 std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
+  auto opts = std::make_shared<RootOptions>();
+  Factory f = factoryOf(opts);
   auto root = std::make_unique<cli::Command>(cli::CommandSpec{
-      .use = cmdName() + " <command>",
+      .use = f.cmdName() + " <command>",
       .shortHelp = "Kelvo zarn command-line tool.",
       .longHelp = "To create, deploy and maintain your Kelvo vexa with ease. With this tool, you "
                   "can:\n"
@@ -83,17 +68,51 @@ std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
                   "    * Build and deploy an vexa;\n"
                   "    * List existing vexas;\n",
   });
-  auto opts = std::make_shared<RootOptions>();
-  root->run = [opts](cli::Command& cmd, const std::vector<std::string>&) {
-    return rootRun(*opts, cmd);
+  root->run = [opts, f](cli::Command& cmd, const std::vector<std::string>&) {
+    return rootRun(*opts, f.logger(), cmd);
   };
-  Factory f = factoryOf(opts);
-  for (auto build : {applyCmd, attachCmd, deployCmd, flavorsCmd, listImageCmd, instanceCmd, listCmd,
-                     logCmd, loginCmd, logoutCmd, pullImageCmd, pushImageCmd, regionCmd,
-                     registerCmd, releaseCmd, unApplyCmd, unRegisterCmd,
-                     // Hidden: for shells that complete the command line.
-                     completionCmd, completeCmd}) {
-    root->AddCommand(build(f));
+  root->SetOutput([out = f.Out](std::string_view text) {
+    // A failed write stays with the stream, which fails the command at its end.
+    IgnoreError(out->Write(text));
+  });
+  // Each command is built when it is named or the whole tree is read; the
+  // root's help lists the name and short help given here, which are the
+  // command's own (the tests compare them).
+  struct Placeholder {
+    std::string_view name;
+    std::string_view shortHelp;
+    std::unique_ptr<cli::Command> (*build)(const Factory& f);
+    bool hidden = false;
+  };
+  static constexpr Placeholder kCommands[] = {
+      {"apply",
+       "Request access permission to the vexa app from others (or 3rd party vexa service).",
+       applyCmd},
+      {"attach", "Attach into a running instance", attachCmd},
+      {"deploy", "List deploys or resize a running deploy.", deployCmd},
+      {"flavor", "List flavors.", flavorsCmd},
+      {"image", "List docker images that have been uploaded.", listImageCmd},
+      {"instance", "List instances.", instanceCmd},
+      {"list", "List vexas.", listCmd},
+      {"log", "Search vexa's logs.", logCmd},
+      {"login", "Login your account. You must login before running other commands.", loginCmd},
+      {"logout", "Logout your account.", logoutCmd},
+      {"pull", "Pull a docker image from the kelvo vexa repository.", pullImageCmd},
+      {"push", "Push a docker image to register the kelvo vexa repository.", pushImageCmd},
+      {"region", "List regions.", regionCmd},
+      {"register", "Register an vexa.", registerCmd},
+      {"release", "List releases or create one release.", releaseCmd},
+      {"unapply", "Revoke access permission to the vexa app.", unApplyCmd},
+      {"unregister", "Unregister an vexa.", unRegisterCmd},
+      // Hidden: for shells that complete the command line.
+      {"completion", "Print a shell completion script.", completionCmd, true},
+      {kCompleteCommand, "List names for a shell completion script.", completeCmd, true},
+  };
+  for (const Placeholder& cmd : kCommands) {
+    root->AddCommand(cmd.name, cmd.shortHelp, cmd.hidden,
+                     [shared = std::make_shared<const Factory>(f), build = cmd.build] {
+                       return build(*shared);
+                     });
   }
   root->SetHelpLayout({
       .groups = {"Login", "Essential", "Other"},
@@ -110,8 +129,35 @@ std::unique_ptr<cli::Command> rootCmd(const FactoryOf& factoryOf) {
   return root;
 }
 
+namespace {
+
+// The console's stream, which outlives every command.
+std::shared_ptr<OutputStream> consoleStream(OutputStream& stream) {
+  return std::shared_ptr<OutputStream>(std::shared_ptr<void>(), &stream);
+}
+
+}  // namespace
+
+Factory processFactory(const std::shared_ptr<const RootOptions>& root, Invocation invocation) {
+  std::shared_ptr<OutputStream> err = consoleStream(platform::ConsoleStderr());
+  auto shared = std::make_shared<const Invocation>(std::move(invocation));
+  return Factory{
+      .Client = [root, shared, err] { return obtainReqClient(*root, *shared, err); },
+      .StoredKeysClient = [root, shared,
+                           err] { return obtainStoredKeysClient(*root, *shared, err); },
+      .QuietClient = [root, shared, err] { return obtainReqClient(*root, *shared, err); },
+      .DockerClient =
+          [shared, err](const std::string& reqId) {
+            return obtainDockerCli(shared->getenv, err, reqId);
+          },
+      .Out = consoleStream(platform::ConsoleStdout()),
+      .Err = err,
+      .invocation = *shared,
+  };
+}
+
 int Main(int argc, char** argv) {
-  setProcessArguments(platform::CommandLine(argc, argv));
+  Invocation invocation = processInvocation(platform::CommandLine(argc, argv));
   if (platform::StartedFromGraphicalShell()) {
     // Nobody may be there to read it; the pause below is what matters.
     IgnoreError(platform::WriteStderr(
@@ -119,12 +165,15 @@ int Main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     return 1;
   }
-  const std::vector<std::string>& all = processArgs();
+  const std::vector<std::string>& all = invocation.words;
   std::vector<std::string> args(all.empty() ? all.end() : all.begin() + 1, all.end());
-  Error err = rootCmd()->Execute(args);
+  Error err = rootCmd([&invocation](const std::shared_ptr<const RootOptions>& root) {
+                return processFactory(root, invocation);
+              })->Execute(args);
   // Work done is no success when its output did not all arrive: a table
   // cut short by a full disk must not pass for the whole answer.
-  if (!err) err = platform::ConsoleWriteError();
+  if (!err) err = platform::ConsoleStdout().Failure();
+  if (!err) err = platform::ConsoleStderr().Failure();
   // The one place that turns how a command ended into its line and the
   // process's status.
   if (err && !isInterrupted(err)) {

@@ -1,14 +1,15 @@
-#include "commands/client.h"
-#include "commands/command_errors.h"
 #include "commands/commands.h"
 #include "commands/complete_values.h"
 #include "commands/logger.h"
 #include "commands/wrap_error.h"
+#include "session/client.h"
+#include "session/command_errors.h"
 
 namespace morva::commands {
 namespace {
 
 Error unRegisterRun(const Factory& f, const std::vector<std::string>& args) {
+  const ConsoleLogger logger = f.logger();
   if (args.empty()) return usageError("Missing vexa name.");
   Result<ReqClient> rc = f.Client();
   if (rc.err) return rc.err;

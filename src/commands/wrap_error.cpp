@@ -1,6 +1,5 @@
 #include "commands/wrap_error.h"
 
-#include "commands/logger.h"
 #include "errors/cli_error.h"
 
 namespace morva::commands {
@@ -10,8 +9,7 @@ cli::RunFunc wrapError(cli::RunFunc run) {
     Error err = run(cmd, args);
     const auto* cliErr = err.As<errors::vexaCliError>();
     if (!cliErr || cliErr->ErrCode != errors::ErrCodeUsage) return err;
-    logger.Println(cliErr->Error());
-    logger.Println();
+    cmd.Print(cliErr->Error() + "\n\n");
     cmd.Help();
     return Error();
   };

@@ -3,15 +3,14 @@
 #include <string>
 
 #include "credentials/key_text.h"
-#include "platform/env.h"
 #include "platform/process.h"
 
 namespace morva::credentials {
 
-Result<std::optional<DigestAuth>> KeysFromEnvironment() {
+Result<std::optional<DigestAuth>> KeysFromEnvironment(const EnvLookup& getenv) {
   using Keys = std::optional<DigestAuth>;
-  std::string accessKey = platform::Getenv(kAccessKeyVariable);
-  std::string secretKey = platform::Getenv(kSecretKeyVariable);
+  std::string accessKey = getenv(kAccessKeyVariable);
+  std::string secretKey = getenv(kSecretKeyVariable);
   if (accessKey.empty() && secretKey.empty()) return Keys();
   if (accessKey.empty() || secretKey.empty()) {
     const std::string set = accessKey.empty() ? kSecretKeyVariable : kAccessKeyVariable;

@@ -16,7 +16,8 @@ inline constexpr char kSecretKeyVariable[] = "MORVACTL_SECRET_KEY";
 // The keys of the two variables when both are set and not empty; none when
 // both are unset or empty (an empty value counts as unset). One without the
 // other is an error naming both, and a key holding a control character is
-// refused as a stored one is (a KeyTextError).
-Result<std::optional<DigestAuth>> KeysFromEnvironment();
+// refused as a stored one is (a KeyTextError). The variables are getenv's.
+Result<std::optional<DigestAuth>> KeysFromEnvironment(
+    const EnvLookup& getenv = ProcessEnvironment());
 
 }  // namespace morva::credentials

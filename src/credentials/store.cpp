@@ -42,16 +42,20 @@ Error SetHiddenFile(const std::string& path) {
   return platform::SetHiddenFile(path);
 }
 
-Result<std::string> GetAppDataDir(const std::string& name) {
-  std::string base = platform::Getenv("LOCALAPPDATA");
-  if (base.empty()) base = platform::Getenv("APPDATA");
+EnvLookup ProcessEnvironment() {
+  return [](const std::string& name) { return platform::Getenv(name); };
+}
+
+Result<std::string> GetAppDataDir(const std::string& name, const EnvLookup& getenv) {
+  std::string base = getenv("LOCALAPPDATA");
+  if (base.empty()) base = getenv("APPDATA");
   std::string dir;
   bool hide = base.empty();
   if (!hide) {
     dir = base + "/" + name + "/conf";
   } else {
-    std::string home = platform::Getenv("HOME");
-    if (home.empty()) home = platform::Getenv("HOMEDRIVE") + platform::Getenv("HOMEPATH");
+    std::string home = getenv("HOME");
+    if (home.empty()) home = getenv("HOMEDRIVE") + getenv("HOMEPATH");
     dir = home + "/." + Lower(name);
   }
   Error err = platform::MkdirAll(dir, kDirMode);
@@ -59,19 +63,21 @@ Result<std::string> GetAppDataDir(const std::string& name) {
   return {dir, err};
 }
 
-Error SaveProperty(const std::string& name, const std::string& property, const std::string& value) {
+Error SaveProperty(const std::string& name, const std::string& property, const std::string& value,
+                   const EnvLookup& getenv) {
   platform::KeepOutOfCoreFiles();
   Result<std::string> encrypted = encrypt(value);
   if (encrypted.err) return Info(encrypted.err, {"encrypt error"});
-  Result<std::string> dir = GetAppDataDir(name);
+  Result<std::string> dir = GetAppDataDir(name, getenv);
   if (dir.err) return Info(dir.err, {"GetAppDataDir failed"});
   Error err = platform::WriteFileAtomic(PropertyPath(*dir, property), *encrypted, kFileMode);
   if (err) return Info(err, {"Save config failed"});
   return {};
 }
 
-Result<std::string> LoadProperty(const std::string& name, const std::string& property) {
-  Result<std::string> dir = GetAppDataDir(name);
+Result<std::string> LoadProperty(const std::string& name, const std::string& property,
+                                 const EnvLookup& getenv) {
+  Result<std::string> dir = GetAppDataDir(name, getenv);
   if (dir.err) return Info(dir.err, {"LoadProperty failed"});
   Result<std::string> data =
       platform::ReadRegularFile(PropertyPath(*dir, property), kPropertyLimit);
@@ -82,21 +88,22 @@ Result<std::string> LoadProperty(const std::string& name, const std::string& pro
   return plain;
 }
 
-Error RemoveProperty(const std::string& name, const std::string& property) {
-  Result<std::string> dir = GetAppDataDir(name);
+Error RemoveProperty(const std::string& name, const std::string& property,
+                     const EnvLookup& getenv) {
+  Result<std::string> dir = GetAppDataDir(name, getenv);
   if (dir.err) return Info(dir.err, {"RemoveProperty failed"});
   return platform::RemoveFile(PropertyPath(*dir, property));
 }
 
 Error SaveDigestAuth(const std::string& accessKey, const std::string& secretKey,
-                     const std::string& name) {
+                     const std::string& name, const EnvLookup& getenv) {
   if (Error err = CheckKeyText(accessKey, secretKey, KeyTextError::When::Saving)) return err;
   std::string text = json::Marshal(digestAuthConf{accessKey, secretKey});
-  return SaveProperty(name, kDigestAuthProperty, text);
+  return SaveProperty(name, kDigestAuthProperty, text, getenv);
 }
 
-Result<DigestAuth> LoadDigestAuth(const std::string& name) {
-  Result<std::string> text = LoadProperty(name, kDigestAuthProperty);
+Result<DigestAuth> LoadDigestAuth(const std::string& name, const EnvLookup& getenv) {
+  Result<std::string> text = LoadProperty(name, kDigestAuthProperty, getenv);
   if (text.err) return text.err;
   return DecodeDigestAuth(*text);
 }

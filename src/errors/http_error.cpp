@@ -1,6 +1,6 @@
 #include "errors/http_error.h"
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva::errors {
 

@@ -1,6 +1,6 @@
 #include "errors/value.h"
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva::errors {
 namespace {

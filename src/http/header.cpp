@@ -1,6 +1,6 @@
 #include "http/header.h"
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva::http {
 namespace {

@@ -161,7 +161,8 @@ bool DecodesAsMember(std::string_view written, std::string_view name) {
   return Unescape(written, unescaped) && AsciiEqualFold(unescaped, name);
 }
 
-ListRoom ListRoomFor(size_t count, size_t elementSize, size_t smallest, size_t arrivedAfter) {
+ListCapacity ListCapacityFor(size_t count, size_t elementSize, size_t smallest,
+                             size_t arrivedAfter) {
   // An element and its comma take two bytes at least.
   size_t fit = arrivedAfter / std::max<size_t>(smallest, 2);
   fit = std::min(fit, arrivedAfter / std::max<size_t>(elementSize, 1));

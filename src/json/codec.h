@@ -46,7 +46,7 @@
 #include "chrono/time.h"
 #include "json/any.h"
 #include "json/document.h"
-#include "json/fresh_room.h"
+#include "json/large_buffer_observer.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -113,12 +113,13 @@ bool DecodesAsMember(std::string_view written, std::string_view name);
 // whole text is so read once into room reserved for it, neither counted
 // first (a second pass over its text) nor grown by doubling; room reserved
 // and not needed is never written, so it costs address space only.
-struct ListRoom {
+struct ListCapacity {
   size_t capacity;
   // The elements after count that the text that has arrived can hold.
   size_t fresh;
 };
-ListRoom ListRoomFor(size_t count, size_t elementSize, size_t smallest, size_t arrivedAfter);
+ListCapacity ListCapacityFor(size_t count, size_t elementSize, size_t smallest,
+                             size_t arrivedAfter);
 
 // Tracks the smallest distance between the starts of a list's elements.
 class ElementSizes {
@@ -246,13 +247,13 @@ struct Codec<std::vector<T>> {
     if (v.IsNull()) return {};
     if (v.kind() != Kind::kArray) return TypeError(v, "list", path);
     ElementSizes sizes;
-    std::unique_ptr<FreshRoom::Work> filling;  // ended before the room is freed
+    std::unique_ptr<LargeBufferObserver::Work> filling;  // ended before the room is freed
     return v.ForEachElement([&](Value& e) -> Error {
       if (sizes.Next(e) && out.size() == out.capacity()) {
-        const ListRoom room =
-            ListRoomFor(out.size(), sizeof(T), sizes.smallest(), e.Arrived() - sizes.last());
+        const ListCapacity room =
+            ListCapacityFor(out.size(), sizeof(T), sizes.smallest(), e.Arrived() - sizes.last());
         filling.reset();
-        if (FreshRoom* fresh = e.freshRoom()) {
+        if (LargeBufferObserver* fresh = e.largeBuffers()) {
           filling = Grow(out, room, *fresh);
         } else {
           out.reserve(room.capacity);
@@ -266,8 +267,9 @@ struct Codec<std::vector<T>> {
   // Moves the list into room for room.capacity elements that fresh is told
   // of before anything is written there: the moved elements and those
   // whose text has arrived fill it first.
-  static std::unique_ptr<FreshRoom::Work> Grow(std::vector<T>& out, const ListRoom& room,
-                                               FreshRoom& fresh) {
+  static std::unique_ptr<LargeBufferObserver::Work> Grow(std::vector<T>& out,
+                                                         const ListCapacity& room,
+                                                         LargeBufferObserver& fresh) {
     std::vector<T> grown;
     grown.reserve(room.capacity);
     fresh.Reserved(grown.data(), room.capacity * sizeof(T));
@@ -494,18 +496,18 @@ concept KeepsTexts = requires(T& t) {
 // Decodes document, held in one piece, in place without copying it. A
 // record that KeepsTexts shares the document, so its views stay valid as
 // long as the record (or a copy of it) lives; anything else is done with
-// it on return. freshRoom, when given, is told of large room decoding
+// it on return. largeBuffers, when given, is told of large room decoding
 // reserves.
 template <class T>
-Error UnmarshalDocument(DocumentPtr document, T& out, FreshRoom* freshRoom = nullptr) {
+Error UnmarshalDocument(DocumentPtr document, T& out, LargeBufferObserver* largeBuffers = nullptr) {
   auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
   if constexpr (KeepsTexts<T>) {
     auto store = std::make_shared<TextStore>(std::move(document));
     // Kept first: whatever is decoded, also before a failure, views it.
     out.Texts = store;
-    return ReadDocument(store->document(), store.get(), decode, freshRoom);
+    return ReadDocument(store->document(), store.get(), decode, largeBuffers);
   } else {
-    return ReadDocument(*document, nullptr, decode, freshRoom);
+    return ReadDocument(*document, nullptr, decode, largeBuffers);
   }
 }
 
@@ -520,19 +522,20 @@ inline constexpr Document::Growth kPassingPieces{64 << 10, 1 << 20};
 // to it as decoding gets to the end of what is there, and what follows
 // the value is left unread. Texts are viewed as with UnmarshalDocument.
 template <class T>
-Error UnmarshalArriving(size_t room, Refill refill, T& out, FreshRoom* freshRoom = nullptr) {
+Error UnmarshalArriving(size_t room, Refill refill, T& out,
+                        LargeBufferObserver* largeBuffers = nullptr) {
   auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
   if constexpr (KeepsTexts<T>) {
     auto document = std::make_shared<Document>();
     document->Reserve(room);
-    if (freshRoom != nullptr) freshRoom->Reserved(document->end(), document->room());
+    if (largeBuffers != nullptr) largeBuffers->Reserved(document->end(), document->freeBytes());
     auto store = std::make_shared<TextStore>(document);
     out.Texts = store;
-    return ReadArriving(*document, store.get(), refill, decode, AfterValue::kLeft, freshRoom);
+    return ReadArriving(*document, store.get(), refill, decode, AfterValue::kLeft, largeBuffers);
   } else {
     Document document(kPassingPieces);
     document.Reserve(std::min(room, kPassingPieces.largest));
-    return ReadArriving(document, nullptr, refill, decode, AfterValue::kLeft, freshRoom);
+    return ReadArriving(document, nullptr, refill, decode, AfterValue::kLeft, largeBuffers);
   }
 }
 

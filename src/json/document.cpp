@@ -21,13 +21,13 @@ char* Document::end() {
   return last.data.get() + last.used;
 }
 
-size_t Document::room() const {
+size_t Document::freeBytes() const {
   return pieces_.empty() ? 0 : pieces_.back().capacity - pieces_.back().used;
 }
 
 void Document::Fill(size_t n) {
   if (pieces_.empty()) return;
-  n = std::min(n, room());
+  n = std::min(n, freeBytes());
   pieces_.back().used += n;
   size_ += n;
 }
@@ -58,7 +58,7 @@ const char* Document::NewPiece(size_t carry, size_t room) {
   return pieces_.back().data.get();
 }
 
-size_t Document::NextRoom(size_t carry) const {
+size_t Document::NextFreeBytes(size_t carry) const {
   return std::max({std::clamp(size_, growth_.smallest, growth_.largest), carry, size_t{1}});
 }
 

@@ -41,8 +41,8 @@ class Document {
   // Where the next bytes of text go, and how many fit there: the free end
   // of the last piece.
   char* end();
-  size_t room() const;
-  // Notes that n bytes were written at end(); n <= room().
+  size_t freeBytes() const;
+  // Notes that n bytes were written at end(); n <= freeBytes().
   void Fill(size_t n);
 
   // Gives a document without text a first piece of room bytes.
@@ -53,7 +53,7 @@ class Document {
   // those bytes is freed.
   const char* NewPiece(size_t carry, size_t room);
   // The free room the next piece is given (see Growth).
-  size_t NextRoom(size_t carry) const;
+  size_t NextFreeBytes(size_t carry) const;
   // Frees every piece but the last, for a text nothing views any more.
   void DropPassed();
 

@@ -10,12 +10,12 @@ namespace morva::json {
 // The room WriteEscaped needs for a text of size bytes: each byte may
 // become a six-byte escape, and plain bytes are stored in blocks of up to
 // sixteen, which may reach past what counts.
-constexpr size_t EscapedRoom(size_t size) {
+constexpr size_t MaxEscapedSize(size_t size) {
   return 6 * size + 16;
 }
 
 // Writes text escaped for the inside of a JSON string at dst, which has
-// EscapedRoom(text.size()) bytes of room, and returns the end of it.
+// MaxEscapedSize(text.size()) bytes of room, and returns the end of it.
 char* WriteEscaped(char* dst, std::string_view text);
 
 // The size of the first piece of text, at most `most` bytes (four or more),

@@ -21,7 +21,7 @@ struct Value::Context {
   const char* piece;   // where the piece being read starts
   size_t before = 0;   // bytes of text before that piece
   unsigned depth = 0;  // containers being read
-  FreshRoom* freshRoom = nullptr;
+  LargeBufferObserver* largeBuffers = nullptr;
   // Set while the text arrives: the document it arrives in and where
   // more is asked for.
   Document* arriving = nullptr;
@@ -38,8 +38,8 @@ struct Value::Context {
     // A source that keeps handing over nothing without saying why is given
     // up on rather than asked forever.
     for (int attempts = 0; refill != nullptr && attempts < 100; ++attempts) {
-      if (arriving->room() == 0) NextPiece(token);
-      const size_t room = arriving->room();
+      if (arriving->freeBytes() == 0) NextPiece(token);
+      const size_t room = arriving->freeBytes();
       Result<size_t> r = (*refill)(arriving->end(), room);
       const size_t got = std::min(r.value, room);
       arriving->Fill(got);
@@ -55,9 +55,9 @@ struct Value::Context {
   void NextPiece(const char*& token) {
     const auto carry = static_cast<size_t>(end - token);
     before = OffsetOf(token);
-    const size_t room = arriving->NextRoom(carry);
+    const size_t room = arriving->NextFreeBytes(carry);
     piece = arriving->NewPiece(carry, room);
-    if (freshRoom != nullptr) freshRoom->Reserved(const_cast<char*>(piece), carry + room);
+    if (largeBuffers != nullptr) largeBuffers->Reserved(const_cast<char*>(piece), carry + room);
     token = piece;
     end = piece + carry;
     // Without a store nothing views the text once read: it is let go.
@@ -458,8 +458,8 @@ size_t Value::Arrived() const {
   return context_ ? context_->Arrived() : 0;
 }
 
-FreshRoom* Value::freshRoom() const {
-  return context_ ? context_->freshRoom : nullptr;
+LargeBufferObserver* Value::largeBuffers() const {
+  return context_ ? context_->largeBuffers : nullptr;
 }
 
 Error Read(std::string_view text, FunctionRef<Error(Value&)> fn) {
@@ -468,18 +468,19 @@ Error Read(std::string_view text, FunctionRef<Error(Value&)> fn) {
 }
 
 Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn,
-                   FreshRoom* freshRoom) {
+                   LargeBufferObserver* largeBuffers) {
   const std::string_view text = document.text();
   Value::Context ctx(store, text.data(), text.data() + text.size());
-  ctx.freshRoom = freshRoom;
+  ctx.largeBuffers = largeBuffers;
   return ValueAccess::ReadAll(ctx, fn);
 }
 
 Error ReadArriving(Document& document, TextStore* store, Refill refill,
-                   FunctionRef<Error(Value&)> fn, AfterValue after, FreshRoom* freshRoom) {
+                   FunctionRef<Error(Value&)> fn, AfterValue after,
+                   LargeBufferObserver* largeBuffers) {
   const std::string_view text = document.text();
   Value::Context ctx(store, text.data(), text.data() + text.size());
-  ctx.freshRoom = freshRoom;
+  ctx.largeBuffers = largeBuffers;
   ctx.arriving = &document;
   ctx.refill = &refill;
   return ValueAccess::ReadArriving(ctx, fn, after);

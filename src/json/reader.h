@@ -13,8 +13,8 @@
 #include "base/compiler.h"
 #include "base/error.h"
 #include "json/document.h"
-#include "json/fresh_room.h"
 #include "json/function_ref.h"
+#include "json/large_buffer_observer.h"
 
 namespace morva::json {
 
@@ -100,7 +100,7 @@ class Value {
   size_t Offset() const;
   size_t Arrived() const;
   // Who is told of large room decoding this value reserves; may be null.
-  FreshRoom* freshRoom() const;
+  LargeBufferObserver* largeBuffers() const;
 
   struct Context;
 
@@ -137,7 +137,7 @@ Error Read(std::string_view text, FunctionRef<Error(Value&)> fn);
 // With a store (over the same document), strings can be read as views
 // (Value::ReadText) that stay valid as long as the store.
 Error ReadDocument(const Document& document, TextStore* store, FunctionRef<Error(Value&)> fn,
-                   FreshRoom* freshRoom = nullptr);
+                   LargeBufferObserver* largeBuffers = nullptr);
 
 // What reading a text that arrives does once its first value is read.
 enum class AfterValue : uint8_t {
@@ -153,7 +153,8 @@ enum class AfterValue : uint8_t {
 // nothing views the text once it is read, and the pieces read past are let
 // go. A failure of refill other than ErrEOF is the error returned.
 Error ReadArriving(Document& document, TextStore* store, Refill refill,
-                   FunctionRef<Error(Value&)> fn, AfterValue after, FreshRoom* freshRoom = nullptr);
+                   FunctionRef<Error(Value&)> fn, AfterValue after,
+                   LargeBufferObserver* largeBuffers = nullptr);
 
 // "json: " and a description of the fault, for syntax errors.
 Error SyntaxError(std::string_view what);

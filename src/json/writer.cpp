@@ -16,7 +16,7 @@ void Writer::Grow(size_t count) {
 }
 
 void Writer::Put(std::string_view text) {
-  std::memcpy(Room(text.size()), text.data(), text.size());
+  std::memcpy(Extend(text.size()), text.data(), text.size());
   size_ += text.size();
 }
 
@@ -68,14 +68,14 @@ Writer& Writer::Close(char bracket) {
 // escapes stays small next to it.
 void Writer::PutQuoted(std::string_view text) {
   constexpr size_t kPiece = 64 * 1024;
-  auto room = [&] { return Room(EscapedRoom(std::min(text.size(), kPiece)) + 2); };
-  char* dst = room();
+  auto extend = [&] { return Extend(MaxEscapedSize(std::min(text.size(), kPiece)) + 2); };
+  char* dst = extend();
   *dst++ = '"';
   while (text.size() > kPiece) {
     const size_t size = PieceEnd(text, kPiece);
     size_ = WriteEscaped(dst, text.substr(0, size)) - out_.data();
     text.remove_prefix(size);
-    dst = room();
+    dst = extend();
   }
   dst = WriteEscaped(dst, text);
   *dst++ = '"';
@@ -105,7 +105,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
 template <class Number>
 void Writer::PutNumber(Number value) {
   constexpr size_t kRoom = 32;  // the longest integer or shortest double
-  char* begin = Room(kRoom);
+  char* begin = Extend(kRoom);
   size_ = std::to_chars(begin, begin + kRoom, value).ptr - out_.data();
 }
 

@@ -44,13 +44,13 @@ class Writer {
   Writer& Open(char bracket);
   Writer& Close(char bracket);
   // Room for count more bytes after the text, which the caller fills.
-  char* Room(size_t count) {
+  char* Extend(size_t count) {
     if (out_.size() - size_ < count) Grow(count);
     return out_.data() + size_;
   }
   void Grow(size_t count);
   void Put(char c) {
-    *Room(1) = c;
+    *Extend(1) = c;
     ++size_;
   }
   void Put(std::string_view text);

@@ -1,64 +1,41 @@
 #include "platform/console.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "platform/console_stream.h"
 
 namespace morva::platform {
 namespace {
 
-using console::Stream;
+class Console final : public OutputStream {
+ public:
+  explicit Console(console::Stream which) : which_(which) {}
 
-struct StreamState {
-  explicit StreamState(Stream which) : stream(which) {}
-  const Stream stream;
-  // Checked on every write without the lock: output after a failure is
-  // dropped at the cost of one load.
-  std::atomic<bool> ended{false};
-  Error failure;  // under gMu once ended
-};
-
-std::mutex gMu;
-StreamState gStdout(Stream::Stdout);
-StreamState gStderr(Stream::Stderr);
-Error gFirstFailure;  // under gMu
-
-Error endedBy(StreamState& s) {
-  std::lock_guard lock(gMu);
-  return s.failure;
-}
-
-Error write(StreamState& s, std::string_view text, bool reported = true) {
-  if (s.ended.load(std::memory_order_relaxed)) return endedBy(s);
-  std::optional<console::WriteFailure> failed = console::WriteAll(s.stream, text);
-  if (!failed) return {};
-  std::lock_guard lock(gMu);
-  if (!s.failure) {
-    s.failure = NewError("write error: " + failed->reason);
-    if (reported && !failed->closedPipe && !gFirstFailure) gFirstFailure = s.failure;
-    s.ended.store(true, std::memory_order_relaxed);
+ private:
+  std::optional<Refusal> Put(std::string_view text) override {
+    std::optional<console::WriteFailure> failed = console::WriteAll(which_, text);
+    if (!failed) return std::nullopt;
+    return Refusal{failed->reason, failed->closedPipe};
   }
-  return s.failure;
-}
+  const console::Stream which_;
+};
 
 }  // namespace
 
-Error WriteStdout(std::string_view text) {
-  return write(gStdout, text);
+OutputStream& ConsoleStdout() {
+  static auto* out = new Console(console::Stream::Stdout);
+  return *out;
 }
 
-Error WriteStdoutUnreported(std::string_view text) {
-  return write(gStdout, text, false);
+OutputStream& ConsoleStderr() {
+  static auto* err = new Console(console::Stream::Stderr);
+  return *err;
+}
+
+Error WriteStdout(std::string_view text) {
+  return ConsoleStdout().Write(text);
 }
 
 Error WriteStderr(std::string_view text) {
-  return write(gStderr, text);
-}
-
-Error ConsoleWriteError() {
-  std::lock_guard lock(gMu);
-  return gFirstFailure;
+  return ConsoleStderr().Write(text);
 }
 
 }  // namespace morva::platform

@@ -25,6 +25,8 @@ class PathError final : public ErrorValue {
   // The system's error number.
   int code() const { return code_; }
   bool NotExist() const { return notExist_; }
+  // The system's words, e.g. "no such file or directory".
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string op_, path_;

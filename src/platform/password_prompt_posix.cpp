@@ -46,7 +46,7 @@ class RawTerminal {
     if (!active_) return;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
     restoreSignals();
-    // A failed write is reported once, at exit (ConsoleWriteError).
+    // A failed write stays with the stream, which fails the command at its end.
     IgnoreError(WriteStdout("\n"));
   }
   RawTerminal(const RawTerminal&) = delete;

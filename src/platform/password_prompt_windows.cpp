@@ -33,7 +33,7 @@ class RawConsole {
     if (!active_) return;
     SetConsoleMode(gInput, gSavedMode);
     SetConsoleCtrlHandler(restoreOnExit, FALSE);
-    // A failed write is reported once, at exit (ConsoleWriteError).
+    // A failed write stays with the stream, which fails the command at its end.
     IgnoreError(WriteStdout("\n"));
   }
   RawConsole(const RawConsole&) = delete;

@@ -16,6 +16,10 @@ void StampedLog(std::string_view text);
 // (EscapeControls); a newline that ends text ends the line.
 void StampedLine(std::string_view text);
 
+// The line StampedLine writes for text, newline included, for a stream
+// other than the process's standard error.
+std::string StampedLineText(std::string_view text);
+
 // The local date and time now, as "YYYY/MM/DD hh:mm:ss".
 std::string LocalTimeStamp();
 

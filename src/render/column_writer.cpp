@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva::render {
 namespace {

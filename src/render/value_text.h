@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 #include "chrono/time.h"
 
 namespace morva::render {

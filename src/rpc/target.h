@@ -18,11 +18,11 @@ class Target {
   template <class T>
   Target(T* value)  // NOLINT: implicit by design, so a call takes &record
       : Target(value, nullptr) {}
-  // A target of large answers, whose large room freshRoom is told of.
+  // A target of large answers, whose large room largeBuffers is told of.
   template <class T>
-  Target(T* value, json::FreshRoom* freshRoom)
-      : decode_([value, freshRoom](size_t room, json::Refill refill) {
-          return json::UnmarshalArriving(room, refill, *value, freshRoom);
+  Target(T* value, json::LargeBufferObserver* largeBuffers)
+      : decode_([value, largeBuffers](size_t room, json::Refill refill) {
+          return json::UnmarshalArriving(room, refill, *value, largeBuffers);
         }) {
     if (value == nullptr) decode_ = nullptr;
   }

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "base/gofmt.h"
+#include "base/go_text.h"
 
 namespace morva::xlog {
 namespace detail {

@@ -10,7 +10,7 @@
 // character from an integer), %% (a percent sign); with the flags "-", "+",
 // "0", " ", "#", a width and a precision. A verb that does not fit its value
 // prints the default form. Quoting and the default form of floats are
-// those of the controller's own tools (base/gofmt.h). Mistakes show in the text as %!v(MISSING),
+// those of the controller's own tools (base/go_text.h). Mistakes show in the text as %!v(MISSING),
 // %!(EXTRA value) or %!z(value) for an unknown verb z.
 #pragma once
 

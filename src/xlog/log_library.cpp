@@ -24,7 +24,7 @@ std::string_view SourceFile(std::string_view path, int flag) {
   return at == std::string_view::npos ? path : path.substr(at + 1);
 }
 
-// A failure also fails the command at its end (platform::ConsoleWriteError).
+// A failure also fails the command at its end (the stream keeps it).
 morva::Error WriteStderr(std::string_view line) {
   return platform::WriteStderr(line);
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <regex>
 
-#include "scripted_server.h"
+#include "misbehaving_server.h"
 #include "tool_run.h"
 
 namespace morva::e2e {
@@ -109,7 +109,7 @@ class AnswerText : public ::testing::TestWithParam<Row> {};
 
 TEST_P(AnswerText, ReachesTheTerminalAsItShould) {
   const Row& row = GetParam();
-  ScriptedServer server;
+  MisbehavingServer server;
   const std::string head = "HTTP/1.1 " + std::to_string(row.status) +
                            " X\r\nContent-Type: application/json\r\nConnection: close\r\n"
                            "Content-Length: " +

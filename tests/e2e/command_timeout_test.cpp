@@ -11,14 +11,14 @@
 #include <regex>
 
 #include "process.h"
-#include "support/scripted_server.h"
+#include "support/loopback_server.h"
 
 namespace morva::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ScriptedServer;
+using testing::LoopbackServer;
 
 const char kBinary[] = MORVA_E2E_BINARY;
 const char kStamp[] = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
@@ -58,10 +58,10 @@ class CommandTimeout : public ::testing::Test {
 };
 
 TEST_F(CommandTimeout, EndsACommandWhoseControllerFallsSilent) {
-  using Conn = ScriptedServer::Conn;
+  using Conn = LoopbackServer::Conn;
   struct Case {
     const char* name;
-    ScriptedServer::Script script;
+    LoopbackServer::Handler script;
   } cases[] = {
       {"accepts and never answers", [](Conn& c) { c.ReadHead(), c.Hold(); }},
       {"stops halfway through the answer",
@@ -78,7 +78,7 @@ TEST_F(CommandTimeout, EndsACommandWhoseControllerFallsSilent) {
                         "\\(Request ID: [-_A-Za-z0-9]{16}\\)\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer controller(c.script);
+    LoopbackServer controller(c.script);
     std::string hosts = Hosts(controller.Url(""));
     auto start = std::chrono::steady_clock::now();
     ProcessResult r = Run(hosts, {"list"}, "400ms");
@@ -102,7 +102,7 @@ TEST_F(CommandTimeout, ABadValueIsOneErrorLineAndSendsNothing) {
       {"2 m", R"(MORVACTL_TIMEOUT: time: unknown unit " m" in duration "2 m")"},
       {"-1s", R"(MORVACTL_TIMEOUT: negative duration "-1s")"},
   };
-  ScriptedServer controller([](ScriptedServer::Conn& c) { c.ReadHead(); });
+  LoopbackServer controller([](LoopbackServer::Conn& c) { c.ReadHead(); });
   std::string hosts = Hosts(controller.Url(""));
   for (const Case& c : cases) {
     ProcessResult r = Run(hosts, {"list"}, c.value);
@@ -115,7 +115,7 @@ TEST_F(CommandTimeout, ABadValueIsOneErrorLineAndSendsNothing) {
 }
 
 TEST_F(CommandTimeout, ZeroOrAnAmpleLimitLetsTheCommandFinish) {
-  ScriptedServer controller([](ScriptedServer::Conn& c) {
+  LoopbackServer controller([](LoopbackServer::Conn& c) {
     c.ReadHead();
     c.Write(
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 17\r\n\r\n"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "misbehaving_server.h"
 #include "process.h"
 #include "sandbox.h"
-#include "scripted_server.h"
 #include "support/pty_session.h"
 
 namespace morva::e2e {
@@ -170,7 +170,7 @@ TEST_P(CompletionInjection, TheProgramOffersNoneOfTheNames) {
     listing += R"({"name":")" + quoted + R"("},)";
   }
   listing += R"({"name":"shop"}])";
-  ScriptedServer server;
+  MisbehavingServer server;
   ASSERT_FALSE(server.Start([&](const std::string&) {
     ScriptedAnswer a;
     a.bytes =

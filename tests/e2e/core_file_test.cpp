@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "support/loopback_listener.h"
+#include "support/loopback_server.h"
 #include "tool_run.h"
 
 namespace morva::e2e {
@@ -21,29 +21,16 @@ namespace {
 // means the command has its keys in memory: it is signing and sending.
 class SilentController {
  public:
-  explicit SilentController(std::function<void()> onFirst) : onFirst_(std::move(onFirst)) {
-    fd_ = testing::ListenOnLoopback(port_);
-    thread_ = std::thread([this] {
-      for (int c; (c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-        held_.push_back(c);
-        if (held_.size() == 1) onFirst_();
-      }
-    });
-  }
-  ~SilentController() {
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    thread_.join();
-    for (int c : held_) close(c);
-  }
-  int port() const { return port_; }
+  explicit SilentController(std::function<void()> onFirst)
+      : server_([this, onFirst = std::move(onFirst)](testing::LoopbackServer::Conn& c) {
+          if (!told_.exchange(true)) onFirst();
+          c.Hold();
+        }) {}
+  int port() const { return server_.port(); }
 
  private:
-  std::function<void()> onFirst_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<int> held_;
-  std::thread thread_;
+  std::atomic<bool> told_{false};
+  testing::LoopbackServer server_;
 };
 
 // Whether a process of these settings, in dir, leaves a core file.

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <regex>
 
+#include "misbehaving_server.h"
 #include "process.h"
 #include "sandbox.h"
-#include "scripted_server.h"
 #include "server_identity.h"
 
 namespace morva::e2e {
@@ -202,7 +202,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-Error writeHosts(const std::filesystem::path& file, const ScriptedServer& server) {
+Error writeHosts(const std::filesystem::path& file, const MisbehavingServer& server) {
   std::ofstream out(file);
   out << R"({"zarn-controller": ")" << server.BaseUrl() << R"(", "zarn-host": "127.0.0.1:)"
       << server.port() << "\"}\n";
@@ -239,7 +239,7 @@ class HostileFixture : public ::testing::TestWithParam<Param> {
   }
 
   Sandbox box_;
-  ScriptedServer plain_;
+  MisbehavingServer plain_;
   std::vector<std::string> env_;
 };
 
@@ -257,7 +257,7 @@ TEST_P(HostileController, OneClearEnd) {
     env_.push_back("SSL_CERT_FILE=" + identity->CertificateFile());
   }
   if (row.timeout) env_.push_back(std::string("MORVACTL_TIMEOUT=") + row.timeout);
-  ScriptedServer target;
+  MisbehavingServer target;
   std::string plainUrl = plain_.BaseUrl();
   ASSERT_FALSE(target.Start(
       [&](const std::string&) {
@@ -372,7 +372,7 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
   std::filesystem::create_directories(box_.work / "app");
   std::ofstream(box_.work / "app" / "zarn.yaml") << kBuilt;
 
-  ScriptedServer target, tls;
+  MisbehavingServer target, tls;
   std::string location = replaceAll(replaceAll(row.location, "${PLAIN}", plain_.BaseUrl()),
                                     "${PLAIN_PORT}", std::to_string(plain_.port()));
   auto script = [&](const std::string& line) {
@@ -412,7 +412,7 @@ TEST_P(RedirectedRequest, GoesOnlyWhereItsSignatureMayGo) {
   }
   // The request sent again is the first one, signed anew for its new target.
   ASSERT_GE(first.size(), 1u);
-  ScriptedServer& at = std::string(row.location).rfind("${TLS}", 0) == 0 ? tls : target;
+  MisbehavingServer& at = std::string(row.location).rfind("${TLS}", 0) == 0 ? tls : target;
   if (&at == &target) moved = {first.begin() + 1, first.end()};
   ASSERT_EQ(moved.size(), 1u) << "the redirected request, once";
   EXPECT_EQ(method(moved[0]), method(first[0]));
@@ -478,7 +478,7 @@ class HostileNames : public ::testing::TestWithParam<NameRow> {};
 
 TEST_P(HostileNames, OnlyPlainNamesAreOffered) {
   Sandbox box;
-  ScriptedServer server;
+  MisbehavingServer server;
   ASSERT_FALSE(server.Start([&](const std::string&) { return exact(GetParam().answer); }));
   ASSERT_FALSE(writeHosts(box.work / "hosts.json", server));
   std::vector<std::string> args = {"__complete"};
@@ -518,7 +518,7 @@ class HostileTokenTrace : public ::testing::TestWithParam<TokenRow> {};
 TEST_P(HostileTokenTrace, TheTraceHidesTheToken) {
   const std::string secret = "registry-pass-5ecret";
   Sandbox box;
-  ScriptedServer server;
+  MisbehavingServer server;
   ASSERT_FALSE(server.Start([&](const std::string&) {
     return exact(R"({"image_name":"web","registry_address":"reg.test",")" +
                  std::string(GetParam().member) + R"(":")" + secret + R"("})");

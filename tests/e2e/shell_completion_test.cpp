@@ -16,7 +16,7 @@
 #include "process.h"
 #include "sandbox.h"
 #include "support/local_controller.h"
-#include "support/loopback_listener.h"
+#include "support/loopback_server.h"
 #include "support/pty_session.h"
 
 namespace morva::e2e {

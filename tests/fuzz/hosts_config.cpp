@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/client.h"
 #include "json/codec.h"
+#include "session/client.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,8 @@
 #include "chrono/location.h"
 #include "chrono/posix_tz.h"
 #include "chrono/time.h"
-#include "commands/humanize_time.h"
 #include "support.h"
+#include "timearg/humanize_time.h"
 
 namespace morva::fuzz {
 namespace {
@@ -32,7 +32,7 @@ void checkRFC3339(std::string_view text) {
 // Since 1992 the zone has kept UTC+8 all year, so a bound's digits are the
 // civil time of the instant it gives, shown at that offset.
 void checkBound(std::string_view text) {
-  Result<int64_t> millis = commands::humanizeTime(text);
+  Result<int64_t> millis = timearg::humanizeTime(text);
   if (millis.err) {
     Expect(millis.err.Text().starts_with("parsing time "), "a bad bound is named",
            millis.err.Text());

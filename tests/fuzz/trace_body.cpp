@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/api_trace.h"
 #include "http/trace_text.h"
 #include "json/codec.h"
 #include "records/catalog.h"
+#include "session/api_trace.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -112,10 +112,10 @@ void HttpServer::Run() {
     }
     if (grantDue_) GrantWaiting();
     Expire(Clock::now());
-    Bury();
+    EraseClosedConnections();
   }
   for (auto& [token, c] : connections_) Close(*c);
-  Bury();
+  EraseClosedConnections();
 }
 
 void HttpServer::WatchListener(bool on) {
@@ -424,7 +424,7 @@ void HttpServer::Close(Connection& c) {
   if (!listening_ && listenFd_ >= 0 && !stop_) WatchListener(true);
 }
 
-void HttpServer::Bury() {
+void HttpServer::EraseClosedConnections() {
   for (uint64_t token : closed_) connections_.erase(token);
   closed_.clear();
 }

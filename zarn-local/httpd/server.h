@@ -97,7 +97,7 @@ class HttpServer {
   void Expire(Clock::time_point now);
   void UpdateWatch(Connection& c);
   void WatchListener(bool on);
-  void Bury();
+  void EraseClosedConnections();
 
   HttpServerOptions options_;
   Handler handler_;

@@ -16,6 +16,8 @@ namespace {
 constexpr size_t kOutputLimit = 64 << 20;
 // How long a health probe may take.
 constexpr std::chrono::seconds kProbeTimeout{2};
+// How long a container's last good probe is remembered past its interval.
+constexpr std::chrono::minutes kForgetAfter{5};
 
 std::string label(const docker::ContainerSummary& c, const char* name) {
   return LabelOf(c.Labels, name);
@@ -120,6 +122,8 @@ Error DockerRuntime::Scale(const ContextPtr& ctx, const ReleaseSpec& spec, uint3
     c.labels[kInstanceLabel] = instanceId(spec.where, number++);
     c.labels[kPortLabel] = std::to_string(spec.port);
     c.labels[kHealthLabel] = spec.healthPath;
+    c.labels[kHealthEveryLabel] = std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(spec.healthTimeout).count());
     c.network = network_;
     c.publishedPort = spec.port;
     c.nanoCPUs = spec.nanoCPUs;
@@ -162,7 +166,7 @@ Result<std::vector<Instance>> DockerRuntime::Instances(const ContextPtr& ctx,
     if (!state->running) {
       i.state = State::failed;
       i.message = "exited with code " + std::to_string(state->exitCode);
-    } else if (port == 0 || health.empty() || answers(ctx, state->hostPort, health)) {
+    } else if (port == 0 || health.empty() || Healthy(ctx, c, state->hostPort)) {
       i.state = State::running;
     } else {
       i.message = "waiting for " + health + " to answer";
@@ -172,6 +176,25 @@ Result<std::vector<Instance>> DockerRuntime::Instances(const ContextPtr& ctx,
   std::sort(out.begin(), out.end(),
             [](const Instance& a, const Instance& b) { return a.id < b.id; });
   return out;
+}
+
+bool DockerRuntime::Healthy(const ContextPtr& ctx, const docker::ContainerSummary& c,
+                            uint16_t hostPort) {
+  auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // Those gone are forgotten as they are met; the rest stay small.
+    for (auto it = healthyUntil_.begin(); it != healthyUntil_.end();) {
+      it = it->second + kForgetAfter < now ? healthyUntil_.erase(it) : std::next(it);
+    }
+    auto known = healthyUntil_.find(c.ID);
+    if (known != healthyUntil_.end() && now < known->second) return true;
+  }
+  if (!answers(ctx, hostPort, label(c, kHealthLabel))) return false;
+  long every = std::strtol(label(c, kHealthEveryLabel).c_str(), nullptr, 10);
+  std::lock_guard<std::mutex> lock(mu_);
+  healthyUntil_[c.ID] = now + std::chrono::seconds(std::clamp(every, 0L, 3600L));
+  return true;
 }
 
 Result<std::vector<OutputLine>> DockerRuntime::Output(const ContextPtr& ctx, const Placement& where,

@@ -149,36 +149,19 @@ EngineProxy::EngineProxy(std::string listenPath, std::string daemonPath,
     : path_(std::move(listenPath)),
       daemonPath_(std::move(daemonPath)),
       daemonNewest_(daemonNewest),
-      range_(range) {
-  listener_ = testing::ListenOnUnixSocket(path_, 64);
-  if (listener_ >= 0) acceptor_ = std::thread([this] { acceptLoop(); });
-}
+      range_(range),
+      server_([this](testing::LoopbackServer::Conn& c) { serve(c.fd()); },
+              testing::LoopbackServer::Order::SideBySide, path_) {}
 
 EngineProxy::~EngineProxy() {
+  // The exchanges under way end before the server waits for them.
   stopping_ = true;
-  if (acceptor_.joinable()) acceptor_.join();
-  for (auto& t : workers_) t.join();
-  if (listener_ >= 0) close(listener_);
-  unlink(path_.c_str());
+  server_.Stop();
 }
 
 std::vector<std::string> EngineProxy::Seen() {
   std::lock_guard lock(mu_);
   return seen_;
-}
-
-void EngineProxy::acceptLoop() {
-  while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    int fd = accept(listener_, nullptr, nullptr);
-    if (fd < 0) continue;
-    std::lock_guard lock(mu_);
-    workers_.emplace_back([this, fd] {
-      serve(fd);
-      close(fd);
-    });
-  }
 }
 
 void EngineProxy::serve(int client) {

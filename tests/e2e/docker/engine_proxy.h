@@ -9,10 +9,10 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "docker/api_version.h"
+#include "support/loopback_server.h"
 
 namespace morva::e2e {
 
@@ -31,13 +31,12 @@ class EngineProxy {
   EngineProxy(const EngineProxy&) = delete;
   EngineProxy& operator=(const EngineProxy&) = delete;
 
-  bool ok() const { return listener_ >= 0; }
+  bool ok() const { return server_.ok(); }
   std::string host() const { return "unix://" + path_; }
   // The method and target of every request, as the client sent them.
   std::vector<std::string> Seen();
 
  private:
-  void acceptLoop();
   void serve(int client);
   void forward(int client, const std::string& head, const std::string& rest);
 
@@ -45,12 +44,10 @@ class EngineProxy {
   std::string daemonPath_;
   docker::APIVersion daemonNewest_;
   Range range_;
-  int listener_ = -1;
   std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
   std::mutex mu_;
-  std::vector<std::thread> workers_;
   std::vector<std::string> seen_;
+  testing::LoopbackServer server_;  // last: stopped before what it serves with
 };
 
 }  // namespace morva::e2e

@@ -18,10 +18,16 @@ DockerEnv DockerEnv::FromEnvironment() {
 }
 
 void ImageCommandTest::StartController(const std::string& registry,
-                                       const std::string& registryToken) {
+                                       const std::string& registryToken,
+                                       const std::vector<std::string>& extraArgs) {
   testing::LocalControllerOptions options;
   options.registry = registry;
   options.registryToken = registryToken;
+  options.extraArgs = extraArgs;
+  StartController(options);
+}
+
+void ImageCommandTest::StartController(const testing::LocalControllerOptions& options) {
   auto port = zarn_.Start(options);
   ASSERT_FALSE(port.err) << port.err.Text();
   home_ = zarn_.dir() + "/home";

@@ -34,7 +34,9 @@ class ImageCommandTest : public ::testing::Test {
  protected:
   // Starts the controller with the given registry settings and stores
   // Alice's keys in a fresh home folder.
-  void StartController(const std::string& registry, const std::string& registryToken);
+  void StartController(const std::string& registry, const std::string& registryToken,
+                       const std::vector<std::string>& extraArgs = {});
+  void StartController(const testing::LocalControllerOptions& options);
   void TearDown() override;
 
   std::vector<std::string> Environment(const std::string& dockerHost) const;

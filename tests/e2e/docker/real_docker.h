@@ -26,12 +26,14 @@ class RealDocker : public ImageCommandTest {
       GTEST_SKIP() << "no Docker daemon for the image tests: scripts/docker_env.sh up could not "
                       "start one (run it to see why)";
     }
-    StartController(env_.registry, TokenForController());
+    StartController(env_.registry, TokenForController(), ControllerArgs());
     auto cli = docker::Client::New(env_.host, "v1.20", nullptr, {});
     ASSERT_FALSE(cli.err) << cli.err.Text();
     docker_ = cli.value;
   }
   virtual std::string TokenForController() { return env_.token; }
+  // More flags of the controller's.
+  virtual std::vector<std::string> ControllerArgs() { return {}; }
 
   // Makes the local image name from a tar of mb megabytes.
   void Import(const std::string& name, int mb = 0) {
@@ -68,13 +70,14 @@ class RealDocker : public ImageCommandTest {
   static bool PortsTaken(const std::string& said) {
     return said.find("address already in use") != std::string::npos;
   }
-  // The tests' app as the image name, whose only file it is.
-  void ImportApp(const std::string& name) {
+  // The tests' app as the image name, whose only file it is; change is
+  // one more instruction of the image's ("HEALTHCHECK ...").
+  void ImportApp(const std::string& name, const std::string& change = "") {
     std::string dir = zarn_.dir() + "/app-image";
-    std::string cmd = "mkdir -p " + dir + " && cp " + MORVA_TEST_APP + " " + dir +
-                      "/app && tar -C " + dir + " -cf " + dir + ".tar app && docker -H " +
-                      env_.host + " import -c 'CMD [\"/app\"]' " + dir + ".tar " + name +
-                      " >/dev/null";
+    std::string cmd =
+        "mkdir -p " + dir + " && cp " + MORVA_TEST_APP + " " + dir + "/app && tar -C " + dir +
+        " -cf " + dir + ".tar app && docker -H " + env_.host + " import -c 'CMD [\"/app\"]' " +
+        (change.empty() ? "" : "-c '" + change + "' ") + dir + ".tar " + name + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Forget(name);
   }

@@ -31,9 +31,9 @@ class DockerRuntimeTest : public RealDocker {
                                           R"(","serveraddress":")" + env_.registry + "\"}");
   }
   // The app as an image of the registry's.
-  std::string PushApp(const std::string& name) {
+  std::string PushApp(const std::string& name, const std::string& change = "") {
     std::string full = env_.registry + "/" + name;
-    ImportApp(full);
+    ImportApp(full, change);
     auto pushed = docker_->ImagePush(ctx, full, {false, Credential("__PLOMBRIX__"), nullptr});
     EXPECT_FALSE(pushed.err) << pushed.err.Text();
     if (pushed.ok()) {
@@ -59,6 +59,16 @@ class DockerRuntimeTest : public RealDocker {
       std::this_thread::sleep_for(25ms);
     }
     return now;
+  }
+  // Release v1 of the vexa in z0, the image listening on 8080.
+  zarnlocal::runtime::ReleaseSpec SwarmSpec(const std::string& vexa, const std::string& image) {
+    zarnlocal::runtime::ReleaseSpec spec;
+    spec.where = {vexa, "v1", "z0"};
+    spec.image = image;
+    spec.registryAuth = Credential("__PLOMBRIX_PULL__");
+    spec.env = {"PORT=8080"};
+    spec.port = 8080;
+    return spec;
   }
   ContextPtr ctx = Context::Background();
 };
@@ -137,12 +147,7 @@ TEST_F(DockerRuntimeTest, OnASwarmADeployIsAServiceOfReplicas) {
   if (PortsTaken(swarm)) GTEST_SKIP() << "another daemon's swarm holds the ports: " << swarm;
   ASSERT_EQ(swarm, "");
   SwarmRuntime rt(docker_);
-  zarnlocal::runtime::ReleaseSpec spec;
-  spec.where = {"swweb", "v1", "z0"};
-  spec.image = image;
-  spec.registryAuth = Credential("__PLOMBRIX_PULL__");
-  spec.env = {"PORT=8080"};
-  spec.port = 8080;
+  auto spec = SwarmSpec("swweb", image);
 
   ASSERT_FALSE(rt.Scale(ctx, spec, 2));
   auto instances = Settled(rt, "swweb", 2);
@@ -171,6 +176,34 @@ TEST_F(DockerRuntimeTest, OnASwarmADeployIsAServiceOfReplicas) {
 
   ASSERT_FALSE(rt.Remove(ctx, "swweb"));
   EXPECT_TRUE(rt.Instances(ctx, "swweb")->empty());
+}
+
+TEST_F(DockerRuntimeTest, OnASwarmATaskWithAHealthCheckRunsOnceItPasses) {
+  // Its check never passes, and its start period keeps it "starting".
+  std::string image = PushApp(
+      "e2e/swhealth:v1", R"(HEALTHCHECK --interval=1s --start-period=120s CMD ["/app", "fail"])");
+  std::string swarm = MakeSwarm();
+  if (PortsTaken(swarm)) GTEST_SKIP() << "another daemon's swarm holds the ports: " << swarm;
+  ASSERT_EQ(swarm, "");
+  SwarmRuntime rt(docker_);
+  auto spec = SwarmSpec("swhealth", image);
+
+  ASSERT_FALSE(rt.Scale(ctx, spec, 1));
+  // The swarm holds the task "starting" until its check passes.
+  std::vector<Instance> instances;
+  for (int i = 0; i < 200; ++i) {
+    instances = rt.Instances(ctx, "swhealth").value;
+    if (instances.size() == 1 && instances[0].message == "starting") break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(instances.size(), 1u);
+  EXPECT_EQ(instances[0].message, "starting");
+  // A few of its checks later, failed all, it is not Running yet.
+  std::this_thread::sleep_for(3s);
+  instances = rt.Instances(ctx, "swhealth").value;
+  ASSERT_EQ(instances.size(), 1u);
+  EXPECT_EQ(instances[0].state, State::starting) << instances[0].message;
+  ASSERT_FALSE(rt.Remove(ctx, "swhealth"));
 }
 
 }  // namespace

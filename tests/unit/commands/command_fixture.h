@@ -12,7 +12,6 @@
 #include "commands/commands.h"
 #include "commands/root.h"
 #include "unit/commands/fake_controller.h"
-#include "unit/commands/stdout_capture.h"
 
 namespace morva::commands::testing {
 
@@ -47,19 +46,18 @@ class CommandTest : public ::testing::Test {
   }
 
   // Runs the words after the program name, as typed; out then holds what
-  // went to standard output.
+  // went to the command's output, err what went to its error stream.
   Error Run(const std::vector<std::string>& words) {
-    std::vector<std::string> process{"morvactl"};
-    process.insert(process.end(), words.begin(), words.end());
-    setProcessArguments(process);
+    std::vector<std::string> typed{"morvactl"};
+    typed.insert(typed.end(), words.begin(), words.end());
+    fake.invocation = testInvocation(env, typed, fake.invocation.workDir);
     std::unique_ptr<cli::Command> root =
         rootCmd([this](const std::shared_ptr<const RootOptions>&) { return fake.Make(); });
-    StdoutCapture capture;
-    Error err = root->Execute(words);
-    out = capture.Take();
-    return err;
+    Error failed = root->Execute(words);
+    out = fake.out->Take();
+    err = fake.err->Take();
+    return failed;
   }
-  void TearDown() override { setProcessArguments({}); }
 
   FakeController& controller() { return *fake.controller; }
   const std::vector<std::string>& calls() { return fake.controller->calls; }
@@ -73,7 +71,9 @@ class CommandTest : public ::testing::Test {
   }
 
   FakeFactory fake;
+  std::map<std::string, std::string> env;  // the variables the commands read
   std::string out;
+  std::string err;
 };
 
 }  // namespace morva::commands::testing

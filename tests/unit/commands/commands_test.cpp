@@ -5,13 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/humanize_time.h"
 #include "credentials/store.h"
 #include "errors/cli_error.h"
 #include "errors/http_error.h"
 #include "errors/rpc_error.h"
+#include "timearg/humanize_time.h"
 #include "unit/commands/command_fixture.h"
-#include "unit/commands/scratch_home.h"
+#include "unit/session/scratch_home.h"
 
 namespace morva::commands {
 namespace {
@@ -178,7 +178,7 @@ TEST_F(CommandTest, InstanceFiltersByRegionOrReleaseUnlessAll) {
 }
 
 TEST_F(CommandTest, LogSearchesThenChoosesTheForm) {
-  Result<int64_t> to = humanizeTime("20161014032207");
+  Result<int64_t> to = timearg::humanizeTime("20161014032207");
   ASSERT_FALSE(to.err);
   const std::string found =
       R"({"records":[{"timestamp":"1","type":"stdout","instance_id":"i-1","message":"hi"}]})";
@@ -408,6 +408,23 @@ TEST_F(CommandTest, TheImageTokenIsAskedForTheNameWithoutItsRegistry) {
 }
 
 // Commands that never ask the controller.
+// The root lists each command by a name and short help of its own before
+// the command is built; they must be the built command's.
+TEST_F(CommandTest, EachCommandListedIsTheCommandBuilt) {
+  std::unique_ptr<cli::Command> root =
+      rootCmd([this](const std::shared_ptr<const RootOptions>&) { return fake.Make(); });
+  std::vector<std::pair<std::string, std::string>> listed, built;
+  for (const cli::Command* c : root->ListedCommands()) listed.emplace_back(c->Name(), c->shortHelp);
+  std::vector<std::string> hidden;
+  for (const cli::Command* c : root->Commands()) {
+    if (c->hidden) hidden.push_back(c->Name());
+  }
+  for (const cli::Command* c : root->ListedCommands()) built.emplace_back(c->Name(), c->shortHelp);
+  EXPECT_EQ(listed, built);
+  EXPECT_EQ(listed.size(), 17u);
+  EXPECT_EQ(hidden, (std::vector<std::string>{"__complete", "completion"}));
+}
+
 TEST_F(CommandTest, CommandsWithoutAController) {
   const CommandCase cases[] = {
       {.words = {"attach", "demo", "-r", "z0", "-i", "i-1"},
@@ -494,6 +511,11 @@ TEST_F(CommandTest, WhatComesFirstWithoutAClient) {
 
 class LoginTest : public CommandTest {
  protected:
+  LoginTest() { env = home_.Env(); }
+  Result<credentials::DigestAuth> storedKeys() {
+    return credentials::LoadDigestAuth("morvactl", home_.Lookup());
+  }
+
   ScratchHome home_;
 };
 
@@ -515,7 +537,7 @@ TEST_F(LoginTest, StoresTheKeysThenChecksThem) {
     ASSERT_FALSE(err) << err.Text();
     EXPECT_EQ(out, "login success\n");
     EXPECT_EQ(calls(), std::vector<std::string>{"ListRegions"});
-    Result<credentials::DigestAuth> stored = credentials::LoadDigestAuth("morvactl");
+    Result<credentials::DigestAuth> stored = storedKeys();
     ASSERT_FALSE(stored.err) << stored.err.Text();
     EXPECT_EQ(stored->AccessKey, c.accessKey);
     EXPECT_EQ(stored->SecretKey, c.secretKey);
@@ -534,7 +556,7 @@ TEST_F(LoginTest, AFailedCheckFailsTheLogin) {
   EXPECT_EQ(refused->Message, "Invalid ak sk");
   EXPECT_EQ(refused->ReqID, testing::kFakeReqId);
   EXPECT_EQ(out, "");
-  EXPECT_FALSE(credentials::LoadDigestAuth("morvactl").err);
+  EXPECT_FALSE(storedKeys().err);
 
   for (const Error& failure :
        {errors::ErrInternalError, errors::NewHTTPError(401, "Unauthorized", "bad signature"),
@@ -547,7 +569,7 @@ TEST_F(LoginTest, AFailedCheckFailsTheLogin) {
               std::string::npos)
         << err.Text();
     EXPECT_EQ(out, "");
-    EXPECT_EQ(credentials::LoadDigestAuth("morvactl")->AccessKey, "ak-2");
+    EXPECT_EQ(storedKeys()->AccessKey, "ak-2");
   }
 }
 
@@ -555,7 +577,7 @@ TEST_F(LoginTest, LogoutRemovesTheStoredKeysOnce) {
   ASSERT_FALSE(Run({"login", "ak-1", "sk-1"}));
   EXPECT_FALSE(Run({"logout"}));
   EXPECT_EQ(out, "");
-  EXPECT_TRUE(credentials::LoadDigestAuth("morvactl").err);
+  EXPECT_TRUE(storedKeys().err);
   // Nothing left to remove is an error of its own.
   Error again = Run({"logout"});
   EXPECT_THAT(again.Text(), ::testing::StartsWith("remove "));

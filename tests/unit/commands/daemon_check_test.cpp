@@ -6,8 +6,8 @@
 
 #include "commands/docker_utils.h"
 #include "errors/cli_error.h"
-#include "platform/env.h"
 #include "unit/docker/fake_daemon.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {
@@ -24,12 +24,19 @@ class DaemonCheck : public ::testing::Test {
     dir_ = tmpl;
     daemon_ = std::make_unique<FakeDaemon>(dir_ + "/docker.sock");
     ASSERT_TRUE(daemon_->ok());
-    ASSERT_FALSE(platform::Setenv("DOCKER_HOST", "unix://" + daemon_->path()));
   }
   void TearDown() override {
-    ASSERT_FALSE(platform::Unsetenv("DOCKER_HOST"));
     daemon_.reset();
     rmdir(dir_.c_str());
+  }
+
+  // The client of the daemon on the socket, as the process's factory makes it.
+  Result<std::shared_ptr<docker::Client>> check(const ContextPtr& ctx, cleanupStack& cleanups) {
+    Invocation invocation =
+        testing::testInvocation({{"DOCKER_HOST", "unix://" + dir_ + "/docker.sock"}});
+    return checkDockerDaemon(ctx, cleanups, [&invocation](const std::string& reqId) {
+      return obtainDockerCli(invocation.getenv, nullptr, reqId);
+    });
   }
 
   std::string dir_;
@@ -41,7 +48,7 @@ TEST_F(DaemonCheck, RejectsAnOldDaemon) {
     conn.Write(FakeDaemon::Answer(200, R"({"Version":"1.11.2"})"));
   });
   cleanupStack cleanups;
-  auto cli = checkDockerDaemon(Context::Background(), cleanups);
+  auto cli = check(Context::Background(), cleanups);
   ASSERT_TRUE(cli.err);
   EXPECT_EQ(cli.err.Text(), "Docker version 1.11.2 not supported, please upgrade to at least 1.12");
   EXPECT_NE(cli.err.As<errors::vexaCliError>(), nullptr);
@@ -53,7 +60,7 @@ TEST_F(DaemonCheck, ASilentDaemonCannotBeConnectedTo) {
   // its full five seconds.
   auto [ctx, release] = Context::WithTimeout(Context::Background(), 100ms);
   cleanupStack cleanups;
-  EXPECT_EQ(checkDockerDaemon(ctx, cleanups).err.Text(),
+  EXPECT_EQ(check(ctx, cleanups).err.Text(),
             "Cannot connect to the Docker daemon. Is 'docker -d' running on this host?");
   release();
 }
@@ -61,7 +68,7 @@ TEST_F(DaemonCheck, ASilentDaemonCannotBeConnectedTo) {
 TEST_F(DaemonCheck, PassesOtherFailuresOnUnchanged) {
   daemon_.reset();  // nobody listens on the socket any more
   cleanupStack cleanups;
-  auto cli = checkDockerDaemon(Context::Background(), cleanups);
+  auto cli = check(Context::Background(), cleanups);
   // The client's own words, not those of a daemon that does not answer.
   EXPECT_EQ(cli.err.Text(), "Cannot connect to the Docker daemon at unix://" + dir_ +
                                 "/docker.sock. Is the docker daemon running?");

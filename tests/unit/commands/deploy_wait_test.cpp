@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "unit/commands/fake_controller.h"
-#include "unit/commands/stdout_capture.h"
 
 namespace morva::commands {
 namespace {
@@ -40,15 +39,20 @@ class WaitTest : public ::testing::Test {
     }
     return R"([{"region":"z0","verstr":"v1","instances":[)" + list + "]}]";
   }
-  Error Wait(std::chrono::nanoseconds timeout = 10s) {
+  Error Wait(
+      std::chrono::nanoseconds timeout = 10s,
+      std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now) {
     Result<ReqClient> rc = fake.Make().Client();
-    return waitForDeploy(*rc, deployWait{.vexa = "demo",
-                                         .version = "v1",
-                                         .region = "z0",
-                                         .deploymentId = "d-1",
-                                         .expect = 2,
-                                         .timeout = timeout,
-                                         .poll = 1ms});
+    return waitForDeploy(*rc,
+                         deployWait{.vexa = "demo",
+                                    .version = "v1",
+                                    .region = "z0",
+                                    .deploymentId = "d-1",
+                                    .expect = 2,
+                                    .timeout = timeout,
+                                    .poll = 1ms,
+                                    .now = std::move(now)},
+                         *fake.err);
   }
   testing::FakeController& controller() { return *fake.controller; }
 
@@ -60,9 +64,8 @@ TEST_F(WaitTest, EndsOnceTheDeployRunsWithItsInstances) {
                                              deploy("Running"), deploy("Running")};
   controller().sequences["GetVexaInstances"] = {instances(0, 2), instances(1, 1), instances(1, 1),
                                                 instances(2, 0)};
-  testing::StdoutCapture err(STDERR_FILENO);
   ASSERT_FALSE(Wait());
-  std::string shown = err.Take();
+  std::string shown = fake.err->Take();
   EXPECT_EQ(controller().calls.size(), 8u);
   EXPECT_EQ(controller().calls[0], "GetDeployment demo d-1");
   EXPECT_EQ(controller().calls[1], "GetVexaInstances demo region=z0&release_ver=v1");
@@ -77,13 +80,11 @@ TEST_F(WaitTest, EndsOnceTheDeployRunsWithItsInstances) {
 TEST_F(WaitTest, AControllerThatListsNoInstancesThereIsTakenAtItsWord) {
   controller().answers["GetDeployment"] = deploy("success");
   controller().answers["GetVexaInstances"] = R"([{"region":"z1","verstr":"v1","instances":[]}])";
-  testing::StdoutCapture err(STDERR_FILENO);
   EXPECT_FALSE(Wait());
   EXPECT_EQ(controller().calls.size(), 2u);
 }
 
 TEST_F(WaitTest, AFailedDeployOrTheTimeoutEndsIt) {
-  testing::StdoutCapture err(STDERR_FILENO);
   controller().answers["GetDeployment"] = deploy("failed", "image app:v9 not found");
   EXPECT_EQ(Wait().Text(), "image app:v9 not found");
   controller().answers["GetDeployment"] = deploy("Error");
@@ -97,6 +98,23 @@ TEST_F(WaitTest, AFailedDeployOrTheTimeoutEndsIt) {
   controller().failures["GetVexaInstances"] = NewError("connection refused");
   EXPECT_NE(Wait().Text().find("(Request ID: " + std::string(testing::kFakeReqId) + ")"),
             std::string::npos);
+}
+
+// The times shown and the timeout are the command's clock's: here one
+// that moves 40 seconds a poll.
+TEST_F(WaitTest, TheTimeShownAndTheTimeoutAreTheCommandsClock) {
+  controller().answers["GetDeployment"] = deploy("pulling");
+  controller().answers["GetVexaInstances"] = instances(0, 1);
+  auto at = std::chrono::steady_clock::time_point();
+  auto clock = [&at] {
+    auto now = at;
+    at += 40s;
+    return now;
+  };
+  EXPECT_EQ(Wait(1min, clock).Text(),
+            "deploy d-1 was not running after 1m0s: status pulling, 0/2 instances running");
+  EXPECT_EQ(fake.err->Take(), "deploy d-1: pulling, 0/2 running, 40s\n");
+  EXPECT_EQ(controller().calls.size(), 4u);
 }
 
 }  // namespace

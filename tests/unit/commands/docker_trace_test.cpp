@@ -8,11 +8,11 @@
 
 #include <thread>
 
-#include "commands/api_trace.h"
 #include "commands/docker_utils.h"
 #include "docker/request.h"
-#include "platform/env.h"
+#include "session/api_trace.h"
 #include "unit/docker/fake_daemon.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {
@@ -30,15 +30,13 @@ class TracedDaemon : public ::testing::Test {
     dir_ = tmpl;
     daemon_ = std::make_unique<FakeDaemon>(dir_ + "/docker.sock");
     ASSERT_TRUE(daemon_->ok());
-    ASSERT_FALSE(platform::Setenv("DOCKER_HOST", "unix://" + daemon_->path()));
-    ASSERT_FALSE(platform::Setenv("MORVACTL_DEBUG", "api"));
-    auto cli = obtainDockerCli("reqid-7");
+    Invocation traced = testing::testInvocation(
+        {{"DOCKER_HOST", "unix://" + daemon_->path()}, {"MORVACTL_DEBUG", "api"}});
+    auto cli = obtainDockerCli(traced.getenv, trace_, "reqid-7");
     ASSERT_FALSE(cli.err) << cli.err.Text();
     cli_ = cli.value;
   }
   void TearDown() override {
-    (void)platform::Unsetenv("MORVACTL_DEBUG");
-    (void)platform::Unsetenv("DOCKER_HOST");
     daemon_.reset();
     rmdir(dir_.c_str());
   }
@@ -56,6 +54,7 @@ class TracedDaemon : public ::testing::Test {
   std::string dir_;
   std::unique_ptr<FakeDaemon> daemon_;
   std::shared_ptr<docker::Client> cli_;
+  std::shared_ptr<BufferStream> trace_ = std::make_shared<BufferStream>();
 };
 
 TEST_F(TracedDaemon, TheRegistryCredentialReachesTheDaemonAndNotTheTrace) {
@@ -63,12 +62,11 @@ TEST_F(TracedDaemon, TheRegistryCredentialReachesTheDaemonAndNotTheTrace) {
       "{\"status\":\"Pushing\",\"id\":\"aa\"}\r\n{\"status\":\"Pushed\"}\r\n";
   routePush(stream, false);
   const std::string auth = genDockerAuth("registry-token-4f1d", "127.0.0.1:5000");
-  ::testing::internal::CaptureStderr();
   auto body = cli_->ImagePush(Context::Background(), "reg/app:v1", {false, auth, nullptr});
   ASSERT_FALSE(body.err) << body.err.Text();
   auto read = docker::ReadAll(*body.value);
   EXPECT_FALSE(body.value->Close());
-  std::string trace = ::testing::internal::GetCapturedStderr();
+  std::string trace = trace_->Take();
 
   EXPECT_EQ(read.value, stream) << "the stream passes unchanged";
   EXPECT_EQ(daemon_->Seen().at(0).headers["x-registry-auth"], auth);
@@ -88,7 +86,6 @@ TEST_F(TracedDaemon, TheRegistryCredentialReachesTheDaemonAndNotTheTrace) {
 TEST_F(TracedDaemon, CancellingStillStopsATracedTransfer) {
   routePush("{\"status\":\"Pushing\",\"id\":\"aa\"}\n", true);
   auto [ctx, cancel] = Context::WithCancel(Context::Background());
-  ::testing::internal::CaptureStderr();
   auto body = cli_->ImagePush(ctx, "reg/app:v1", {false, "e30=", nullptr});
   ASSERT_FALSE(body.err) << body.err.Text();
   std::thread interrupt([c = cancel] {
@@ -100,7 +97,7 @@ TEST_F(TracedDaemon, CancellingStillStopsATracedTransfer) {
   interrupt.join();
   // The cancellation is the result; the stream is only let go.
   IgnoreError(body.value->Close());
-  std::string trace = ::testing::internal::GetCapturedStderr();
+  std::string trace = trace_->Take();
   EXPECT_EQ(read.err.Text(), "context canceled");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   EXPECT_THAT(trace, HasSubstr(", failed after "));

@@ -7,8 +7,8 @@
 
 #include "base/base64.h"
 #include "errors/cli_error.h"
-#include "platform/env.h"
 #include "unit/docker/fake_transport.h"
+#include "unit/session/test_invocation.h"
 
 namespace morva::commands {
 namespace {
@@ -106,21 +106,21 @@ TEST(DockerClient, ComesFromDockerHost) {
       {"unix:///tmp/d.sock", "unix", "/tmp/d.sock"},
       {"tcp://127.0.0.1:2375", "tcp", "127.0.0.1:2375"},
   };
+  auto clientFor = [](std::map<std::string, std::string> env) {
+    return obtainDockerCli(testing::testInvocation(std::move(env)).getenv, nullptr, "");
+  };
   for (const auto& c : cases) {
-    ASSERT_FALSE(c.dockerHost ? platform::Setenv("DOCKER_HOST", c.dockerHost)
-                              : platform::Unsetenv("DOCKER_HOST"));
-    auto cli = obtainDockerCli();
+    std::map<std::string, std::string> env;
+    if (c.dockerHost) env["DOCKER_HOST"] = c.dockerHost;
+    auto cli = clientFor(env);
     ASSERT_FALSE(cli.err) << cli.err.Text();
     EXPECT_EQ(cli.value->endpoint().proto, c.proto);
     EXPECT_EQ(cli.value->endpoint().addr, c.addr);
   }
-  ASSERT_FALSE(platform::Setenv("DOCKER_HOST", "/var/run/docker.sock"));
-  EXPECT_EQ(obtainDockerCli().err.Text(),
+  EXPECT_EQ(clientFor({{"DOCKER_HOST", "/var/run/docker.sock"}}).err.Text(),
             "dockerclient.NewClient error: \"no protocol in docker host `/var/run/docker.sock`\"");
-  ASSERT_FALSE(platform::Setenv("DOCKER_HOST", "npipe:////./pipe/docker_engine"));
-  EXPECT_EQ(obtainDockerCli().err.Text(),
+  EXPECT_EQ(clientFor({{"DOCKER_HOST", "npipe:////./pipe/docker_engine"}}).err.Text(),
             "dockerclient.NewClient error: \"protocol npipe is not available on this system\"");
-  ASSERT_FALSE(platform::Unsetenv("DOCKER_HOST"));
 }
 
 struct TagFixture {
@@ -202,19 +202,18 @@ TEST(DockerTag, TagsUnderTheCallersContextNotTheListingDeadline) {
   EXPECT_EQ(tagDockerImage(ctx, *f.cli, "app:v1", "reg/app:v1").Text(), "context canceled");
 }
 
-TEST(DockerRemoval, WarnsOnStandardErrorWhenTheNameStays) {
+TEST(DockerRemoval, WarnsWhenTheNameStays) {
   TagFixture f;
+  BufferStream warnings;
   f.transport->ThenRespond(200, R"([{"Untagged":"reg/u/app:v1"}])");
   f.transport->ThenRespond(409, R"({"message":"image is being used"})");
-  ::testing::internal::CaptureStderr();
-  removeTaggedDockerImage(Context::Background(), *f.cli, "reg/u/app:v1");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  removeTaggedDockerImage(Context::Background(), *f.cli, "reg/u/app:v1", warnings);
+  EXPECT_EQ(warnings.Take(), "");
   EXPECT_EQ(f.transport->seen.at(0).method, "DELETE");
   EXPECT_EQ(f.transport->seen.at(0).query, "noprune=1");
 
-  ::testing::internal::CaptureStderr();
-  removeTaggedDockerImage(Context::Background(), *f.cli, "reg/u/app:v1");
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+  removeTaggedDockerImage(Context::Background(), *f.cli, "reg/u/app:v1", warnings);
+  EXPECT_THAT(warnings.Take(),
               ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
                                       "The tagged docker image deleted failed\\. You could delete "
                                       "the image by ` docker rmi reg/u/app:v1 ` \n"));

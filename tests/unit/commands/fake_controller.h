@@ -9,11 +9,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "commands/api_client.h"
 #include "commands/commands.h"
 #include "json/codec.h"
 #include "records/query.h"
+#include "session/api_client.h"
 #include "unit/docker/fake_transport.h"
+#include "unit/session/test_invocation.h"
 #include "xlog/xlog.h"
 
 namespace morva::commands::testing {
@@ -115,12 +116,16 @@ class FakeController final : public apiClient {
 inline constexpr const char* kFakeReqId = "req-fake-1";
 
 // A factory whose every controller client is controller and whose Docker
-// client talks to daemon; made counts the controller clients asked for,
-// and a set refusal is what making one returns instead.
+// client talks to daemon, which writes into the buffers out and err and
+// serves invocation; made counts the controller clients asked for, and a
+// set refusal is what making one returns instead.
 struct FakeFactory {
   std::shared_ptr<FakeController> controller = std::make_shared<FakeController>();
   std::shared_ptr<docker::testing::FakeTransport> daemon =
       std::make_shared<docker::testing::FakeTransport>();
+  std::shared_ptr<BufferStream> out = std::make_shared<BufferStream>();
+  std::shared_ptr<BufferStream> err = std::make_shared<BufferStream>();
+  Invocation invocation = testInvocation();
   int made = 0;
   Error refusal;
 
@@ -136,9 +141,13 @@ struct FakeFactory {
     return Factory{.Client = client,
                    .StoredKeysClient = client,
                    .QuietClient = client,
-                   .DockerClient = [this](const std::string&) {
-                     return docker::Client::New("unix:///run/test.sock", "v1.20", daemon, {});
-                   }};
+                   .DockerClient =
+                       [this](const std::string&) {
+                         return docker::Client::New("unix:///run/test.sock", "v1.20", daemon, {});
+                       },
+                   .Out = out,
+                   .Err = err,
+                   .invocation = invocation};
   }
 };
 

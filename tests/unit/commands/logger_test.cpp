@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "commands/root.h"
-#include "stdout_capture.h"
 
 namespace morva::commands {
 namespace {
 
 TEST(ConsoleLoggerTest, PrintEndsEveryTextWithOneNewline) {
-  testing::StdoutCapture capture;
+  BufferStream capture;
+  ConsoleLogger logger(capture);
   logger.Print("Access key: ");
   logger.Print("done\n");
   logger.Print("");
@@ -19,7 +19,8 @@ TEST(ConsoleLoggerTest, PrintEndsEveryTextWithOneNewline) {
 }
 
 TEST(ConsoleLoggerTest, PrintlnJoinsOperandsWithBlanks) {
-  testing::StdoutCapture capture;
+  BufferStream capture;
+  ConsoleLogger logger(capture);
   logger.Println();
   logger.Println("a ", std::string("b"));
   logger.Println("n", 42, -1u, true);
@@ -27,8 +28,8 @@ TEST(ConsoleLoggerTest, PrintlnJoinsOperandsWithBlanks) {
 }
 
 TEST(ConsoleLoggerTest, VersionLineHasTwoBlanksBeforeTheVersion) {
-  testing::StdoutCapture capture;
-  printVersion();
+  BufferStream capture;
+  printVersion(ConsoleLogger(capture));
   EXPECT_EQ(capture.Take(), "Kelvo zarn command-line tool, version:  0.4.4\n");
 }
 

@@ -53,7 +53,8 @@ TEST(RegistryName, NamesAfterThePushWhatItNamedBefore) {
     auto previous = namedDockerImage(ctx, *d.cli, kName);
     ASSERT_FALSE(previous.err) << c.what << ": " << previous.err.Text();
     auto restore = planRegistryNameRestore(ctx, *d.cli, kName, previous.value);
-    restoreRegistryName(ctx, *d.cli, kName, restore);
+    BufferStream warnings;
+    restoreRegistryName(ctx, *d.cli, kName, restore, warnings);
 
     ASSERT_GE(d.transport->seen.size(), 2u) << c.what;
     EXPECT_EQ(d.transport->seen[0].path, "/v1.20/images/reg/u/app:v1/json") << c.what;
@@ -73,10 +74,10 @@ TEST(RegistryName, AFailedInspectionStopsThePushAndAFailedGiveBackWarns) {
             "Error response from daemon: storage failure");
 
   d.transport->ThenRespond(409, R"({"message":"conflict"})");
-  ::testing::internal::CaptureStderr();
+  BufferStream warnings;
   restoreRegistryName(Context::Background(), *d.cli, kName,
-                      {RegistryNameRestore::giveBack, "sha256:old"});
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                      {RegistryNameRestore::giveBack, "sha256:old"}, warnings);
+  EXPECT_THAT(warnings.Take(),
               ::testing::MatchesRegex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
                                       "The tagged docker image name restored failed\\. You could "
                                       "restore it by ` docker tag sha256:old reg/u/app:v1 ` \n"));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/output_stream.h"
 #include "errors/cli_error.h"
-#include "stdout_capture.h"
 
 namespace morva::commands {
 namespace {
@@ -14,7 +14,6 @@ class WrapErrorTest : public ::testing::Test {
   Error run(const Error& result) {
     sub.run =
         wrapError([result](cli::Command&, const std::vector<std::string>&) { return result; });
-    testing::StdoutCapture capture;
     Error err = root.Execute({"sub"});
     out = capture.Take();
     return err;
@@ -22,12 +21,16 @@ class WrapErrorTest : public ::testing::Test {
 
   cli::Command root{{.use = "tool <command>", .shortHelp = "Tool."}};
   cli::Command sub{{.use = "sub <name>", .shortHelp = "Does things."}};
+  BufferStream capture;
   std::string out;
   const std::string help =
       "Does things.\n\nUsage:\n  tool sub <name> [flags]\n\nFlags:\n"
       "  -h, --help   help for sub\n";
 
-  void SetUp() override { root.AddCommand(sub); }
+  void SetUp() override {
+    root.AddCommand(sub);
+    root.SetOutput([this](std::string_view text) { IgnoreError(capture.Write(text)); });
+  }
 };
 
 TEST_F(WrapErrorTest, UsageErrorPrintsMessageAndHelpAndSucceeds) {

@@ -4,22 +4,16 @@
 // a thread of its own; a route's handler writes the raw answer.
 #pragma once
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <cctype>
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/unix_socket.h"
+#include "support/loopback_server.h"
 
 namespace morva::docker::testing {
 
@@ -31,50 +25,15 @@ class FakeDaemon {
     std::map<std::string, std::string> headers;  // lower-case names
   };
   // The connection a handler answers on.
-  class Conn {
-   public:
-    Conn(int fd, const std::atomic<bool>& stopping) : fd_(fd), stopping_(stopping) {}
-    // Writes raw bytes; false once the client has gone.
-    bool Write(std::string_view bytes) {
-      while (!bytes.empty()) {
-        ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        bytes.remove_prefix(n);
-      }
-      return true;
-    }
-    // Waits until the client hangs up, the daemon is torn down or limit
-    // has passed.
-    void Hold(std::chrono::milliseconds limit = std::chrono::hours(1)) {
-      auto end = std::chrono::steady_clock::now() + limit;
-      while (!stopping_ && std::chrono::steady_clock::now() < end) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 20) > 0) {
-          char c;
-          if (recv(fd_, &c, 1, MSG_PEEK) <= 0) return;
-        }
-      }
-    }
-
-   private:
-    int fd_;
-    const std::atomic<bool>& stopping_;
-  };
+  using Conn = morva::testing::LoopbackServer::Conn;
   using Handler = std::function<void(const Request&, Conn&)>;
 
-  explicit FakeDaemon(std::string socketPath) : path_(std::move(socketPath)) {
-    listener_ = morva::testing::ListenOnUnixSocket(path_, 16);
-    if (listener_ >= 0) acceptor_ = std::thread([this] { acceptLoop(); });
-  }
-  ~FakeDaemon() {
-    stopping_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    for (auto& t : workers_) t.join();
-    if (listener_ >= 0) close(listener_);
-    unlink(path_.c_str());
-  }
+  explicit FakeDaemon(std::string socketPath)
+      : path_(std::move(socketPath)),
+        server_([this](Conn& c) { serve(c); }, morva::testing::LoopbackServer::Order::SideBySide,
+                path_) {}
 
-  bool ok() const { return listener_ >= 0; }
+  bool ok() const { return server_.ok(); }
   const std::string& path() const { return path_; }
 
   // Routes match on the path without the query; Route("*", "") catches the
@@ -104,32 +63,11 @@ class FakeDaemon {
   static constexpr std::string_view kStreamEnd = "0\r\n\r\n";
 
  private:
-  void acceptLoop() {
-    while (!stopping_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0) continue;
-      workers_.emplace_back([this, fd] {
-        serve(fd);
-        close(fd);
-      });
-    }
-  }
-
   // One request per connection is enough for the client's calls; the
   // connection is closed after the handler returns.
-  void serve(int fd) {
-    std::string head;
-    char buf[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-      pollfd p{fd, POLLIN, 0};
-      if (stopping_) return;
-      if (poll(&p, 1, 20) <= 0) continue;
-      ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) return;
-      head.append(buf, n);
-    }
+  void serve(Conn& conn) {
+    std::string head = conn.ReadHead();
+    if (head.find("\r\n\r\n") == std::string::npos) return;
     Request req = parse(head);
     Handler handler;
     {
@@ -140,7 +78,6 @@ class FakeDaemon {
       if (it == routes_.end()) it = routes_.find("* ");
       if (it != routes_.end()) handler = it->second;
     }
-    Conn conn(fd, stopping_);
     if (!handler) {
       conn.Write(Answer(404, R"({"message":"page not found"})"));
       return;
@@ -170,13 +107,10 @@ class FakeDaemon {
   }
 
   std::string path_;
-  int listener_ = -1;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
-  std::vector<std::thread> workers_;
   std::mutex mu_;
   std::map<std::string, Handler> routes_;
   std::vector<Request> seen_;
+  morva::testing::LoopbackServer server_;  // last: stopped before what it serves with
 };
 
 }  // namespace morva::docker::testing

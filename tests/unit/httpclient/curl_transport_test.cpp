@@ -12,7 +12,7 @@
 #include "base/io.h"
 #include "http/bytes_reader.h"
 #include "httpclient/dial_error.h"
-#include "support/scripted_server.h"
+#include "support/loopback_server.h"
 #include "unit/httpclient/peak_memory.h"
 #include "unit/httpclient/test_server.h"
 
@@ -21,8 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using morva::testing::HeaderOf;
+using morva::testing::LoopbackServer;
 using morva::testing::RawServer;
-using morva::testing::ScriptedServer;
 using morva::testing::TestServer;
 
 Result<std::string> ReadAll(http::Body& body) {
@@ -476,7 +476,7 @@ TEST(CurlTransportLimits, ThirtySecondsToConnectFiveMinutesOfSilence) {
 // Exchanges with a peer that goes quiet, under a stall limit of 300 ms:
 // what counts is silence, not how long the whole exchange takes.
 TEST(CurlTransportLimits, AStalledExchangeFailsAndASlowOneDoesNot) {
-  using Conn = ScriptedServer::Conn;
+  using Conn = LoopbackServer::Conn;
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n";
   struct Case {
     const char* name;
@@ -502,7 +502,7 @@ TEST(CurlTransportLimits, AStalledExchangeFailsAndASlowOneDoesNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer srv(c.script);
+    LoopbackServer srv(c.script);
     TransportOptions options;
     options.stallTimeout = 300ms;
     CurlTransport transport(options);
@@ -528,7 +528,7 @@ TEST(CurlTransportLimits, AConnectionNotMadeInTimeFails) {
   // A listener whose queue is full and that never accepts lets a further
   // connection hang in its handshake.
   int port = 0;
-  int fd = morva::testing::ListenOnLoopback(0, &port);
+  int fd = morva::testing::ListenOnLoopback(port, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,24 +1,17 @@
 // Local HTTP servers for tests: an httplib server on a free loopback port,
-// and a raw one-answer-per-connection server for answers httplib will not
-// produce (short bodies, Unix sockets).
+// and the loopback server answering every connection with one reply, for
+// answers httplib will not produce (short bodies, Unix sockets).
 #pragma once
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/scripted_server.h"
+#include "support/loopback_server.h"
 
 namespace morva::testing {
 
@@ -54,67 +47,33 @@ class TestServer {
 };
 
 // Answers every connection with one canned reply, then closes it; keeps
-// the request heads it read.
+// the request heads it read. Listens on a loopback TCP port, or on the
+// Unix socket path when given.
 class RawServer {
  public:
-  // Listens on a loopback TCP port, or on the Unix socket path when given.
   explicit RawServer(std::string reply, std::string unixPath = "")
-      : reply_(std::move(reply)), unixPath_(std::move(unixPath)) {
-    if (unixPath_.empty()) {
-      fd_ = ListenOnLoopback(8, &port_);
-    } else {
-      fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un a{};
-      a.sun_family = AF_UNIX;
-      unlink(unixPath_.c_str());
-      std::strncpy(a.sun_path, unixPath_.c_str(), sizeof a.sun_path - 1);
-      EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << unixPath_;
-      listen(fd_, 8);
-    }
-    thread_ = std::thread([this] { Serve(); });
+      : server_(
+            [this, reply = std::move(reply)](LoopbackServer::Conn& c) {
+              std::string head = c.ReadHead();
+              {
+                std::lock_guard lock(mu_);
+                heads_.push_back(head);
+              }
+              c.Write(reply);
+            },
+            LoopbackServer::Order::OneAtATime, std::move(unixPath)) {
+    EXPECT_TRUE(server_.ok());
   }
-  ~RawServer() {
-    stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    thread_.join();
-    if (!unixPath_.empty()) unlink(unixPath_.c_str());
-  }
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   std::vector<std::string> heads() {
-    std::lock_guard<std::mutex> lock(mu_);
+    std::lock_guard lock(mu_);
     return heads_;
   }
 
  private:
-  void Serve() {
-    while (!stop_) {
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      std::string head;
-      char buf[4096];
-      while (head.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = read(c, buf, sizeof buf);
-        if (n <= 0) break;
-        head.append(buf, n);
-      }
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        heads_.push_back(head);
-      }
-      (void)!write(c, reply_.data(), reply_.size());
-      close(c);
-    }
-  }
-
-  std::string reply_;
-  std::string unixPath_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
   std::mutex mu_;
   std::vector<std::string> heads_;
-  std::thread thread_;
+  LoopbackServer server_;  // last: destroyed first, before what its handler uses
 };
 
 }  // namespace morva::testing

@@ -379,7 +379,7 @@ void ExpectMixedList(const std::vector<Item>& items, bool smallFirst) {
 
 // Told of the room decoding reserves for list, with what had arrived and
 // what the list held by then.
-class RoomSpy final : public FreshRoom {
+class RoomSpy final : public LargeBufferObserver {
  public:
   RoomSpy(const testing::Arrival& arrival, const std::vector<Item>& list)
       : arrival_(arrival), list_(list) {}
@@ -427,7 +427,7 @@ TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
 
 // Room passed on as a list moves is scribbled over, as a system that
 // takes its pages back may leave it.
-class ScribblingRoom final : public FreshRoom {
+class ScribblingRoom final : public LargeBufferObserver {
  public:
   void Reserved(void*, size_t) override {}
   std::unique_ptr<Work> Filling(void*, size_t) override { return nullptr; }

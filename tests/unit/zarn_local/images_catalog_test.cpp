@@ -2,7 +2,7 @@
 #include <mutex>
 
 #include "api_client.h"
-#include "support/scripted_server.h"
+#include "support/loopback_server.h"
 
 namespace morva::zarnlocal {
 namespace {
@@ -39,7 +39,7 @@ TEST_F(ImagesTest, PushTokensListTheImageAndPullTokensNeedIt) {
 class FakeRegistry {
  public:
   FakeRegistry()
-      : server_([this](testing::ScriptedServer::Conn& c) {
+      : server_([this](testing::LoopbackServer::Conn& c) {
           std::string head = c.ReadHead();
           std::string path = head.substr(4, head.find(' ', 4) - 4);
           std::lock_guard<std::mutex> hold(mu_);
@@ -66,7 +66,7 @@ class FakeRegistry {
  private:
   std::mutex mu_;
   std::map<std::string, std::vector<std::string>> repos_;
-  testing::ScriptedServer server_;
+  testing::LoopbackServer server_;
 };
 
 // With the registry's API named, what is listed is what the registry
@@ -93,7 +93,7 @@ TEST_F(ImagesTest, WithTheRegistrysApiTheListIsWhatItHolds) {
 }
 
 TEST_F(ImagesTest, ARegistryThatDoesNotAnswerIsABadGateway) {
-  testing::ScriptedServer silent([](testing::ScriptedServer::Conn& c) {
+  testing::LoopbackServer silent([](testing::LoopbackServer::Conn& c) {
     c.ReadHead();
     c.Write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
   });

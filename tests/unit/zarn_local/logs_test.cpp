@@ -1,5 +1,5 @@
 #include "api_client.h"
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 namespace {

@@ -9,7 +9,7 @@
 #include "api_client.h"
 #include "program.h"
 #include "raw_client.h"
-#include "wire.h"
+#include "record_json.h"
 
 namespace morva::zarnlocal {
 namespace {
@@ -52,6 +52,19 @@ TEST(MannersTest, VersionAndOneLineForEveryBadStart) {
       {{"--port", "0", "--journal", "/nonexistent/j.jsonl"},
        1,
        "zarn-local: --journal: open /nonexistent/j.jsonl: No such file or directory\n"},
+      {{"--runtime", "kubernetes"},
+       2,
+       "zarn-local: flag --runtime: want records, docker or swarm, got kubernetes; see --help\n"},
+      {{"--docker-host", "ftp://host"},
+       2,
+       "zarn-local: flag --docker-host: unsupported protocol ftp in docker host `ftp://host`; "
+       "see --help\n"},
+      // A daemon that does not answer is said before the server listens.
+      {{"--runtime", "docker", "--docker-host", "unix:///nonexistent/docker.sock"},
+       1,
+       "zarn-local: --runtime docker: the Docker daemon at unix:///nonexistent/docker.sock does "
+       "not answer: Cannot connect to the Docker daemon at unix:///nonexistent/docker.sock. Is "
+       "the docker daemon running?\n"},
   };
   for (const auto& c : cases) {
     Outcome r = RunZarnLocal(c.args);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "base/io.h"
+#include "canned_answer_server.h"
 #include "http/message.h"
 #include "httpclient/curl_transport.h"
-#include "scripted_server.h"
 
 namespace morva::httpclient {
 namespace {
@@ -142,7 +142,7 @@ class UserProxy : public ::testing::Test {
 
   // Asks for the controller's regions and for kElsewhere: only the first
   // goes through proxy.
-  static void expectOnlyTheControllerProxied(ScriptedServer& proxy) {
+  static void expectOnlyTheControllerProxied(CannedAnswerServer& proxy) {
     CurlTransport t = transport();
     EXPECT_EQ(get(t, "http://zarn.example/v1/regions"), "ok");
     EXPECT_NE(get(t, kElsewhere), "ok");
@@ -158,14 +158,14 @@ class UserProxy : public ::testing::Test {
 };
 
 TEST_F(UserProxy, TheProxyServerAndItsBypassList) {
-  ScriptedServer proxy(kOk, false, 2);
+  CannedAnswerServer proxy(kOk, false, 2);
   set(kDirect | kProxyServer, "127.0.0.1:" + std::to_string(proxy.port()),
       "*.internal.example;<local>", "");
   expectOnlyTheControllerProxied(proxy);
 }
 
 TEST_F(UserProxy, TheConfigurationScriptChoosesPerHost) {
-  ScriptedServer proxy(kOk, false, 2);
+  CannedAnswerServer proxy(kOk, false, 2);
   std::string script =
       "function FindProxyForURL(url, host) {\n"
       "  if (host == \"zarn.example\") return \"PROXY 127.0.0.1:" +
@@ -173,7 +173,7 @@ TEST_F(UserProxy, TheConfigurationScriptChoosesPerHost) {
       "\";\n"
       "  return \"DIRECT\";\n"
       "}\n";
-  ScriptedServer pac(
+  CannedAnswerServer pac(
       "HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n"
       "Content-Length: " +
           std::to_string(script.size()) + "\r\n\r\n" + script,
@@ -184,8 +184,8 @@ TEST_F(UserProxy, TheConfigurationScriptChoosesPerHost) {
 }
 
 TEST_F(UserProxy, LoopbackHostsAreReachedDirectly) {
-  ScriptedServer proxy(kOk, false, 1);
-  ScriptedServer controller(kOk);
+  CannedAnswerServer proxy(kOk, false, 1);
+  CannedAnswerServer controller(kOk);
   set(kDirect | kProxyServer, "127.0.0.1:" + std::to_string(proxy.port()), "", "");
   CurlTransport t = transport();
   EXPECT_EQ(get(t, controller.url("/v1/regions")), "ok");

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "base/io.h"
+#include "canned_answer_server.h"
 #include "http/bytes_reader.h"
 #include "http/message.h"
 #include "httpclient/client.h"
 #include "httpclient/curl_transport.h"
 #include "httpclient/proxy.h"
-#include "scripted_server.h"
 
 namespace morva::httpclient {
 namespace {
@@ -39,7 +39,7 @@ std::pair<std::string, Error> readAll(http::Body& body) {
 }
 
 TEST(WinHttpTransport, SendsTheRequestAsGivenAndReadsTheAnswer) {
-  ScriptedServer server(
+  CannedAnswerServer server(
       "HTTP/1.1 200 OK\r\nX-Reqid: abc\r\nX-Log: a\r\nX-Log: b\r\nContent-Length: 11\r\n\r\n"
       "hello world");
   CurlTransport transport;
@@ -80,7 +80,7 @@ TEST(WinHttpTransport, SendsTheHostAndPathAsTheUrlWritesThem) {
        "far.example:80"},
   };
   for (const Case& c : cases) {
-    ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    CannedAnswerServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     auto port = [&](std::string text) {
       size_t at = text.find("${PORT}");
       return at == std::string::npos ? text : text.replace(at, 7, std::to_string(server.port()));
@@ -101,7 +101,7 @@ TEST(WinHttpTransport, SendsTheHostAndPathAsTheUrlWritesThem) {
 
 TEST(WinHttpTransport, FramingsAndRedirects) {
   {
-    ScriptedServer server(
+    CannedAnswerServer server(
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n3\r\nefg\r\n0\r\n\r\n");
     CurlTransport transport;
     http::Request req = request("GET", server.url("/chunked"));
@@ -113,7 +113,7 @@ TEST(WinHttpTransport, FramingsAndRedirects) {
   {
     // The client follows redirects above the chain; the transport hands
     // the answer back as it came.
-    ScriptedServer server("HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n");
+    CannedAnswerServer server("HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n");
     CurlTransport transport;
     http::Request req = request("GET", server.url("/first"));
     auto resp = transport.RoundTrip(req);
@@ -126,7 +126,7 @@ TEST(WinHttpTransport, FramingsAndRedirects) {
 // A 307 sends the whole body again on every hop, as the transport drains
 // it from a view of the same bytes each time.
 TEST(WinHttpTransport, EachHopOfA307SendsTheBodyAgain) {
-  ScriptedServer server(
+  CannedAnswerServer server(
       "HTTP/1.1 307 Temporary Redirect\r\nLocation: /v1/vexas\r\nContent-Length: 0\r\n\r\n", false,
       11);
   http::Request req = request("POST", server.url("/v1/vexas"));
@@ -147,7 +147,7 @@ TEST(WinHttpTransport, EachHopOfA307SendsTheBodyAgain) {
 }
 
 TEST(WinHttpTransport, CancelAbandonsARequestInFlight) {
-  ScriptedServer server("", true);
+  CannedAnswerServer server("", true);
   CurlTransport transport;
   http::Request req = request("GET", server.url("/slow"));
   std::thread canceller([&] {
@@ -166,7 +166,7 @@ TEST(WinHttpTransport, CancelAbandonsARequestInFlight) {
 // A field value that would end its line early is refused before a
 // connection is made: the server's one connection is the next request's.
 TEST(WinHttpTransport, RefusesAFieldThatWouldEndItsLineEarly) {
-  ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  CannedAnswerServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   CurlTransport transport;
   http::Request bad = request("POST", server.url("/v1/vexas"));
   bad.header.Set("Authorization", "Kelvo AK\r\nX-Injected: yes:sig");
@@ -185,7 +185,7 @@ TEST(WinHttpTransport, RefusesAFieldThatWouldEndItsLineEarly) {
 }
 
 TEST(WinHttpTransport, ASilentPeerFailsAfterTheStallLimit) {
-  ScriptedServer server("", true);
+  CannedAnswerServer server("", true);
   TransportOptions options;
   options.stallTimeout = std::chrono::milliseconds(300);
   CurlTransport transport(options);

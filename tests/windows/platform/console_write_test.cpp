@@ -40,7 +40,8 @@ TEST(ConsoleWrites, AFullDiskIsAFailureAndAClosedPipeIsNot) {
   EXPECT_NE(failed.Text(), closed.Text());
   EXPECT_EQ(again.Text(), failed.Text());
   // Only the full disk fails the command.
-  EXPECT_EQ(ConsoleWriteError().Text(), failed.Text());
+  EXPECT_EQ(ConsoleStdout().Failure().Text(), failed.Text());
+  EXPECT_FALSE(ConsoleStderr().Failure());
 }
 
 }  // namespace

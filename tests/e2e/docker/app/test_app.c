@@ -1,7 +1,8 @@
 /* The app of the container tests: a static program that an image holds
  * alone. It says on standard output where it listens and on standard error
  * that it is ready, then answers every HTTP request on PORT with the text
- * of GREETING and the instance's host name. */
+ * of GREETING and the instance's host name. "app fail" only exits with
+ * status 1: a health check that never passes. */
 #include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int main(void) {
+int main(int argc, char** argv) {
+  /* "app fail" is a health check that never passes. */
+  if (argc > 1 && strcmp(argv[1], "fail") == 0) return 1;
   const char* portText = getenv("PORT");
   const char* greeting = getenv("GREETING");
   int port = portText ? atoi(portText) : 8080;
