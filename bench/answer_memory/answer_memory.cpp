@@ -204,9 +204,9 @@ std::string Receive(const std::string& url, bool logAnswer) {
         client.Call(nullptr, morva::rpc::Target(&ret, &morva::api::LogAnswerPages()), "GET", url);
     return err ? err.Text() : std::to_string(ret.Records.size()) + " records";
   }
-  std::vector<morva::api::VexaInfo> vexas;
+  morva::api::VexaList vexas;
   Error err = client.Call(nullptr, &vexas, "GET", url);
-  return err ? err.Text() : std::to_string(vexas.size()) + " vexas";
+  return err ? err.Text() : std::to_string(vexas.Items.size()) + " vexas";
 }
 
 struct Case {

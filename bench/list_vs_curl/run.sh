@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The whole `morvactl --hosts_config FILE list` process against the local
-# controller, next to `curl -s` of the same signed URL, with hyperfine.
-# Prints both medians and their ratio; the target is at most 1.2.
+# controller holding VEXAS vexas (default 20), next to `curl -s` of the
+# same signed URL, with hyperfine.
+# Prints both medians and their ratio; the target is at most 1.1 up to
+# 1000 vexas and 1.3 at 20,000.
 #
 #   bash bench/list_vs_curl/run.sh [build-dir]     (default build/release)
+#   VEXAS=20000 CPU=3 bash bench/list_vs_curl/run.sh build/release
 #
 # ROUNDS=N (default 5) alternates the two commands in N rounds of RUNS/N
 # runs each and pools the times, so that a change of load on the machine
@@ -20,8 +23,9 @@ for tool in hyperfine curl openssl python3 taskset; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh)" >&2; exit 2; }
 done
 
-bin=$PWD/$build/src/morvactl
-zarn=$PWD/$build/zarn-local/zarn-local
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+bin=$build/src/morvactl
+zarn=$build/zarn-local/zarn-local
 source scripts/lib/session.sh
 
 ak=AKBENCHLIST000000001
@@ -31,9 +35,8 @@ work=$WORK
 port=$ZARN_PORT
 tool=("$bin" --hosts_config "$work/hosts.json")
 "${tool[@]}" login -u "$ak" -p "$sk" >/dev/null
-for i in $(seq 20); do
-  "${tool[@]}" register "bench-vexa-$i" --mode public >/dev/null
-done
+vexas=${VEXAS:-20}
+seq "$vexas" | xargs -P 8 -I{} "${tool[@]}" register "bench-vexa-{}" --mode public >/dev/null
 
 # The same request as the tool's: GET /v1/vexas, signed over method, path
 # and host.
@@ -43,7 +46,7 @@ signature=$(printf 'GET /v1/vexas\nHost: 127.0.0.1:%s\n\n' "$port" |
 auth="Authorization: Kelvo $ak:$signature"
 [ "$(curl -s -o /dev/null -w '%{http_code}' -H "$auth" "$url")" = 200 ] ||
   { echo "the controller refused curl's request" >&2; exit 1; }
-"${tool[@]}" list | grep -q bench-vexa-20 || { echo "list lacks the vexas" >&2; exit 1; }
+[ "$("${tool[@]}" list | grep -c '^bench-vexa-')" -eq "$vexas" ] || { echo "list lacks the vexas" >&2; exit 1; }
 
 runs=${RUNS:-300}
 rounds=${ROUNDS:-5}
@@ -51,7 +54,7 @@ pin=()
 if [ -n "${CPU:-}" ]; then
   pin=(taskset -c "$CPU")
   others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $CPU))")
-  taskset -a -p -c "$others" "$zarn_pid" >/dev/null
+  taskset -a -p -c "$others" "$ZARN_PID" >/dev/null
 fi
 for round in $(seq "$rounds"); do
   "${pin[@]}" hyperfine --shell=none --warmup 20 --runs $((runs / rounds)) \
@@ -72,5 +75,5 @@ for name, t in times.items():
     print(f"| `{name}` | {statistics.median(t) * 1e3:.2f} ms | {statistics.mean(t) * 1e3:.2f} ms | {len(t)} |")
 tool, curl = (statistics.median(times[n]) * 1e3 for n in ("morvactl list", "curl -s"))
 print(f"\nmedian: morvactl list {tool:.3f} ms, curl -s {curl:.3f} ms, "
-      f"ratio {tool / curl:.2f} (target <= 1.20)")
+      f"ratio {tool / curl:.2f} (target <= 1.10 up to 1000 vexas, 1.30 at 20,000)")
 PY

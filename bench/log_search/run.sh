@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Log search on a 1,000,000-record answer served by the local controller:
-# `morvactl log --show simple` (and `--show json`) against curl and jq
-# printing the same lines from the same answer. Times with hyperfine, peak
-# memory with /usr/bin/time -v.
+# `morvactl log --show simple` (and `--show json`) against the transfer of
+# the same answer alone (`curl -s -o /dev/null`), warm and after 2 s idle,
+# and against curl and jq printing the same lines. Times with hyperfine,
+# peak memory with /usr/bin/time -v.
 #
 #   bash bench/log_search/run.sh [records]
+#   CPU=3 JQ=0 BUILD=build/release bash bench/log_search/run.sh
+#
+# CPU=N runs each pair on core N and the controller on the other cores;
+# JQ=0 leaves out the comparison with jq, which takes minutes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 records=${1:-1000000}
 
-bash scripts/setup.sh
+# BUILD=DIR times the build in DIR as it is; by default build/release is
+# set up and built first.
+build=${BUILD:-}
+[ -n "$build" ] || bash scripts/setup.sh
 # jq and GNU time serve only this benchmark.
 need=()
 command -v jq >/dev/null || need+=(jq)
@@ -20,10 +28,14 @@ if [ ${#need[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${need[@]}"
 fi
-bash scripts/build.sh release
+if [ -z "$build" ]; then
+  bash scripts/build.sh release
+  build=build/release
+fi
+case $build in /*) ;; *) build=$root/$build ;; esac
 
-bin=$root/build/release/src/morvactl
-zarn=$root/build/release/zarn-local/zarn-local
+bin=$build/src/morvactl
+zarn=$build/zarn-local/zarn-local
 source scripts/lib/session.sh
 
 ak=AKBENCH0000000000001
@@ -46,12 +58,47 @@ echo "answer: $answer_bytes bytes, $got lines printed by morvactl"
 cmp <($tool --show simple) <(jq -r '.records[].message' "$work/answer.json") ||
   { echo "simple output differs from jq's" >&2; exit 1; }
 
-hyperfine --warmup 1 --runs 5 --export-markdown "$work/simple.md" \
-  -n "morvactl log --show simple" "$tool --show simple" \
-  -n "curl | jq -r .records[].message" "curl -s '$url' | jq -r '.records[].message'"
-hyperfine --warmup 1 --runs 5 --export-markdown "$work/json.md" \
-  -n "morvactl log --show json" "$tool --show json" \
-  -n "curl | jq -c .records[]" "curl -s '$url' | jq -c '.records[]'"
+pin=()
+if [ -n "${CPU:-}" ]; then
+  pin=(taskset -c "$CPU")
+  others=$(python3 -c "import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $CPU))")
+  taskset -a -p -c "$others" "$ZARN_PID" >/dev/null
+fi
+
+# Against the transfer alone, warm and after 2 s idle: a machine that
+# takes freed memory back makes the first touch of fresh pages dearer.
+for show in simple json; do
+  "${pin[@]}" hyperfine -N --warmup 3 --runs 10 --export-json "$work/warm-$show.json" \
+    -n "morvactl log --show $show" "$tool --show $show" \
+    -n "curl -s -o /dev/null" "curl -s -o /dev/null $url" >/dev/null
+  "${pin[@]}" hyperfine -N --warmup 1 --runs 10 --prepare "sleep 2" \
+    --export-json "$work/idle-$show.json" \
+    -n "morvactl log --show $show" "$tool --show $show" \
+    -n "curl -s -o /dev/null" "curl -s -o /dev/null $url" >/dev/null
+done
+python3 - "$work" <<'PY'
+import json, statistics, sys
+work = sys.argv[1]
+print("| form | measured | morvactl median | transfer alone median | ratio | target |")
+print("|---|---|---|---|---|---|")
+for show, target in (("simple", 1.5), ("json", 2.0)):
+    for when in ("warm", "idle"):
+        runs = {r["command"]: r["times"] for r in json.load(open(f"{work}/{when}-{show}.json"))["results"]}
+        tool = statistics.median(runs[f"morvactl log --show {show}"])
+        curl = statistics.median(runs["curl -s -o /dev/null"])
+        label = "warm" if when == "warm" else "after 2 s idle"
+        print(f"| `--show {show}` | {label} | {tool * 1e3:.0f} ms | {curl * 1e3:.0f} ms | "
+              f"{tool / curl:.2f} | {target} |")
+PY
+
+if [ "${JQ:-1}" != 0 ]; then
+  hyperfine --warmup 1 --runs 5 --export-markdown "$work/simple.md" \
+    -n "morvactl log --show simple" "$tool --show simple" \
+    -n "curl | jq -r .records[].message" "curl -s '$url' | jq -r '.records[].message'"
+  hyperfine --warmup 1 --runs 5 --export-markdown "$work/json.md" \
+    -n "morvactl log --show json" "$tool --show json" \
+    -n "curl | jq -c .records[]" "curl -s '$url' | jq -c '.records[]'"
+fi
 
 peak() {
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
@@ -60,7 +107,7 @@ simple_kb=$(peak $tool --show simple)
 json_kb=$(peak $tool --show json)
 
 echo
-cat "$work/simple.md" "$work/json.md"
+[ "${JQ:-1}" = 0 ] || cat "$work/simple.md" "$work/json.md"
 echo
 echo "answer size:            $((answer_bytes / 1024)) KiB"
 echo "peak memory, simple:    $simple_kb KiB ($(awk "BEGIN {printf \"%.2f\", $simple_kb * 1024 / $answer_bytes}")x the answer)"

@@ -49,31 +49,44 @@ int WriteRecord(char* buf, size_t size, int i) {
       i % 3 ? "stdout" : "stderr");
 }
 
-// An answer shaped like the controller's: a few instances, messages of
-// varied length with the odd escape, RFC 3339 time stamps. It is written
-// straight into the document the decode reads, sized exactly as the RPC
-// layer sizes a body from its stated length, so that the process holds
-// the answer once.
+// Writes the answer into the room that starts at `at`, and returns its
+// size: a few instances, messages of varied length with the odd escape,
+// RFC 3339 time stamps.
+size_t WriteAnswer(char* at) {
+  constexpr std::string_view kHead = R"({"records":[)", kTail = "]}";
+  char buf[512];
+  size_t size = 0;
+  auto append = [&](const char* text, size_t n) {
+    if (at != nullptr) std::memcpy(at + size, text, n);
+    size += n;
+  };
+  append(kHead.data(), kHead.size());
+  for (int i = 0; i < kRecords; ++i) {
+    append(buf, static_cast<size_t>(WriteRecord(buf, sizeof buf, i)));
+  }
+  append(kTail.data(), kTail.size());
+  return size;
+}
+
+// The answer, written straight into the document the decode reads, sized
+// exactly as the RPC layer sizes a body from its stated length, so that
+// the process holds the answer once.
 const morva::json::DocumentPtr& Answer() {
   static const morva::json::DocumentPtr answer = [] {
-    constexpr std::string_view kHead = R"({"records":[)", kTail = "]}";
-    char buf[512];
-    size_t size = kHead.size() + kTail.size();
-    for (int i = 0; i < kRecords; ++i) size += static_cast<size_t>(WriteRecord(buf, sizeof buf, i));
     auto doc = std::make_shared<morva::json::Document>();
-    doc->Reserve(size);
-    auto append = [&](const char* text, size_t n) {
-      std::memcpy(doc->end(), text, n);
-      doc->Fill(n);
-    };
-    append(kHead.data(), kHead.size());
-    for (int i = 0; i < kRecords; ++i) {
-      append(buf, static_cast<size_t>(WriteRecord(buf, sizeof buf, i)));
-    }
-    append(kTail.data(), kTail.size());
+    doc->Reserve(WriteAnswer(nullptr));
+    doc->Fill(WriteAnswer(doc->end()));
     return doc;
   }();
   return answer;
+}
+
+// Decoding unescapes the answer's escaped strings where they stand, as the
+// RPC layer's document is decoded once: each decode after the first gets
+// the answer written again, outside the time measured.
+void RewriteAnswer() {
+  WriteAnswer(
+      const_cast<char*>(Answer()->text().data()));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
 }
 
 // Decodes the answer as the log command does, its record list's pages
@@ -101,6 +114,7 @@ void DecodeLogSearchAnswer(benchmark::State& state, morva::json::LargeBufferObse
       measured = true;
     }
     ret = {};
+    RewriteAnswer();
     state.ResumeTiming();
   }
   auto size = static_cast<double>(answer->size());

@@ -50,7 +50,8 @@ struct Line {
   std::string Message;
 };
 
-// The same lines through a layout, one row per record, streamed.
+// The same lines through a layout, one row per record, streamed (in two
+// passes when they have tabs, as the commands render their tables).
 void renderRecords(benchmark::State& state) {
   const bool tabs = state.range(0) != 0;
   std::vector<Line> lines(kLines);

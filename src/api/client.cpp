@@ -51,8 +51,9 @@ Error Client::DeleteVexa(Ctx ctx, Name vexa) const {
   return Call(ctx, "DELETE", Url({"vexas", vexa}));
 }
 
-Result<std::vector<VexaInfo>> Client::GetVexas(Ctx ctx) const {
-  return Get<std::vector<VexaInfo>>(ctx, Url({"vexas"}));
+Result<VexaList> Client::GetVexas(Ctx ctx) const {
+  // A listing may be as large as a log search's answer.
+  return Get<VexaList>(ctx, Url({"vexas"}), &LogAnswerPages());
 }
 
 Result<VexaBrief> Client::GetVexaInfoBrief(Ctx ctx, Name vexa) const {

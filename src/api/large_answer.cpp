@@ -39,6 +39,11 @@ class AnswerPages final : public json::LargeBufferObserver {
     if (!warmer) return nullptr;
     return std::make_unique<Warming>(std::move(warmer));
   }
+
+  // A list of 64 MB moved into room twice its size was held twice while
+  // it moved: the peak of `morvactl log` of 1,000,000 records moved from
+  // 1.48x to 1.77x the answer with the moment of the last move.
+  void Passed(void* data, size_t size) override { platform::ReleasePages(data, size); }
 };
 
 }  // namespace

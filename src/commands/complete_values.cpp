@@ -30,7 +30,11 @@ Result<Words> namesOf(const Result<std::vector<T>>& list, F name) {
 }
 
 Result<Words> listVexas(const ReqClient& rc, const ContextPtr& ctx, const Words&) {
-  return namesOf(rc.client->GetVexas(ctx), [](const api::VexaInfo& v) { return v.Name; });
+  Result<api::VexaList> vexas = rc.client->GetVexas(ctx);
+  if (vexas.err) return vexas.err;
+  Words out;
+  for (const api::VexaInfo& v : vexas->Items) out.emplace_back(v.Name);
+  return out;
 }
 
 Result<Words> listVersions(const ReqClient& rc, const ContextPtr& ctx, const Words& typed) {

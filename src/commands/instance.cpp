@@ -59,7 +59,7 @@ Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
     printJSON(logger, *groups);
     return {};
   }
-  logger.Print(renderIdent(instancesLayout(), *groups));
+  printLayout(*f.Out, instancesLayout(), *groups);
   return {};
 }
 

@@ -1,14 +1,17 @@
-// The hidden --json flag of the listings: the records as one JSON
-// document on standard output, named as the controller names them, for
-// scripts (jq) instead of the aligned tables.
+// The output of the listings: their aligned tables, written to the
+// command's output as they are aligned, and the hidden --json flag: the records as
+// one JSON document, named as the controller names them, for scripts (jq)
+// instead of the tables.
 #pragma once
 
 #include <memory>
 
+#include "base/output_stream.h"
 #include "cli/command.h"
 #include "commands/commands.h"
 #include "commands/logger.h"
 #include "json/codec.h"
+#include "render/layout.h"
 
 namespace morva::commands {
 
@@ -19,6 +22,16 @@ void addJSONFlag(cli::Command& cmd, bool* target);
 template <class T>
 void printJSON(const ConsoleLogger& logger, const T& value) {
   logger.Print(json::Marshal(value));
+}
+
+// Prints data through layout on out, its text handed on in pieces as it
+// is aligned rather than built whole first.
+template <class T>
+void printLayout(OutputStream& out, const render::Layout<T>& layout, const T& data) {
+  render::renderIdentTo(layout, data, [&out](std::string_view text) {
+    // A failed write stays with the stream, which fails the command at its end.
+    IgnoreError(out.Write(text));
+  });
 }
 
 // What a listing without flags of its own is built with.

@@ -12,22 +12,24 @@ namespace {
 
 using namespace render;
 using api::VexaInfo;
+using api::VexaList;
 
-const Layout<std::vector<VexaInfo>> listLayout{
+const Layout<VexaList> listLayout{
     Row("Name", "Mode", "Desc"),
-    Each(self, Layout<VexaInfo>{Row(&VexaInfo::Name, &VexaInfo::Mode, &VexaInfo::Desc)})};
+    Each(&VexaList::Items,
+         Layout<VexaInfo>{Row(&VexaInfo::Name, &VexaInfo::Mode, &VexaInfo::Desc)})};
 
 Error listRun(const listingDeps& d, const std::vector<std::string>&) {
   const ConsoleLogger logger = d.f.logger();
   Result<ReqClient> rc = d.f.Client();
   if (rc.err) return rc.err;
-  Result<std::vector<VexaInfo>> vexas = rc->client->GetVexas(rc->ctx);
+  Result<VexaList> vexas = rc->client->GetVexas(rc->ctx);
   if (vexas.err) return callError(vexas.err, rc->xl);
   if (*d.json) {
     printJSON(logger, *vexas);
     return {};
   }
-  logger.Print(renderIdent(listLayout, *vexas));
+  printLayout(*d.f.Out, listLayout, *vexas);
   return {};
 }
 

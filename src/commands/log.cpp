@@ -2,6 +2,7 @@
 #include "commands/complete_values.h"
 #include "commands/docker_utils.h"
 #include "commands/hidden_flags.h"
+#include "commands/json_output.h"
 #include "commands/log_bunyan.h"
 #include "commands/log_follow.h"
 #include "commands/logger.h"
@@ -35,8 +36,6 @@ using namespace render;
 using api::Record;
 
 using RecordsLayout = Layout<std::vector<Record>>;
-
-constexpr size_t kChunkBytes = 1 << 16;
 
 // Messages are the application's own output, shown as they are; the
 // other members' control characters are escaped, as in every table.
@@ -86,21 +85,10 @@ Error convertBound(std::string& bound) {
 }
 
 // Prints records in the chosen form on out, streaming a large answer as
-// its lines are aligned, in chunks: the aligner hands on most lines one by
-// one.
+// its lines are aligned.
 void printRecords(OutputStream& out, const RecordsLayout& layout,
                   const std::vector<Record>& records) {
-  std::string chunk;
-  chunk.reserve(kChunkBytes);
-  renderIdentTo(layout, records, [&chunk, &out](std::string_view text) {
-    chunk += text;
-    if (chunk.size() >= kChunkBytes) {
-      // A failed write stays with the stream, which fails the command at its end.
-      IgnoreError(out.Write(chunk));
-      chunk.clear();
-    }
-  });
-  IgnoreError(out.Write(chunk));
+  printLayout(out, layout, records);
 }
 
 // After the first search: every interval, the records newer than those

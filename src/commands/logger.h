@@ -15,6 +15,9 @@ class ConsoleLogger {
  public:
   explicit ConsoleLogger(OutputStream& out) : out_(&out) {}
 
+  // The stream it writes to, for output streamed in pieces (tables).
+  OutputStream& stream() const { return *out_; }
+
   // Writes text, then a newline unless text already ends in one.
   void Print(std::string_view text) const;
   // Print of a printf-style formatted text.

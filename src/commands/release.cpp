@@ -102,7 +102,7 @@ Error vexaInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detailed, 
       printJSON(logger, *brief);
       return {};
     }
-    logger.Print(renderIdent(vexaBriefLayout(), *brief));
+    printLayout(logger.stream(), vexaBriefLayout(), *brief);
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -113,9 +113,9 @@ Error vexaInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detailed, 
     printJSON(logger, *detail);
     return {};
   }
-  logger.Print(renderIdent(vexaDetailLayout(), *detail));
+  printLayout(logger.stream(), vexaDetailLayout(), *detail);
   logger.Println();
-  logger.Print(renderIdent(vexaDeploysLayout(), *detail));
+  printLayout(logger.stream(), vexaDeploysLayout(), *detail);
   return {};
 }
 
@@ -128,7 +128,7 @@ Error releaseInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detaile
       printJSON(logger, *brief);
       return {};
     }
-    logger.Print(renderIdent(releaseSheet(), *brief));
+    printLayout(logger.stream(), releaseSheet(), *brief);
     logger.Println();
     logger.Print(kVerboseHint);
     return {};
@@ -139,9 +139,9 @@ Error releaseInfo(const ConsoleLogger& logger, const ReqClient& rc, bool detaile
     printJSON(logger, *detail);
     return {};
   }
-  logger.Print(renderIdent(releaseSheet(), static_cast<const Release&>(*detail)));
+  printLayout(logger.stream(), releaseSheet(), static_cast<const Release&>(*detail));
   logger.Println();
-  logger.Print(renderIdent(releaseDeploysLayout(), *detail));
+  printLayout(logger.stream(), releaseDeploysLayout(), *detail);
   return {};
 }
 

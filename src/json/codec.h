@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -273,10 +274,40 @@ struct Codec<std::vector<T>> {
     grown.reserve(room.capacity);
     fresh.Reserved(grown.data(), room.capacity * sizeof(T));
     auto filling = fresh.Filling(grown.data(), (out.size() + room.fresh) * sizeof(T));
-    grown.insert(grown.end(), std::make_move_iterator(out.begin()),
-                 std::make_move_iterator(out.end()));
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      // Copied a block at a time, each block's old room passed on once it
+      // is copied, so that a list of a million records is not held twice
+      // while it moves.
+      constexpr size_t kBlock = std::max<size_t>(1, (size_t{1} << 20) / sizeof(T));
+      for (size_t i = 0; i < out.size(); i += kBlock) {
+        const size_t n = std::min(kBlock, out.size() - i);
+        grown.insert(grown.end(), out.begin() + static_cast<ptrdiff_t>(i),
+                     out.begin() + static_cast<ptrdiff_t>(i + n));
+        fresh.Passed(out.data() + i, n * sizeof(T));
+      }
+    } else {
+      grown.insert(grown.end(), std::make_move_iterator(out.begin()),
+                   std::make_move_iterator(out.end()));
+    }
     out.swap(grown);
     return filling;
+  }
+};
+
+// A list whose elements' texts view the answer it came in, which it keeps
+// (see KeepsTexts); read and written as the JSON list itself.
+template <class T>
+struct KeptList {
+  std::vector<T> Items;
+  TextStorePtr Texts = nullptr;
+};
+
+template <class T>
+struct Codec<KeptList<T>> {
+  static void Encode(Writer& w, const KeptList<T>& v) { Codec<std::vector<T>>::Encode(w, v.Items); }
+  static bool IsEmpty(const KeptList<T>& v) { return v.Items.empty(); }
+  static Error Decode(Value& v, KeptList<T>& out, const Path* path) {
+    return Codec<std::vector<T>>::Decode(v, out.Items, path);
   }
 };
 

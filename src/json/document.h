@@ -70,10 +70,12 @@ class Document {
 
 using DocumentPtr = std::shared_ptr<const Document>;
 
-// What texts decoded as views point into: the document itself for strings
-// without escapes, and copies for those whose unescaped text differs from
-// the document's bytes. Escapes are rare in answers, so the copies take
-// little room.
+// What texts decoded as views point into: the document itself, where a
+// string with escapes is unescaped in place (its text is never longer
+// than its escaped form, so a document is decoded once), and copies for
+// the strings whose bytes that are not UTF-8 are read as U+FFFD, which
+// takes more room than they did. Such bytes are rare in answers, so the
+// copies take little room.
 class TextStore {
  public:
   explicit TextStore(DocumentPtr document) : document_(std::move(document)) {}

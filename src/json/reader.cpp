@@ -387,6 +387,20 @@ Error Value::ReadString(std::string& out) {
 Error Value::ReadKeptText(std::string_view& out) {
   if (!views_) return NewError("json: a text view needs the document kept");
   if (kind_ != Kind::kString) return SyntaxError("invalid string");
+  if (!invalid_) {
+    // Unescaped where it stands, in the document's own room: the string
+    // has been checked and nothing reads its bytes again, and answers
+    // full of escaped texts then cost no copies of them.
+    char* inside = const_cast<char*>(begin_ + 1);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    const size_t size = UnescapeInPlace(inside, static_cast<size_t>(end_ - begin_ - 2));
+    if (size == std::string_view::npos) return SyntaxError("invalid escape in string");
+    out = std::string_view(inside, size);
+    // The value is now that text, should it be read again.
+    end_ = inside + size + 1;
+    escaped_ = false;
+    return {};
+  }
+  // Bytes read as U+FFFD take more room than they did: a copy.
   std::string unescaped;
   if (Error err = ReadString(unescaped)) return err;
   out = context_->store->Keep(unescaped);

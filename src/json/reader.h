@@ -66,8 +66,10 @@ class Value {
 
   // Replaces out with the unescaped text of a string value.
   Error ReadString(std::string& out);
-  // The same without a copy: out views the document, or the store's copy
-  // when the string has escapes. Only for documents read with a store.
+  // The same without a copy: out views the document, where escapes are
+  // resolved in place (the value then reads as that text), or the store's
+  // copy when the string has bytes that are not UTF-8. Only for documents
+  // read with a store.
   Error ReadText(std::string_view& out) {
     if (kind_ != Kind::kString || escaped_ || !views_) return ReadKeptText(out);
     out = std::string_view(begin_ + 1, static_cast<size_t>(end_ - begin_ - 2));

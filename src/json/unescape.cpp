@@ -1,5 +1,7 @@
 #include "json/unescape.h"
 
+#include <cstring>
+
 #include "base/unicode.h"
 #include "json/utf8.h"
 
@@ -25,28 +27,49 @@ long Hex4(std::string_view text, size_t i) {
   return v;
 }
 
+// Where unescaped text goes: the end of a string of its own, or the same
+// bytes it is read from, which it never outgrows (each escape is longer
+// than what it stands for), so nothing is written ahead of what is read.
+struct ToString {
+  std::string& out;
+  void append(std::string_view text) { out.append(text); }
+  void put(char c) { out += c; }
+  void rune(char32_t r) { AppendRune(out, r); }
+};
+struct InPlace {
+  char* at;
+  void append(std::string_view text) {
+    if (at != text.data()) std::memmove(at, text.data(), text.size());
+    at += text.size();
+  }
+  void put(char c) { *at++ = c; }
+  void rune(char32_t r) {
+    std::string bytes;  // at most four: no allocation
+    AppendRune(bytes, r);
+    append(bytes);
+  }
+};
+
 // Decodes the \u escape at text[i] (i at the 'u'); advances i past it.
-bool UnicodeEscape(std::string_view text, size_t& i, std::string& out) {
+template <class Out>
+bool UnicodeEscape(std::string_view text, size_t& i, Out& out) {
   long cp = Hex4(text, i + 1);
   if (cp < 0) return false;
   i += 5;
   if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u') {
     long low = Hex4(text, i + 2);
     if (low >= 0xDC00 && low < 0xE000) {
-      AppendRune(out, static_cast<char32_t>(0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00)));
+      out.rune(static_cast<char32_t>(0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00)));
       i += 6;
       return true;
     }
   }
-  AppendRune(out, static_cast<char32_t>(cp));  // a lone surrogate becomes U+FFFD
+  out.rune(static_cast<char32_t>(cp));  // a lone surrogate becomes U+FFFD
   return true;
 }
 
-}  // namespace
-
-bool Unescape(std::string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
+template <class Out>
+bool UnescapeTo(std::string_view text, Out& out) {
   for (size_t i = 0; i < text.size();) {
     size_t slash = text.find('\\', i);
     if (slash == std::string_view::npos) {
@@ -61,22 +84,22 @@ bool Unescape(std::string_view text, std::string& out) {
       case '"':
       case '\\':
       case '/':
-        out += c;
+        out.put(c);
         break;
       case 'b':
-        out += '\b';
+        out.put('\b');
         break;
       case 'f':
-        out += '\f';
+        out.put('\f');
         break;
       case 'n':
-        out += '\n';
+        out.put('\n');
         break;
       case 'r':
-        out += '\r';
+        out.put('\r');
         break;
       case 't':
-        out += '\t';
+        out.put('\t');
         break;
       case 'u':
         if (!UnicodeEscape(text, i, out)) return false;
@@ -87,6 +110,21 @@ bool Unescape(std::string_view text, std::string& out) {
     ++i;
   }
   return true;
+}
+
+}  // namespace
+
+bool Unescape(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  ToString to{out};
+  return UnescapeTo(text, to);
+}
+
+size_t UnescapeInPlace(char* text, size_t size) {
+  InPlace to{text};
+  if (!UnescapeTo(std::string_view(text, size), to)) return std::string_view::npos;
+  return static_cast<size_t>(to.at - text);
 }
 
 // Escapes only ever yield whole characters, so the bytes that begin none

@@ -13,6 +13,12 @@ namespace morva::platform {
 // and buffers smaller than one large page are left alone.
 void AdviseLargePages(void* data, size_t size);
 
+// Gives back to the system the pages wholly inside a buffer whose contents
+// are needed no more (they read as zeros after), before the buffer itself
+// is freed: one being copied into another is then not held twice. Only a
+// hint where the system has no such call.
+void ReleasePages(void* data, size_t size);
+
 // Work started by WarmPages; destroying it stops the work and waits for it.
 class PageWarmer {
  public:

@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -86,6 +87,16 @@ void AdviseLargePages(void* data, size_t size) {
   (void)data;
   (void)size;
 #endif
+}
+
+void ReleasePages(void* data, size_t size) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const uintptr_t last = (begin + size) & ~(page - 1);
+  if (first >= last) return;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the buffer's pages by address
+  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 std::unique_ptr<PageWarmer> WarmPages(void* data, size_t size) {

@@ -6,6 +6,9 @@ namespace morva::platform {
 // memory allocated for them from the start; ordinary pages it is.
 void AdviseLargePages(void*, size_t) {}
 
+// The buffer is freed soon after; its pages go back with it.
+void ReleasePages(void*, size_t) {}
+
 // Windows supplies the pages of committed memory on first touch and has no
 // way to ask for them ahead without writing them.
 std::unique_ptr<PageWarmer> WarmPages(void*, size_t) {

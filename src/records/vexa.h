@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/codec.h"
@@ -27,15 +28,20 @@ struct VexaChangeDescArgs {
   }
 };
 
+// One vexa of the listing. A listing may hold a great many, so their texts
+// are not copied: they view the answer that the VexaList they came in
+// keeps.
 struct VexaInfo {
-  std::string Desc;
-  std::string Mode;
-  std::string Name;
+  std::string_view Desc;
+  std::string_view Mode;
+  std::string_view Name;
   static constexpr auto JsonFields() {
     return json::Fields(json::Field("desc", &VexaInfo::Desc), json::Field("mode", &VexaInfo::Mode),
                         json::Field("name", &VexaInfo::Name));
   }
 };
+
+using VexaList = json::KeptList<VexaInfo>;
 
 struct VexaBrief {
   std::string Mode;

@@ -51,32 +51,161 @@ ColumnWriter::ColumnWriter(Sink sink) : out_(&own_), sink_(std::move(sink)) {}
 
 ColumnWriter::ColumnWriter(std::string& out) : out_(&out) {}
 
+ColumnWriter::ColumnWriter(Sink sink, TwoPasses)
+    : pass_(Pass::kThrough), out_(&own_), sink_(std::move(sink)) {}
+
 void ColumnWriter::Write(std::string_view text) {
+  if (pass_ == Pass::kReplay && skip_ > 0) {
+    // The first pass wrote this much already; it is the same text again.
+    const size_t n = std::min(skip_, text.size());
+    if (n > 0) last_ = text[n - 1];
+    text.remove_prefix(n);
+    skip_ -= n;
+  }
+  const bool buffered = pass_ == Pass::kBuffer;
   size_t i = 0;
   while (i < text.size()) {
     const size_t j = findBreak(text, i);
     if (j == std::string_view::npos) {
-      appendText(text.substr(i));
+      if (buffered) {
+        appendText(text.substr(i));
+      } else {
+        passText(text.substr(i));
+      }
       return;
     }
+    const std::string_view rest = text.substr(i, j - i);
     if (text[j] == '\t') {
-      endCell(text.substr(i, j - i));
+      if (buffered) {
+        endCell(rest);
+      } else {
+        passCell(rest);
+      }
+    } else if (buffered) {
+      endLine(rest, true);
     } else {
-      endLine(text.substr(i, j - i), true);
+      passLine(rest, true);
     }
     i = j + 1;
   }
 }
 
 void ColumnWriter::Flush() {
+  if (pass_ != Pass::kBuffer) {
+    passFlush();
+    return;
+  }
   const size_t lineBegin = lineEnds_.empty() ? 0 : lineEnds_.back();
   if (passing_ || cellBegin_ < text_.size() || cells_.size() > lineBegin) endLine({}, false);
   writeBuffered();
   text_.clear();
   cellBegin_ = 0;
-  if (sink_ && !own_.empty()) {
-    sink_(own_);
-    own_.clear();
+  handOn();
+}
+
+bool ColumnWriter::Replay() {
+  if (pass_ != Pass::kMeasure) return false;
+  closeRuns(0);
+  pass_ = Pass::kReplay;
+  nextRun_.assign(runs_.size(), 0);
+  open_.assign(runs_.size(), 0);
+  columns_ = above_ = 0;
+  cell_.clear();
+  last_ = 0;
+  return true;
+}
+
+void ColumnWriter::passText(std::string_view text) {
+  switch (pass_) {
+    case Pass::kThrough:
+      // Not handed on before the line ends: a tab may still take it back.
+      if (text.empty()) return;
+      out_->append(text);
+      last_ = text.back();
+      return;
+    case Pass::kReplay:
+      emit(text);
+      [[fallthrough]];
+    default:
+      cell_.append(text);
+  }
+}
+
+void ColumnWriter::passCell(std::string_view rest) {
+  if (pass_ == Pass::kThrough) {
+    // The first block opens: what this pass wrote stays written, and the
+    // start of this line is measured as the start of its first cell.
+    skip_ = handed_ + lineStart_;
+    cell_.assign(*out_, lineStart_);
+    out_->resize(lineStart_);
+    handOn();
+    pass_ = Pass::kMeasure;
+  }
+  if (pass_ == Pass::kReplay) emit(rest);
+  const uint32_t width = cellWidth(rest);
+  const size_t k = columns_++;
+  if (pass_ == Pass::kMeasure) {
+    if (k < open_.size()) {
+      open_[k] = std::max(open_[k], width + kPadding);
+    } else {
+      open_.push_back(width + kPadding);
+    }
+    return;
+  }
+  if (k >= open_.size()) open_.resize(k + 1);
+  if (above_ <= k) {
+    // The cell starts a run of its column: the width the first pass found.
+    const bool measured = k < runs_.size() && nextRun_[k] < runs_[k].size();
+    open_[k] = measured ? runs_[k][nextRun_[k]++] : width + kPadding;
+  }
+  emitPadding(open_[k] > width ? open_[k] - width : kPadding);
+}
+
+void ColumnWriter::passLine(std::string_view rest, bool newline) {
+  switch (pass_) {
+    case Pass::kThrough:
+      out_->append(rest);
+      if (newline) *out_ += '\n';
+      if (!out_->empty()) last_ = out_->back();
+      maybeHandOn();
+      lineStart_ = out_->size();
+      return;
+    case Pass::kMeasure:
+      closeRuns(columns_);
+      break;
+    default:
+      emit(rest);
+      if (newline) emit("\n");
+  }
+  cell_.clear();
+  above_ = columns_;
+  columns_ = 0;
+}
+
+void ColumnWriter::passFlush() {
+  if (pass_ == Pass::kMeasure) closeRuns(0);
+  cell_.clear();
+  columns_ = above_ = 0;
+  handOn();
+  lineStart_ = out_->size();
+}
+
+uint32_t ColumnWriter::cellWidth(std::string_view rest) {
+  if (cell_.empty()) return static_cast<uint32_t>(RuneCount(rest));
+  cell_.append(rest);
+  const auto width = static_cast<uint32_t>(RuneCount(cell_));
+  cell_.clear();
+  return width;
+}
+
+// Ends the runs of the columns from `from` on, which the line just ended
+// has no cell in.
+void ColumnWriter::closeRuns(size_t from) {
+  while (open_.size() > from) {
+    const size_t k = open_.size() - 1;
+    if (runs_.size() <= k) runs_.resize(k + 1);
+    runs_[k].push_back(open_[k]);
+    open_.pop_back();
   }
 }
 
@@ -200,10 +329,14 @@ void ColumnWriter::emitPadding(size_t count) {
 }
 
 void ColumnWriter::maybeHandOn() {
-  if (sink_ && own_.size() >= kChunk) {
-    sink_(own_);
-    own_.clear();
-  }
+  if (own_.size() >= kChunk) handOn();
+}
+
+void ColumnWriter::handOn() {
+  if (!sink_ || own_.empty()) return;
+  handed_ += own_.size();
+  sink_(own_);
+  own_.clear();
 }
 
 }  // namespace morva::render

@@ -9,6 +9,13 @@
 // the line itself goes straight through. Only lines of still open blocks
 // are held, once; a line that starts with no block open is written out
 // as it comes until a tab shows that it opens one.
+//
+// A writer made for two passes holds no lines at all: it writes lines
+// through until a tab opens a block, from there on only measures the
+// widths of the blocks' columns, and once it has been handed the same text
+// a second time (after Replay) writes the rest with those widths. Memory
+// then stays that of one line however long the table, at the price of
+// producing the text twice when it has columns.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +37,9 @@ class ColumnWriter {
   explicit ColumnWriter(Sink sink);
   // Appends aligned text to out.
   explicit ColumnWriter(std::string& out);
+  // Hands aligned text to sink in two passes over the same text (see above).
+  struct TwoPasses {};
+  ColumnWriter(Sink sink, TwoPasses);
   ColumnWriter(const ColumnWriter&) = delete;
   ColumnWriter& operator=(const ColumnWriter&) = delete;
 
@@ -40,6 +50,11 @@ class ColumnWriter {
 
   // The last byte handed on so far; 0 before any.
   char lastByte() const { return last_; }
+
+  // For a writer of two passes, after the first one: whether the text had
+  // columns, and if so readies the writer for the same text again, which
+  // it then writes from where the first pass stopped writing.
+  bool Replay();
 
  private:
   struct Cell {
@@ -56,6 +71,16 @@ class ColumnWriter {
   void emit(std::string_view text);
   void emitPadding(size_t count);
   void maybeHandOn();
+  void handOn();
+
+  // The writer of two passes: one piece of text without a tab or newline,
+  // the end of a cell, the end of a line.
+  void passText(std::string_view text);
+  void passCell(std::string_view rest);
+  void passLine(std::string_view rest, bool newline);
+  void passFlush();
+  uint32_t cellWidth(std::string_view rest);
+  void closeRuns(size_t from);
 
   // Pending lines: their bytes, their cells (the tail is the last cell of
   // each line) and, per line, the index one past its last cell.
@@ -67,6 +92,21 @@ class ColumnWriter {
   // The line being written went to *out_ from lineStart_ on, not to text_.
   bool passing_ = false;
   size_t lineStart_ = 0;
+
+  // Two passes: what the writer does with the text it is handed now.
+  enum class Pass : uint8_t { kBuffer, kThrough, kMeasure, kReplay };
+  Pass pass_ = Pass::kBuffer;
+  size_t handed_ = 0;   // bytes handed to the sink so far
+  size_t skip_ = 0;     // bytes of the second pass the first one wrote
+  size_t columns_ = 0;  // cells ended on the line being written
+  size_t above_ = 0;    // cells ended on the line before, 0 after a flush
+  std::string cell_;    // the cell's bytes so far, when it spans pieces
+  // Measuring: the widths of the runs open in each column, and of the runs
+  // closed, per column in order; replaying: the run of each column being
+  // written and the index of the next.
+  std::vector<uint32_t> open_;
+  std::vector<std::vector<uint32_t>> runs_;
+  std::vector<size_t> nextRun_;
 
   std::string own_;
   std::string* out_;

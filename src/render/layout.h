@@ -183,16 +183,21 @@ class Layout {
   std::vector<Element> elements_;
 };
 
-// Fills layout from data and streams the aligned text into sink as column
-// blocks close; the text ends with exactly one newline. A value the layout
-// cannot produce (an absent link of a path, an unknown outer name) ends
-// the output there, keeping what came before.
+// Fills layout from data and streams the aligned text into sink; the text
+// ends with exactly one newline. A value the layout cannot produce (an
+// absent link of a path, an unknown outer name) ends the output there,
+// keeping what came before. No line is held: a text with columns is
+// produced twice, once to measure them and once to write it (see
+// ColumnWriter), so memory stays that of a line however large data is.
 template <class T>
 void renderIdentTo(const Layout<T>& layout, const T& data, Sink sink) {
-  ColumnWriter writer(std::move(sink));
-  Producer out(writer);
-  layout.produce(data, out, true);
-  out.finish();
+  ColumnWriter writer(std::move(sink), ColumnWriter::TwoPasses{});
+  for (bool again = false;; again = true) {
+    Producer out(writer);
+    layout.produce(data, out, true);
+    out.finish();
+    if (again || !writer.Replay()) return;
+  }
 }
 
 // The same, as one text.

@@ -86,7 +86,7 @@ using Check = void (*)(std::string_view text, uint8_t seed, size_t first);
 // Every kind of answer the controller client decodes. The first byte of an
 // input picks one by its place here, so new kinds go at the end.
 constexpr Check kAnswers[] = {
-    CheckAnswer<std::vector<VexaInfo>>,
+    CheckAnswer<VexaList>,
     CheckAnswer<VexaBrief>,
     CheckAnswer<VexaDetail>,
     CheckAnswer<std::vector<Flavor>>,

@@ -174,9 +174,9 @@ TEST_F(ApiClientTest, DecodesAnswers) {
   reply = R"([{"desc":"d","mode":"PUBLIC","name":"demo"},{"name":"other"}])";
   auto vexas = client.GetVexas(ctx);
   ASSERT_FALSE(vexas.err) << vexas.err.Text();
-  ASSERT_EQ(vexas->size(), 2u);
-  EXPECT_EQ((*vexas)[0].Mode, "PUBLIC");
-  EXPECT_EQ((*vexas)[1].Name, "other");
+  ASSERT_EQ(vexas->Items.size(), 2u);
+  EXPECT_EQ(vexas->Items[0].Mode, "PUBLIC");
+  EXPECT_EQ(vexas->Items[1].Name, "other");
 
   reply = "null";
   EXPECT_TRUE(client.ListRegions(ctx)->empty());

@@ -28,5 +28,26 @@ TEST(TerminalText, EscapesWhatATerminalWouldObeyAndNothingElse) {
   }
 }
 
+// Texts are looked at eight bytes at a time: a control is found wherever
+// it falls against those blocks, and bytes beside a control's range (a
+// tab, a space, ~, no-break space, other non-ASCII) are not taken for one.
+TEST(TerminalText, FindsAControlAtEveryPlace) {
+  const std::string quiet = "\t ~\xc2\xa0\xc3\xa9\xe4\xb8\xad";
+  for (size_t size = 1; size <= 24; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      for (const std::string& control :
+           {std::string("\x01"), std::string("\x1f"), std::string("\x7f"), std::string("\xc2\x85"),
+            std::string(1, '\0')}) {
+        std::string text(size, 'a');
+        text.replace(at, 1, control);
+        EXPECT_TRUE(HasControls(text)) << size << " " << at << " " << EscapeControls(control);
+      }
+      std::string text(size, 'a');
+      text.replace(at, 1, quiet);
+      EXPECT_FALSE(HasControls(text)) << size << " " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morva

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,7 +250,7 @@ struct Lines {
   static constexpr auto JsonFields() { return Fields(Field("items", &Lines::Items)); }
 };
 
-TEST(Codec, ViewsPointIntoTheKeptDocumentOrAtUnescapedCopies) {
+TEST(Codec, ViewsPointIntoTheKeptDocumentEscapedOrNot) {
   const std::string body =
       R"({"items":[{"text":"plain"},{"text":"tab\tand \u00e9 \ud83d\ude00"},{"text":null},{}]})";
   auto document = std::make_shared<const Document>(body);
@@ -261,6 +262,7 @@ TEST(Codec, ViewsPointIntoTheKeptDocumentOrAtUnescapedCopies) {
   EXPECT_EQ(lines.Items[0].Text, "plain");
   EXPECT_EQ(lines.Items[0].Text.data(), begin + body.find("plain"));
   EXPECT_EQ(lines.Items[1].Text, "tab\tand \u00e9 \U0001F600");
+  EXPECT_EQ(lines.Items[1].Text.data(), begin + body.find("tab"));
   EXPECT_EQ(lines.Items[2].Text, "");
   EXPECT_EQ(lines.Items[3].Text, "");
   EXPECT_EQ(Marshal(lines), R"({"items":[{"text":"plain"},{"text":"tab\tand é 😀"},)"
@@ -276,6 +278,23 @@ TEST(Codec, ViewsPointIntoTheKeptDocumentOrAtUnescapedCopies) {
   ASSERT_FALSE(Unmarshal(body, fromText));
   EXPECT_EQ(fromText.Items[0].Text, "plain");
   EXPECT_NE(fromText.Texts, nullptr);
+}
+
+// A kept list is the JSON list itself, its elements' texts viewing the
+// answer it keeps.
+TEST(Codec, AKeptListReadsAndWritesAsTheListItself) {
+  const std::string body = R"([{"text":"a\tb"},{"text":"plain"}])";
+  KeptList<Line> list;
+  ASSERT_FALSE(Unmarshal(body, list));
+  ASSERT_EQ(list.Items.size(), 2u);
+  ASSERT_NE(list.Texts, nullptr);
+  const std::string_view kept = list.Texts->document().text();
+  EXPECT_EQ(list.Items[0].Text, "a\tb");
+  EXPECT_EQ(list.Items[1].Text.data(), kept.data() + body.find("plain"));
+  EXPECT_EQ(Marshal(list), body);
+  ASSERT_FALSE(Unmarshal("null", list));
+  EXPECT_TRUE(list.Items.empty());
+  EXPECT_EQ(Unmarshal(R"({"text":"a"})", list).Text(), "json: cannot unmarshal object into list");
 }
 
 TEST(Codec, ViewsNeedAKeptDocument) {
@@ -403,6 +422,41 @@ TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
       EXPECT_LE(arrived.capacity() * sizeof(Item), bound);
       EXPECT_GT(spy.told, 0);
     }
+  }
+}
+
+// Room passed on as a list moves is scribbled over, as a system that
+// takes its pages back may leave it.
+class ScribblingRoom final : public LargeBufferObserver {
+ public:
+  void Reserved(void*, size_t) override {}
+  std::unique_ptr<Work> Filling(void*, size_t) override { return nullptr; }
+  void Passed(void* data, size_t size) override {
+    std::memset(data, 0xA5, size);
+    passed += size;
+  }
+  size_t passed = 0;
+};
+
+// A list of plain records moves into larger room a block at a time, each
+// block's old room passed on once copied; nothing reads it after.
+TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
+  std::string text = R"({"items":[)";
+  for (int i = 0; i < 50000; ++i)
+    text += (i ? R"(,{"text":"t)" : R"({"text":"t)") + std::to_string(i) + "\"}";
+  text += "]}";
+  for (size_t chunk : {size_t{4096}, size_t{1} << 20}) {
+    testing::Arrival arrival(text, chunk);
+    ScribblingRoom room;
+    Lines lines;
+    ASSERT_FALSE(UnmarshalArriving(4096, arrival, lines, &room));
+    ASSERT_EQ(lines.Items.size(), 50000u);
+    for (size_t i = 0; i < lines.Items.size(); ++i) {
+      ASSERT_EQ(lines.Items[i].Text, "t" + std::to_string(i)) << i << " in pieces of " << chunk;
+    }
+    // Each move passes on all it copied; in small pieces the list moves
+    // late, when it holds more than half of its records.
+    EXPECT_GT(room.passed, chunk == 4096 ? 25000 * sizeof(Line) : 0) << chunk;
   }
 }
 

@@ -217,19 +217,51 @@ TEST(Reader, AContainerIsReadOnce) {
   EXPECT_EQ(err.Text(), "json: cannot read array as object");
 }
 
-TEST(Reader, TextsViewTheDocumentUnlessEscaped) {
-  auto document = std::make_shared<Document>(R"(["plain","esc\naped"])");
+// Escaped strings are unescaped where they stand, so that every text views
+// the document; the bytes they leave behind do not disturb what follows,
+// and the value reads the same when it is read again.
+TEST(Reader, TextsViewTheDocumentAndAreUnescapedInPlace) {
+  const struct {
+    const char *inside, *read;
+  } rows[] = {
+      {"plain", "plain"},
+      {R"(esc\naped)", "esc\naped"},
+      {R"(\"\\\/\b\f\n\r\t)", "\"\\/\b\f\n\r\t"},
+      {R"(\u00e9\u4e2d and \ud83d\ude00)", "\u00e9\u4e2d and \U0001F600"},
+      {R"(lone \ud800 and \udc00x)", "lone \uFFFD and \uFFFDx"},
+      {R"(\\u0041)", "\\u0041"},  // an escaped backslash, then letters
+  };
+  for (const auto& row : rows) {
+    const std::string text = std::string(R"([")") + row.inside + R"(","after"])";
+    auto document = std::make_shared<Document>(text);
+    TextStore store(document);
+    std::vector<std::string_view> texts;
+    std::string again;
+    ASSERT_FALSE(ReadDocument(*document, &store, [&](Value& root) {
+      return root.ForEachElement([&](Value& e) -> Error {
+        if (Error err = e.ReadText(texts.emplace_back())) return err;
+        return e.ReadString(again);
+      });
+    })) << text;
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], row.read) << text;
+    EXPECT_EQ(texts[0].data(), document->text().data() + 2) << text;
+    EXPECT_EQ(texts[1], "after") << text;
+    EXPECT_EQ(again, "after");
+  }
+  // A string read as a copy first still reads as its view after.
+  auto document = std::make_shared<Document>(R"(["a\tb"])");
   TextStore store(document);
-  std::vector<std::string_view> texts;
+  std::string copy;
+  std::string_view view;
   ASSERT_FALSE(ReadDocument(*document, &store, [&](Value& root) {
-    return root.ForEachElement([&](Value& e) -> Error { return e.ReadText(texts.emplace_back()); });
+    return root.ForEachElement([&](Value& e) -> Error {
+      if (Error err = e.ReadString(copy)) return err;
+      return e.ReadText(view);
+    });
   }));
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], "plain");
-  EXPECT_EQ(texts[0].data(), document->text().data() + 2);
-  EXPECT_EQ(texts[1], "esc\naped");
-  EXPECT_FALSE(texts[1].data() >= document->text().data() &&
-               texts[1].data() < document->text().data() + document->size());
+  EXPECT_EQ(copy, "a\tb");
+  EXPECT_EQ(view, "a\tb");
 }
 
 // Texts viewed in the pieces of an arriving text stay as they were while

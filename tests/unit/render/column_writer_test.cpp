@@ -8,11 +8,31 @@
 namespace morva::render {
 namespace {
 
+// The text written in pieces by a writer of two passes: each pass is
+// handed the same pieces.
+std::string twoPasses(const std::vector<std::string_view>& pieces, size_t* chunks = nullptr) {
+  std::string out;
+  ColumnWriter writer(
+      [&](std::string_view chunk) {
+        out += chunk;
+        if (chunks != nullptr) ++*chunks;
+      },
+      ColumnWriter::TwoPasses{});
+  for (bool again = false;; again = true) {
+    for (std::string_view piece : pieces) writer.Write(piece);
+    writer.Flush();
+    if (again || !writer.Replay()) return out;
+  }
+}
+
+// Aligned by the writer that holds open blocks, and checked against the
+// writer of two passes, which must give the same bytes.
 std::string aligned(std::string_view text) {
   std::string out;
   ColumnWriter writer(out);
   writer.Write(text);
   writer.Flush();
+  EXPECT_EQ(twoPasses({text}), out) << "two passes over " << text;
   return out;
 }
 
@@ -79,6 +99,64 @@ TEST(ColumnWriter, OutputDoesNotDependOnHowTheInputIsSplit) {
   for (char c : input) writer.Write(std::string_view(&c, 1));
   writer.Flush();
   EXPECT_EQ(bytewise, whole);
+
+  // Two passes, each split alike: the first pass stops writing inside a
+  // piece, and the second one skips exactly what it wrote.
+  const std::string_view view(input);
+  for (size_t cut = 0; cut <= input.size(); ++cut) {
+    EXPECT_EQ(twoPasses({view.substr(0, cut), view.substr(cut)}), whole) << "cut at " << cut;
+  }
+  std::vector<std::string_view> bytes;
+  for (size_t i = 0; i < input.size(); ++i) bytes.push_back(view.substr(i, 1));
+  EXPECT_EQ(twoPasses(bytes), whole);
+}
+
+// A cell of several pieces is measured whole: a character split between
+// pieces counts once, and malformed bytes count one each, as in one piece.
+TEST(ColumnWriter, TwoPassesMeasureCellsSplitInsideACharacter) {
+  const std::string input =
+      "中文\xe4\xb8\tx\n\xf0\x9f\x98\x80"
+      "ab\ty\n";
+  const std::string whole = aligned(input);
+  const std::string_view view(input);
+  for (size_t a = 0; a <= input.size(); ++a) {
+    for (size_t b = a; b <= input.size(); ++b) {
+      EXPECT_EQ(twoPasses({view.substr(0, a), view.substr(a, b - a), view.substr(b)}), whole)
+          << a << " " << b;
+    }
+  }
+}
+
+// Two passes hold no lines: the lines before the first tab go out in the
+// first pass, and the rows of one long block go out during the second,
+// before its end.
+TEST(ColumnWriter, TwoPassesStreamALongBlock) {
+  std::string lead, rows;
+  for (int i = 0; i < 3000; ++i) lead += "plain line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 3000; ++i) rows += std::to_string(i) + "\tvalue " + std::to_string(i) + "\n";
+  rows += "widest of all\tz\n";
+  std::string out;
+  size_t firstPass = 0;
+  bool again = false;
+  size_t beforeEnd = 0;  // bytes the second pass handed on before its flush
+  ColumnWriter writer(
+      [&](std::string_view chunk) {
+        out += chunk;
+        if (!again) firstPass += chunk.size();
+      },
+      ColumnWriter::TwoPasses{});
+  for (;; again = true) {
+    writer.Write(lead);
+    writer.Write(rows);
+    if (again) beforeEnd = out.size() - firstPass;
+    writer.Flush();
+    if (again || !writer.Replay()) break;
+  }
+  EXPECT_TRUE(again);
+  EXPECT_EQ(firstPass, lead.size());
+  EXPECT_GT(beforeEnd, rows.size() / 2);
+  EXPECT_EQ(out, aligned(lead + rows));
+  EXPECT_EQ(writer.lastByte(), '\n');
 }
 
 // A line that starts with no block open goes out as it comes; a tab in a
@@ -108,6 +186,9 @@ TEST(ColumnWriter, ALineThatShowsATabLateStillOpensABlock) {
   writer.Flush();
   EXPECT_GT(chunks, 1u);
   EXPECT_EQ(streamed, aligned(input));
+  size_t passed = 0;
+  EXPECT_EQ(twoPasses({pieces.begin(), pieces.end()}, &passed), streamed);
+  EXPECT_GT(passed, 1u);
 
   std::string out = "kept ";  // what the text already held stays
   ColumnWriter intoText(out);

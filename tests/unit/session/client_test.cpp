@@ -131,7 +131,7 @@ TEST_F(ClientAssemblyTest, TheClientSignsEveryRequestWithTheCommandsRequestId) {
   EXPECT_EQ(xlog::FromContextSafe(rc->ctx), rc->xl);
   auto vexas = rc->client->GetVexas(rc->ctx);
   ASSERT_FALSE(vexas.err) << vexas.err.Text();
-  ASSERT_EQ(vexas->size(), 1u);
+  ASSERT_EQ(vexas->Items.size(), 1u);
   EXPECT_THAT(HeaderOf(seen, "Authorization"),
               ::testing::MatchesRegex("Kelvo ak-1:[-_A-Za-z0-9]{27}="));
   EXPECT_EQ(HeaderOf(seen, "X-Reqid"), rc->xl->ReqId());

@@ -47,8 +47,8 @@ TEST_F(AgainstControllerTest, EveryRequestIsSignedAndStampedWithTheCommandsId) {
   ASSERT_FALSE(rc.client->CreateVexa(rc.ctx, {"demo", "PUBLIC", "a <b> & c"}));
   auto vexas = rc.client->GetVexas(rc.ctx);
   ASSERT_FALSE(vexas.err) << vexas.err.Text();
-  ASSERT_EQ(vexas->size(), 1u);
-  EXPECT_EQ((*vexas)[0].Desc, "a <b> & c");
+  ASSERT_EQ(vexas->Items.size(), 1u);
+  EXPECT_EQ(vexas->Items[0].Desc, "a <b> & c");
   Error apply = rc.client->ApplyVexa(rc.ctx, "demo");
 
   auto sent = zarn.Journal();
