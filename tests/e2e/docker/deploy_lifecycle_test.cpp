@@ -319,6 +319,17 @@ TEST_F(DockerDeployLifecycle, AKeptStateAdoptsItsInstancesAtTheNextStart) {
 class SwarmDeployLifecycle : public DeployLifecycle {
  protected:
   const char* RuntimeName() const override { return "swarm"; }
+  // zarn-local refuses the swarm runtime on a daemon that is no manager:
+  // the swarm comes first.
+  void SetUp() override {
+    env_ = DockerEnv::FromEnvironment();
+    if (!env_.host.empty()) {
+      std::string swarm = MakeSwarm();
+      if (PortsTaken(swarm)) GTEST_SKIP() << "another daemon's swarm holds the ports: " << swarm;
+      ASSERT_EQ(swarm, "");
+    }
+    DeployLifecycle::SetUp();
+  }
   size_t ServicesOf(const std::string& vexa) {
     auto all = docker::ServiceList(ctx, *docker_, {{"zarn.vexa", vexa}});
     EXPECT_FALSE(all.err) << all.err.Text();
@@ -327,9 +338,6 @@ class SwarmDeployLifecycle : public DeployLifecycle {
 };
 
 TEST_F(SwarmDeployLifecycle, AVexaRunsAsAServiceOfReplicas) {
-  std::string swarm = MakeSwarm();
-  if (PortsTaken(swarm)) GTEST_SKIP() << "another daemon's swarm holds the ports: " << swarm;
-  ASSERT_EQ(swarm, "");
   const std::string vexa = "swarmlife";
   ASSERT_NO_FATAL_FAILURE(Register(vexa));
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -54,7 +56,10 @@ class RealDocker : public ImageCommandTest {
   // stays one (containers run there as before). Empty when it is one,
   // else what docker said.
   std::string MakeSwarm() {
-    std::string out = zarn_.dir() + "/swarm-init.txt";
+    // Also before the controller is started, which has no folder yet.
+    std::string out = (std::filesystem::temp_directory_path() /
+                       ("morva-swarm-init-" + std::to_string(::getpid()) + ".txt"))
+                          .string();
     std::string cmd = "docker -H " + env_.host +
                       " info --format '{{.Swarm.LocalNodeState}}' | grep -qx active || docker -H " +
                       env_.host + " swarm init --advertise-addr 127.0.0.1 >" + out + " 2>&1";
@@ -65,6 +70,7 @@ class RealDocker : public ImageCommandTest {
     if (std::system(again.c_str()) == 0) return "";
     std::ifstream in(out);
     std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(out);
     return said.empty() ? "docker swarm init failed" : said;
   }
   // A second daemon on the same machine cannot be a swarm beside the first
