@@ -1,5 +1,6 @@
 #include "docker/containers.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/io.h"
@@ -225,12 +226,55 @@ Result<std::vector<OutputLine>> SplitOutput(std::string_view stream) {
   return lines;
 }
 
+namespace {
+
+struct networkSummary {
+  std::string Name, Id;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("Name", &networkSummary::Name),
+                        json::Field("Id", &networkSummary::Id));
+  }
+};
+
+// The ids of the networks of that name, least first.
+Result<std::vector<std::string>> networksNamed(const ContextPtr& ctx, Client& cli,
+                                               const std::string& name) {
+  json::Writer filter;
+  filter.BeginObject().Key("name").BeginObject().Key(name).Bool(true).EndObject().EndObject();
+  auto all = DecodeAnswer<std::vector<networkSummary>>(
+      "the network list",
+      cli.Do(ctx, AtEveryVersion(
+                      MakeCall("GET", "/networks", {{"filters", std::string(filter.str())}}))));
+  if (all.err) return all.err;
+  std::vector<std::string> ids;
+  for (const auto& n : *all) {
+    // The filter also matches names that only hold this one.
+    if (n.Name == name) ids.push_back(n.Id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Two programs that make the network at once may leave two of one name;
+// the daemon then cannot start a container on either (it finds its
+// network by name). Every caller keeps the least id and removes the
+// others, which only fails for one in use.
+Result<std::string> oneNetworkNamed(const ContextPtr& ctx, Client& cli, const std::string& name) {
+  auto ids = networksNamed(ctx, cli, name);
+  if (ids.err) return ids.err;
+  if (ids->empty()) return std::string();
+  for (size_t i = 1; i < ids->size(); ++i) {
+    IgnoreError(cli.Do(ctx, AtEveryVersion(MakeCall("DELETE", "/networks/" + (*ids)[i]))).err);
+  }
+  return ids->front();
+}
+
+}  // namespace
+
 Result<std::string> EnsureNetwork(const ContextPtr& ctx, Client& cli, const std::string& name,
                                   const Labels& labels) {
-  auto found = DecodeAnswer<idAnswer>(
-      "the network", cli.Do(ctx, AtEveryVersion(MakeCall("GET", "/networks/" + name))));
-  if (found.ok()) return found->Id;
-  if (!IsErrNotFound(found.err)) return found.err;
+  auto found = oneNetworkNamed(ctx, cli, name);
+  if (found.err || !found->empty()) return found;
   json::Writer w;
   w.BeginObject().Key("Name").String(name).Key("Driver").String("bridge");
   w.Key("CheckDuplicate").Bool(true).Key("Labels").BeginObject();
@@ -240,7 +284,8 @@ Result<std::string> EnsureNetwork(const ContextPtr& ctx, Client& cli, const std:
       "the new network",
       cli.Do(ctx, AtEveryVersion(MakeCall("POST", "/networks/create", {}, std::string(w.str())))));
   if (made.err) return made.err;
-  return made->Id;
+  // Another program may have made one of the name at the same time.
+  return oneNetworkNamed(ctx, cli, name);
 }
 
 Error NetworkRemove(const ContextPtr& ctx, Client& cli, const std::string& name) {

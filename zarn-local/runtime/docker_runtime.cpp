@@ -90,10 +90,12 @@ DockerRuntime::DockerRuntime(std::shared_ptr<docker::Client> daemon, std::string
     : daemon_(std::move(daemon)), network_(std::move(network)) {}
 
 Error DockerRuntime::Scale(const ContextPtr& ctx, const ReleaseSpec& spec, uint32_t expect) {
+  std::string networkId;
   if (expect > 0) {
     if (Error err = PullImage(ctx, *daemon_, spec)) return err;
     auto network = docker::EnsureNetwork(ctx, *daemon_, network_, {{"zarn.local", "1"}});
     if (network.err) return network.err;
+    networkId = std::move(*network);
   }
   auto containers = docker::ContainerList(ctx, *daemon_, PlacementLabels(spec.where));
   if (containers.err) return containers.err;
@@ -124,7 +126,8 @@ Error DockerRuntime::Scale(const ContextPtr& ctx, const ReleaseSpec& spec, uint3
     c.labels[kHealthLabel] = spec.healthPath;
     c.labels[kHealthEveryLabel] = std::to_string(
         std::chrono::duration_cast<std::chrono::seconds>(spec.healthTimeout).count());
-    c.network = network_;
+    // By id: a name two networks share is ambiguous to the daemon.
+    c.network = networkId;
     c.publishedPort = spec.port;
     c.nanoCPUs = spec.nanoCPUs;
     c.memoryBytes = spec.memoryBytes;

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "docker/calls.h"
 #include "docker/services.h"
 #include "e2e/docker/real_docker.h"
 
@@ -21,6 +22,43 @@ class Containers : public RealDocker {
  protected:
   ContextPtr ctx = Context::Background();
 };
+
+// Two programs that make the network at once may leave two of one name,
+// on which the daemon then starts no container: every caller keeps the
+// same one, and the other goes.
+TEST_F(Containers, TwoNetworksOfOneNameAreOneToEveryCaller) {
+  const std::string name = "zarn-e2e-twice";
+  std::vector<std::string> made;
+  for (int i = 0; i < 2; ++i) {
+    auto answer = docker_->Do(
+        ctx, docker::AtEveryVersion(docker::MakeCall(
+                 "POST", "/networks/create", {},
+                 R"({"Name":")" + name + R"(","Driver":"bridge","CheckDuplicate":false})")));
+    if (answer.err) break;
+    auto id = answer->substr(answer->find(":\"") + 2, 64);
+    made.push_back(id);
+  }
+  auto removeAll = [&] {
+    for (const auto& id : made) {
+      IgnoreError(
+          docker_->Do(ctx, docker::AtEveryVersion(docker::MakeCall("DELETE", "/networks/" + id)))
+              .err);
+    }
+  };
+  if (made.size() < 2) {
+    removeAll();
+    GTEST_SKIP() << "this daemon refuses a second network of one name";
+  }
+  auto first = docker::EnsureNetwork(ctx, *docker_, name, {});
+  auto second = docker::EnsureNetwork(ctx, *docker_, name, {});
+  auto left = docker_->Do(ctx, docker::AtEveryVersion(docker::MakeCall(
+                                   "GET", "/networks/" + std::max(made[0], made[1]))));
+  removeAll();
+  ASSERT_FALSE(first.err) << first.err.Text();
+  EXPECT_EQ(*first, std::min(made[0], made[1]));
+  EXPECT_EQ(second.value, *first);
+  EXPECT_TRUE(docker::IsErrNotFound(left.err)) << "the other is removed";
+}
 
 TEST_F(Containers, RunTheAppAndReadWhatItWrote) {
   ImportApp("e2e/app:v1");

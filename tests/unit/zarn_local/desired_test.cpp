@@ -118,6 +118,10 @@ TEST(DesiredTest, APullOfAnImageTheRegistryLacksIsToldApart) {
       "cannot pull r/web:v9: Error response from daemon: manifest for r/web:v9 not found: "
       "manifest unknown: manifest unknown"));
   EXPECT_FALSE(ImageNotFound("cannot pull r/web:v9: Cannot connect to the Docker daemon"));
+  // A later step's "not found" is no missing image, and is tried again.
+  EXPECT_FALSE(ImageNotFound(
+      "Could not attach to network zarn-local: rpc error: code = NotFound desc = network "
+      "zarn-local not found"));
 }
 
 }  // namespace
