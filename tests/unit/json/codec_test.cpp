@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,53 @@ TEST(Codec, RecordsOfTextsReadAsAnyRecord) {
     EXPECT_EQ(pairs.Items[0].A, c.a) << c.item;
     EXPECT_EQ(pairs.Items[0].B, c.b) << c.item;
   }
+}
+
+// A list that copies its texts reads as one that views its answer, over
+// many pieces that are let go as it is read; the copies outlive them.
+TEST(Codec, AListOfCopiedTextsReadsAsOneOfViews) {
+  const char* const kinds[] = {
+      R"({"a":"plain %","b":"2"})", R"({"b":"tab\t%","a":"\u00e9\ud83d\ude00"})",
+      R"({"A":"%","B":"folded"})",  R"({"a":null,"b":"% \u0041"})",
+      "{\"a\":\"bad \xff %\"}",     R"({"c":{"d":["x"]},"a":"%"})",
+      R"({"a":"%","a":"again %"})", R"({})",
+  };
+  std::string text = "[";
+  for (int i = 0; i < 20000; ++i) {
+    std::string item = kinds[i % std::size(kinds)];
+    const size_t at = item.find('%');
+    if (at != std::string::npos) item.replace(at, 1, std::to_string(i));
+    text += (i ? "," : "") + item;
+  }
+  text += "]";
+  ASSERT_GT(text.size(), 4 * kPassingPieces.smallest);
+  using Copied = KeptList<Pair, TextsIn::kCopies>;
+  static_assert(CopiesTexts<Copied> && !CopiesTexts<KeptList<Pair>>);
+
+  KeptList<Pair> viewed;
+  ASSERT_FALSE(Unmarshal(text, viewed));
+  for (size_t chunk : {size_t{7}, size_t{4096}, size_t{1} << 20}) {
+    testing::Arrival arrival(text, chunk);
+    Copied copied;
+    ASSERT_FALSE(UnmarshalArriving(4096, arrival, copied));
+    ASSERT_NE(copied.Texts, nullptr);
+    EXPECT_TRUE(copied.Texts->copies());
+    ASSERT_EQ(copied.Items.size(), viewed.Items.size());
+    for (size_t i = 0; i < viewed.Items.size(); ++i) {
+      ASSERT_EQ(copied.Items[i].A, viewed.Items[i].A) << i << " in pieces of " << chunk;
+      ASSERT_EQ(copied.Items[i].B, viewed.Items[i].B) << i << " in pieces of " << chunk;
+    }
+    EXPECT_EQ(Marshal(copied), Marshal(viewed));
+  }
+
+  // A broken answer fails as it does when viewed.
+  const std::string broken = text.substr(0, text.size() / 2) + "\"\\x\"]";
+  testing::Arrival arrival(broken, 4096);
+  Copied copied;
+  KeptList<Pair> again;
+  const Error err = UnmarshalArriving(4096, arrival, copied);
+  EXPECT_TRUE(err);
+  EXPECT_EQ(err.Text(), Unmarshal(broken, again).Text());
 }
 
 struct Item {
