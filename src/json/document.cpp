@@ -62,8 +62,14 @@ size_t Document::NextFreeBytes(size_t carry) const {
   return std::max({std::clamp(size_, growth_.smallest, growth_.largest), carry, size_t{1}});
 }
 
-void Document::DropPassed() {
-  if (pieces_.size() > 1) pieces_.erase(pieces_.begin(), pieces_.end() - 1);
+void Document::DropPassed(LargeBufferObserver* passed) {
+  if (pieces_.size() <= 1) return;
+  if (passed != nullptr) {
+    for (auto p = pieces_.begin(); p != pieces_.end() - 1; ++p) {
+      passed->Passed(p->data.get(), p->capacity);
+    }
+  }
+  pieces_.erase(pieces_.begin(), pieces_.end() - 1);
 }
 
 std::string_view TextStore::KeepInNewBlock(std::string_view text) {

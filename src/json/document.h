@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/large_buffer_observer.h"
+
 namespace morva::json {
 
 // The text is held in pieces, each one allocation that never moves, so
@@ -56,7 +58,10 @@ class Document {
   // The free room the next piece is given (see Growth).
   size_t NextFreeBytes(size_t carry) const;
   // Frees every piece but the last, for a text nothing views any more.
-  void DropPassed();
+  // Each is passed on to passed, when given, before it is freed: a piece
+  // freed amid the heap would stay written, in the process's memory, until
+  // the heap gave its room to something else.
+  void DropPassed(LargeBufferObserver* passed = nullptr);
 
  private:
   struct Piece {

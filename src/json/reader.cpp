@@ -68,7 +68,7 @@ struct Value::Context {
     end = piece + carry;
     // Without a store, or with one of copies, nothing views the text once
     // read: it is let go.
-    if (store == nullptr || copies) arriving->DropPassed();
+    if (store == nullptr || copies) arriving->DropPassed(largeBuffers);
   }
 };
 

@@ -508,6 +508,37 @@ TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
   }
 }
 
+// The pieces of an answer that nothing views are passed on as they are
+// let go, scribbled over here: what was read from them is intact.
+TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
+  std::string text = "[";
+  for (int i = 0; i < 30000; ++i) {
+    text += (i ? "," : "") + std::string(R"({"a":"a)") + std::to_string(i) + R"(","b":"b\t)" +
+            std::to_string(i) + R"("})";
+  }
+  text += "]";
+  testing::Arrival arrival(text, 4096);
+  ScribblingRoom room;
+  KeptList<Pair, TextsIn::kCopies> copied;
+  ASSERT_FALSE(UnmarshalArriving(4096, arrival, copied, &room));
+  ASSERT_EQ(copied.Items.size(), 30000u);
+  for (size_t i = 0; i < copied.Items.size(); ++i) {
+    ASSERT_EQ(copied.Items[i].A, "a" + std::to_string(i)) << i;
+    ASSERT_EQ(copied.Items[i].B, "b\t" + std::to_string(i)) << i;
+  }
+  EXPECT_GT(room.passed, 0u);
+
+  // Records that keep no texts: what is passed on is the pieces alone (a
+  // list of strings moves without passing on its room), and the pieces
+  // grow with the text, so those before the last hold half of it at least.
+  testing::Arrival again(text, 4096);
+  ScribblingRoom pieces;
+  std::vector<Item> items;
+  ASSERT_FALSE(UnmarshalArriving(4096, again, items, &pieces));
+  ASSERT_EQ(items.size(), 30000u);
+  EXPECT_GE(pieces.passed, text.size() / 2);
+}
+
 TEST(Codec, ArbitraryValuesRoundTrip) {
   std::vector<std::vector<Any>> values;
   ASSERT_FALSE(
