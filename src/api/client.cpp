@@ -141,10 +141,9 @@ Error Client::UnApplyVexa(Ctx ctx, Name vexa) const {
   return Call(ctx, "POST", Url({"vexas", vexa, "unapply"}));
 }
 
-Result<std::vector<VexasInstancesListRet>> Client::GetVexaInstances(
-    Ctx ctx, Name vexa, const VexasInstancesListArgs& args) const {
-  return Get<std::vector<VexasInstancesListRet>>(
-      ctx, Url({"vexas", vexa, "instances"}) + "?" + Query(args));
+Result<VexaInstanceGroups> Client::GetVexaInstances(Ctx ctx, Name vexa,
+                                                    const VexasInstancesListArgs& args) const {
+  return Get<VexaInstanceGroups>(ctx, Url({"vexas", vexa, "instances"}) + "?" + Query(args));
 }
 
 Result<std::vector<PrometheusQueryData>> Client::GetVexaMonitors(Ctx ctx, Name vexa,

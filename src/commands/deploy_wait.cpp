@@ -57,10 +57,10 @@ Result<observed> observe(const ReqClient& rc, const ContextPtr& ctx, const deplo
   Result<api::Deployment> deploy = rc.client->GetDeployment(ctx, w.vexa, w.deploymentId);
   if (deploy.err) return deploy.err;
   observed now{.status = deploy->Status, .message = deploy->Message};
-  Result<std::vector<api::VexasInstancesListRet>> groups =
+  Result<api::VexaInstanceGroups> groups =
       rc.client->GetVexaInstances(ctx, w.vexa, {w.region, w.version});
   if (groups.err) return groups.err;
-  for (const auto& group : *groups) {
+  for (const auto& group : groups->Items) {
     if (group.Region != w.region || group.Verstr != w.version) continue;
     now.reported = true;
     for (const auto& instance : group.Instances) {

@@ -21,13 +21,14 @@ struct InstanceArgs {
 };
 
 using namespace render;
+using api::VexaInstanceGroups;
 using api::VexasInstance;
 using api::VexasInstancesListRet;
 
 // One table per group, each ended by an empty line so that it aligns alone.
-const Layout<std::vector<VexasInstancesListRet>>& instancesLayout() {
-  static const Layout<std::vector<VexasInstancesListRet>> layout{
-      Each(self, "g",
+const Layout<VexaInstanceGroups>& instancesLayout() {
+  static const Layout<VexaInstanceGroups> layout{
+      Each(&VexaInstanceGroups::Items, "g",
            Layout<VexasInstancesListRet>{
                Row("ID", "Ctime", "Status", "Region", "Verstr"),
                Each(&VexasInstancesListRet::Instances,
@@ -52,8 +53,7 @@ Error instanceRun(const Factory& f, const InstanceArgs& instanceArgs,
     filter.Region = instanceArgs.region;
     filter.ReleaseVer = instanceArgs.release;
   }
-  Result<std::vector<VexasInstancesListRet>> groups =
-      rc->client->GetVexaInstances(rc->ctx, args[0], filter);
+  Result<VexaInstanceGroups> groups = rc->client->GetVexaInstances(rc->ctx, args[0], filter);
   if (groups.err) return callError(groups.err, rc->xl);
   if (instanceArgs.json) {
     printJSON(logger, *groups);

@@ -294,19 +294,27 @@ struct Codec<std::vector<T>> {
   }
 };
 
-// A list whose elements' texts view the answer it came in, which it keeps
-// (see KeepsTexts); read and written as the JSON list itself.
-template <class T>
+// Where the texts of a list that keeps them live: in the answer it came
+// in, kept whole, or copied into a store of their own while the answer
+// is let go as it is read (see CopiesTexts).
+enum class TextsIn : uint8_t { kAnswer, kCopies };
+
+// A list whose elements' texts view the store it keeps (see KeepsTexts);
+// read and written as the JSON list itself.
+template <class T, TextsIn In = TextsIn::kAnswer>
 struct KeptList {
   std::vector<T> Items;
   TextStorePtr Texts = nullptr;
+  static constexpr bool kCopiesTexts = In == TextsIn::kCopies;
 };
 
-template <class T>
-struct Codec<KeptList<T>> {
-  static void Encode(Writer& w, const KeptList<T>& v) { Codec<std::vector<T>>::Encode(w, v.Items); }
-  static bool IsEmpty(const KeptList<T>& v) { return v.Items.empty(); }
-  static Error Decode(Value& v, KeptList<T>& out, const Path* path) {
+template <class T, TextsIn In>
+struct Codec<KeptList<T, In>> {
+  static void Encode(Writer& w, const KeptList<T, In>& v) {
+    Codec<std::vector<T>>::Encode(w, v.Items);
+  }
+  static bool IsEmpty(const KeptList<T, In>& v) { return v.Items.empty(); }
+  static Error Decode(Value& v, KeptList<T, In>& out, const Path* path) {
     return Codec<std::vector<T>>::Decode(v, out.Items, path);
   }
 };
@@ -493,6 +501,15 @@ concept KeepsTexts = requires(T& t) {
   requires std::is_same_v<decltype(t.Texts), TextStorePtr>;
 };
 
+// A record that KeepsTexts whose texts, read from an arriving text, are
+// copies in its store rather than views of the answer: the answer is then
+// let go as it is read. For records whose texts are a small part of their
+// JSON, where holding the whole answer would cost more than the copies.
+template <class T>
+concept CopiesTexts = KeepsTexts<T> && requires {
+  requires T::kCopiesTexts;
+};
+
 // Decodes document, held in one piece, in place without copying it. A
 // record that KeepsTexts shares the document, so its views stay valid as
 // long as the record (or a copy of it) lives; anything else is done with
@@ -518,14 +535,21 @@ inline constexpr Document::Growth kPassingPieces{64 << 10, 1 << 20};
 
 // Decodes the first value of a text while it arrives (see ReadArriving),
 // into a document whose first piece has room bytes (up to a piece of
-// kPassingPieces for a record that does not keep its texts): refill adds
-// to it as decoding gets to the end of what is there, and what follows
-// the value is left unread. Texts are viewed as with UnmarshalDocument.
+// kPassingPieces for a record that does not keep its texts or copies
+// them): refill adds to it as decoding gets to the end of what is there,
+// and what follows the value is left unread. Texts are viewed as with
+// UnmarshalDocument, or copied (CopiesTexts).
 template <class T>
 Error UnmarshalArriving(size_t room, Refill refill, T& out,
                         LargeBufferObserver* largeBuffers = nullptr) {
   auto decode = [&](Value& v) -> Error { return Codec<T>::Decode(v, out, nullptr); };
-  if constexpr (KeepsTexts<T>) {
+  if constexpr (CopiesTexts<T>) {
+    Document document(kPassingPieces);
+    document.Reserve(std::min(room, kPassingPieces.largest));
+    auto store = std::make_shared<TextStore>();
+    out.Texts = store;
+    return ReadArriving(document, store.get(), refill, decode, AfterValue::kLeft, largeBuffers);
+  } else if constexpr (KeepsTexts<T>) {
     auto document = std::make_shared<Document>();
     document->Reserve(room);
     if (largeBuffers != nullptr) largeBuffers->Reserved(document->end(), document->freeBytes());

@@ -62,22 +62,22 @@ size_t Document::NextFreeBytes(size_t carry) const {
   return std::max({std::clamp(size_, growth_.smallest, growth_.largest), carry, size_t{1}});
 }
 
-void Document::DropPassed() {
-  if (pieces_.size() > 1) pieces_.erase(pieces_.begin(), pieces_.end() - 1);
+void Document::DropPassed(LargeBufferObserver* passed) {
+  if (pieces_.size() <= 1) return;
+  if (passed != nullptr) {
+    for (auto p = pieces_.begin(); p != pieces_.end() - 1; ++p) {
+      passed->Passed(p->data.get(), p->capacity);
+    }
+  }
+  pieces_.erase(pieces_.begin(), pieces_.end() - 1);
 }
 
-std::string_view TextStore::Keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > room_ - used_) {
-    const size_t size = std::max(kBlock, text.size());
-    blocks_.emplace_back(new char[size]);
-    used_ = 0;
-    room_ = size;
-  }
-  char* at = blocks_.back().get() + used_;
-  std::memcpy(at, text.data(), text.size());
-  used_ += text.size();
-  return {at, text.size()};
+std::string_view TextStore::KeepInNewBlock(std::string_view text) {
+  const size_t size = std::max(kBlock, text.size());
+  blocks_.emplace_back(new char[size]);
+  next_ = blocks_.back().get();
+  left_ = size;
+  return Keep(text);
 }
 
 }  // namespace morva::json

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "json/large_buffer_observer.h"
 
 namespace morva::json {
 
@@ -55,7 +58,10 @@ class Document {
   // The free room the next piece is given (see Growth).
   size_t NextFreeBytes(size_t carry) const;
   // Frees every piece but the last, for a text nothing views any more.
-  void DropPassed();
+  // Each is passed on to passed, when given, before it is freed: a piece
+  // freed amid the heap would stay written, in the process's memory, until
+  // the heap gave its room to something else.
+  void DropPassed(LargeBufferObserver* passed = nullptr);
 
  private:
   struct Piece {
@@ -76,22 +82,41 @@ using DocumentPtr = std::shared_ptr<const Document>;
 // the strings whose bytes that are not UTF-8 are read as U+FFFD, which
 // takes more room than they did. Such bytes are rare in answers, so the
 // copies take little room.
+//
+// A store may also hold no document at all and copy every text read: the
+// document is then let go as it is read, and a listing of short texts
+// costs their copies, packed in blocks, instead of its whole answer.
 class TextStore {
  public:
   explicit TextStore(DocumentPtr document) : document_(std::move(document)) {}
+  // A store of copies alone (see copies).
+  TextStore() = default;
   TextStore(const TextStore&) = delete;
   TextStore& operator=(const TextStore&) = delete;
 
   const Document& document() const { return *document_; }
+  // Whether every text read is copied into the store rather than viewed
+  // in the document, which nothing then keeps.
+  bool copies() const { return document_ == nullptr; }
   // A copy of text that lives as long as the store.
-  std::string_view Keep(std::string_view text);
+  std::string_view Keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > left_) return KeepInNewBlock(text);
+    char* at = next_;
+    std::memcpy(at, text.data(), text.size());
+    next_ += text.size();
+    left_ -= text.size();
+    return {at, text.size()};
+  }
 
  private:
+  std::string_view KeepInNewBlock(std::string_view text);
+
   static constexpr size_t kBlock = 64 << 10;
   DocumentPtr document_;
   std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t used_ = 0;  // bytes taken in the last block
-  size_t room_ = 0;  // its size
+  char* next_ = nullptr;  // the free end of the last block
+  size_t left_ = 0;       // the bytes free there
 };
 
 using TextStorePtr = std::shared_ptr<const TextStore>;

@@ -27,8 +27,9 @@ class LargeBufferObserver {
   // arrived; decoding writes them from the start. Null when nothing is
   // done for them.
   virtual std::unique_ptr<Work> Filling(void* data, size_t size) = 0;
-  // size bytes at data, in room about to be freed, that were copied and
-  // are read no more: their pages may be given back at once.
+  // size bytes at data, in room about to be freed, that were copied (a
+  // list that moved) or read (a piece of an answer nothing views) and are
+  // read no more: their pages may be given back at once.
   virtual void Passed(void* data, size_t size) {
     (void)data;
     (void)size;

@@ -13,9 +13,15 @@ namespace morva::json {
 // What every value of one document shares: where reading stands.
 struct Value::Context {
   Context(TextStore* store, const char* begin, const char* end)
-      : store(store), end(end), pos(begin), piece(begin) {}
+      : store(store),
+        copies(store != nullptr && store->copies()),
+        end(end),
+        pos(begin),
+        piece(begin) {}
 
-  TextStore* store;    // null when strings cannot be read as views
+  TextStore* store;  // null when strings cannot be read as views
+  // Texts are copied into the store, and nothing views the document.
+  bool copies;
   const char* end;     // one past the text at hand
   const char* pos;     // where the next token is looked for
   const char* piece;   // where the piece being read starts
@@ -60,8 +66,9 @@ struct Value::Context {
     if (largeBuffers != nullptr) largeBuffers->Reserved(const_cast<char*>(piece), carry + room);
     token = piece;
     end = piece + carry;
-    // Without a store nothing views the text once read: it is let go.
-    if (store == nullptr) arriving->DropPassed();
+    // Without a store, or with one of copies, nothing views the text once
+    // read: it is let go.
+    if (store == nullptr || copies) arriving->DropPassed(largeBuffers);
   }
 };
 
@@ -179,6 +186,7 @@ struct ValueAccess {
     v.context_ = &ctx;
     v.begin_ = p;
     v.views_ = ctx.store != nullptr;
+    v.copies_ = ctx.copies;
     if (p == ctx.end) return EndOfInput();
     if (*p == '"') {
       const scan::StringEnd s = StringAt(ctx, v.begin_);
@@ -283,7 +291,7 @@ struct ValueAccess {
       if (k.escaped || k.invalid) {
         if (!Unescape(key, k.invalid, unescaped)) return SyntaxError("invalid escape in string");
         key = unescaped;
-      } else if (ctx.arriving != nullptr && ctx.store == nullptr) {
+      } else if (ctx.arriving != nullptr && (ctx.store == nullptr || ctx.copies)) {
         // The piece the key is in may be let go before its value is read.
         unescaped.assign(key);
         key = unescaped;
@@ -294,8 +302,8 @@ struct ValueAccess {
       Value v;
       if (Error err = Start(ctx, v)) return err;
       if (texts != nullptr && IsTextFor(*texts, key, v)) {
-        *texts->slots[(*texts->next)++] =
-            std::string_view(v.begin_ + 1, static_cast<size_t>(v.end_ - v.begin_ - 2));
+        const std::string_view text(v.begin_ + 1, static_cast<size_t>(v.end_ - v.begin_ - 2));
+        *texts->slots[(*texts->next)++] = ctx.copies ? ctx.store->Keep(text) : text;
       } else {
         if (Error err = fn(key, v)) return err;
         if (Error err = Finish(ctx, v)) return err;
@@ -388,16 +396,20 @@ Error Value::ReadKeptText(std::string_view& out) {
   if (!views_) return NewError("json: a text view needs the document kept");
   if (kind_ != Kind::kString) return SyntaxError("invalid string");
   if (!invalid_) {
-    // Unescaped where it stands, in the document's own room: the string
-    // has been checked and nothing reads its bytes again, and answers
-    // full of escaped texts then cost no copies of them.
     char* inside = const_cast<char*>(begin_ + 1);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-    const size_t size = UnescapeInPlace(inside, static_cast<size_t>(end_ - begin_ - 2));
-    if (size == std::string_view::npos) return SyntaxError("invalid escape in string");
+    auto size = static_cast<size_t>(end_ - begin_ - 2);
+    if (escaped_) {
+      // Unescaped where it stands, in the document's own room: the string
+      // has been checked and nothing reads its bytes again, and answers
+      // full of escaped texts then cost no copies of them.
+      size = UnescapeInPlace(inside, size);
+      if (size == std::string_view::npos) return SyntaxError("invalid escape in string");
+      // The value is now that text, should it be read again.
+      end_ = inside + size + 1;
+      escaped_ = false;
+    }
     out = std::string_view(inside, size);
-    // The value is now that text, should it be read again.
-    end_ = inside + size + 1;
-    escaped_ = false;
+    if (copies_) out = context_->store->Keep(out);
     return {};
   }
   // Bytes read as U+FFFD take more room than they did: a copy.

@@ -68,10 +68,10 @@ class Value {
   Error ReadString(std::string& out);
   // The same without a copy: out views the document, where escapes are
   // resolved in place (the value then reads as that text), or the store's
-  // copy when the string has bytes that are not UTF-8. Only for documents
-  // read with a store.
+  // copy when the string has bytes that are not UTF-8, or when the store
+  // copies every text. Only for documents read with a store.
   Error ReadText(std::string_view& out) {
-    if (kind_ != Kind::kString || escaped_ || !views_) return ReadKeptText(out);
+    if (kind_ != Kind::kString || escaped_ || !views_ || copies_) return ReadKeptText(out);
     out = std::string_view(begin_ + 1, static_cast<size_t>(end_ - begin_ - 2));
     return {};
   }
@@ -88,7 +88,7 @@ class Value {
   Error ForEachMember(FunctionRef<Error(std::string_view key, Value&)> fn);
   // The same for a record of texts: a member named as texts expects next
   // whose value is a string without escapes is stored in its slot (a view
-  // of the document) instead of going to fn. Only for documents read with
+  // of the document, or the store's copy) instead of going to fn. Only for documents read with
   // a store; fn gets every member otherwise.
   Error ForEachMember(const TextMembers& texts,
                       FunctionRef<Error(std::string_view key, Value&)> fn);
@@ -122,7 +122,8 @@ class Value {
   // escapes, or bytes that are not UTF-8 (invalid_), read as U+FFFD.
   bool escaped_ = false;
   bool invalid_ = false;
-  bool views_ = false;  // strings may be read as views (a store is kept)
+  bool views_ = false;   // strings may be read as views (a store is kept)
+  bool copies_ = false;  // they are read as the store's copies
 };
 
 // More text for a document that is read while it arrives: writes up to
@@ -149,9 +150,10 @@ enum class AfterValue : uint8_t {
 
 // Reads document while its text arrives: the text it holds so far (in one
 // piece) is read, and refill asked for more at document.end() whenever the
-// reader gets to its end, in new pieces as the text grows. Without a store
-// nothing views the text once it is read, and the pieces read past are let
-// go. A failure of refill other than ErrEOF is the error returned.
+// reader gets to its end, in new pieces as the text grows. Without a store,
+// or with one that copies its texts, nothing views the text once it is
+// read, and the pieces read past are let go. A failure of refill other than ErrEOF is the error
+// returned.
 Error ReadArriving(Document& document, TextStore* store, Refill refill,
                    FunctionRef<Error(Value&)> fn, AfterValue after,
                    LargeBufferObserver* largeBuffers = nullptr);

@@ -64,10 +64,13 @@ struct VexasInstancesListArgs {
   }
 };
 
+// One instance of a listing, which may hold a great many: its texts view
+// the copies that the VexaInstanceGroups it came in keeps (the answer is
+// let go as it is read).
 struct VexasInstance {
   Time Ctime;
-  std::string ID;
-  std::string Status;
+  std::string_view ID;
+  std::string_view Status;
   static constexpr auto JsonFields() {
     return json::Fields(json::Field("ctime", &VexasInstance::Ctime),
                         json::Field("id", &VexasInstance::ID),
@@ -86,6 +89,9 @@ struct VexasInstancesListRet {
                         json::Field("instances", &VexasInstancesListRet::Instances));
   }
 };
+
+// The groups of an instance listing, read and written as the JSON list.
+using VexaInstanceGroups = json::KeptList<VexasInstancesListRet, json::TextsIn::kCopies>;
 
 // The body of an exec's terminal resize.
 struct TtySize {

@@ -29,8 +29,9 @@ struct VexaChangeDescArgs {
 };
 
 // One vexa of the listing. A listing may hold a great many, so their texts
-// are not copied: they view the answer that the VexaList they came in
-// keeps.
+// are not strings of their own: they view the copies, packed in blocks,
+// that the VexaList they came in keeps (its answer, three times the size
+// of the texts, is let go as it is read).
 struct VexaInfo {
   std::string_view Desc;
   std::string_view Mode;
@@ -41,7 +42,7 @@ struct VexaInfo {
   }
 };
 
-using VexaList = json::KeptList<VexaInfo>;
+using VexaList = json::KeptList<VexaInfo, json::TextsIn::kCopies>;
 
 struct VexaBrief {
   std::string Mode;

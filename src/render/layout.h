@@ -19,8 +19,8 @@
 //
 // Example, one table of the instance listing:
 //
-//   const Layout<std::vector<VexasInstancesListRet>> instancesLayout{
-//       Each(self, "g", Layout<VexasInstancesListRet>{
+//   const Layout<VexaInstanceGroups> instancesLayout{
+//       Each(&VexaInstanceGroups::Items, "g", Layout<VexasInstancesListRet>{
 //           Row("ID", "Ctime", "Status", "Region", "Verstr"),
 //           Each(&VexasInstancesListRet::Instances, Layout<VexasInstance>{
 //               Row(&VexasInstance::ID, &VexasInstance::Ctime, &VexasInstance::Status,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,53 @@ TEST(Codec, RecordsOfTextsReadAsAnyRecord) {
   }
 }
 
+// A list that copies its texts reads as one that views its answer, over
+// many pieces that are let go as it is read; the copies outlive them.
+TEST(Codec, AListOfCopiedTextsReadsAsOneOfViews) {
+  const char* const kinds[] = {
+      R"({"a":"plain %","b":"2"})", R"({"b":"tab\t%","a":"\u00e9\ud83d\ude00"})",
+      R"({"A":"%","B":"folded"})",  R"({"a":null,"b":"% \u0041"})",
+      "{\"a\":\"bad \xff %\"}",     R"({"c":{"d":["x"]},"a":"%"})",
+      R"({"a":"%","a":"again %"})", R"({})",
+  };
+  std::string text = "[";
+  for (int i = 0; i < 20000; ++i) {
+    std::string item = kinds[i % std::size(kinds)];
+    const size_t at = item.find('%');
+    if (at != std::string::npos) item.replace(at, 1, std::to_string(i));
+    text += (i ? "," : "") + item;
+  }
+  text += "]";
+  ASSERT_GT(text.size(), 4 * kPassingPieces.smallest);
+  using Copied = KeptList<Pair, TextsIn::kCopies>;
+  static_assert(CopiesTexts<Copied> && !CopiesTexts<KeptList<Pair>>);
+
+  KeptList<Pair> viewed;
+  ASSERT_FALSE(Unmarshal(text, viewed));
+  for (size_t chunk : {size_t{7}, size_t{4096}, size_t{1} << 20}) {
+    testing::Arrival arrival(text, chunk);
+    Copied copied;
+    ASSERT_FALSE(UnmarshalArriving(4096, arrival, copied));
+    ASSERT_NE(copied.Texts, nullptr);
+    EXPECT_TRUE(copied.Texts->copies());
+    ASSERT_EQ(copied.Items.size(), viewed.Items.size());
+    for (size_t i = 0; i < viewed.Items.size(); ++i) {
+      ASSERT_EQ(copied.Items[i].A, viewed.Items[i].A) << i << " in pieces of " << chunk;
+      ASSERT_EQ(copied.Items[i].B, viewed.Items[i].B) << i << " in pieces of " << chunk;
+    }
+    EXPECT_EQ(Marshal(copied), Marshal(viewed));
+  }
+
+  // A broken answer fails as it does when viewed.
+  const std::string broken = text.substr(0, text.size() / 2) + "\"\\x\"]";
+  testing::Arrival arrival(broken, 4096);
+  Copied copied;
+  KeptList<Pair> again;
+  const Error err = UnmarshalArriving(4096, arrival, copied);
+  EXPECT_TRUE(err);
+  EXPECT_EQ(err.Text(), Unmarshal(broken, again).Text());
+}
+
 struct Item {
   std::string Name;
   uint32_t N = 0;
@@ -458,6 +506,37 @@ TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
     // late, when it holds more than half of its records.
     EXPECT_GT(room.passed, chunk == 4096 ? 25000 * sizeof(Line) : 0) << chunk;
   }
+}
+
+// The pieces of an answer that nothing views are passed on as they are
+// let go, scribbled over here: what was read from them is intact.
+TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
+  std::string text = "[";
+  for (int i = 0; i < 30000; ++i) {
+    text += (i ? "," : "") + std::string(R"({"a":"a)") + std::to_string(i) + R"(","b":"b\t)" +
+            std::to_string(i) + R"("})";
+  }
+  text += "]";
+  testing::Arrival arrival(text, 4096);
+  ScribblingRoom room;
+  KeptList<Pair, TextsIn::kCopies> copied;
+  ASSERT_FALSE(UnmarshalArriving(4096, arrival, copied, &room));
+  ASSERT_EQ(copied.Items.size(), 30000u);
+  for (size_t i = 0; i < copied.Items.size(); ++i) {
+    ASSERT_EQ(copied.Items[i].A, "a" + std::to_string(i)) << i;
+    ASSERT_EQ(copied.Items[i].B, "b\t" + std::to_string(i)) << i;
+  }
+  EXPECT_GT(room.passed, 0u);
+
+  // Records that keep no texts: what is passed on is the pieces alone (a
+  // list of strings moves without passing on its room), and the pieces
+  // grow with the text, so those before the last hold half of it at least.
+  testing::Arrival again(text, 4096);
+  ScribblingRoom pieces;
+  std::vector<Item> items;
+  ASSERT_FALSE(UnmarshalArriving(4096, again, items, &pieces));
+  ASSERT_EQ(items.size(), 30000u);
+  EXPECT_GE(pieces.passed, text.size() / 2);
 }
 
 TEST(Codec, ArbitraryValuesRoundTrip) {

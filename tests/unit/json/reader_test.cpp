@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -265,7 +266,8 @@ TEST(Reader, TextsViewTheDocumentAndAreUnescapedInPlace) {
 }
 
 // Texts viewed in the pieces of an arriving text stay as they were while
-// later pieces come, and long ones are carried whole from piece to piece.
+// later pieces come, and long ones are carried whole from piece to piece;
+// with a store of copies every piece but the last is let go.
 TEST(Reader, ViewsOfAnArrivingTextOutliveTheGrowthOfItsPieces) {
   std::vector<std::string> want;
   std::string text = "[";
@@ -275,24 +277,29 @@ TEST(Reader, ViewsOfAnArrivingTextOutliveTheGrowthOfItsPieces) {
     text += (i ? ",\"" : "\"") + want.back() + "\"";
   }
   text += "]";
-  for (size_t piece : {1, 5, 64, 1 << 16}) {
-    auto document = std::make_shared<Document>(Document::Growth{piece, piece});
-    document->Reserve(piece);
-    TextStore store(document);
-    std::vector<std::string_view> texts;
-    Arrival arrival(text, 13);
-    ASSERT_FALSE(ReadArriving(
-        *document, &store, arrival,
-        [&](Value& root) {
-          return root.ForEachElement(
-              [&](Value& e) -> Error { return e.ReadText(texts.emplace_back()); });
-        },
-        AfterValue::kEnd));
-    ASSERT_EQ(texts.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(texts[i], want[i]) << i << " into " << piece;
-    EXPECT_EQ(document->size(), text.size());
-    if (piece < 64) {
-      EXPECT_GT(document->pieces(), 10u);
+  for (bool copies : {false, true}) {
+    for (size_t piece : {1, 5, 64, 1 << 16}) {
+      auto document = std::make_shared<Document>(Document::Growth{piece, piece});
+      document->Reserve(piece);
+      auto store = copies ? std::make_unique<TextStore>() : std::make_unique<TextStore>(document);
+      std::vector<std::string_view> texts;
+      Arrival arrival(text, 13);
+      ASSERT_FALSE(ReadArriving(
+          *document, store.get(), arrival,
+          [&](Value& root) {
+            return root.ForEachElement(
+                [&](Value& e) -> Error { return e.ReadText(texts.emplace_back()); });
+          },
+          AfterValue::kEnd));
+      ASSERT_EQ(texts.size(), want.size());
+      for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(texts[i], want[i]) << i << " into " << piece;
+      EXPECT_EQ(document->size(), text.size());
+      if (copies) {
+        EXPECT_EQ(document->pieces(), 1u);
+      } else if (piece < 64) {
+        EXPECT_GT(document->pieces(), 10u);
+      }
     }
   }
 }
@@ -331,14 +338,16 @@ TEST(Reader, ReadsBytesThatAreNotUtf8AsReplacementCharacters) {
       });
     };
     for (size_t chunk : {1, 2, 1000}) {
-      auto document = std::make_shared<Document>(Document::Growth{chunk, chunk});
-      document->Reserve(chunk);
-      TextStore store(document);
-      Arrival arrival(text, chunk);
-      ASSERT_FALSE(ReadArriving(*document, &store, arrival, read, AfterValue::kEnd)) << text;
-      EXPECT_EQ(key, "k" + row.read) << text;
-      EXPECT_EQ(copy, row.read) << text;
-      EXPECT_EQ(view, row.read) << text;
+      for (bool copies : {false, true}) {
+        auto document = std::make_shared<Document>(Document::Growth{chunk, chunk});
+        document->Reserve(chunk);
+        auto store = copies ? std::make_unique<TextStore>() : std::make_unique<TextStore>(document);
+        Arrival arrival(text, chunk);
+        ASSERT_FALSE(ReadArriving(*document, store.get(), arrival, read, AfterValue::kEnd)) << text;
+        EXPECT_EQ(key, "k" + row.read) << text;
+        EXPECT_EQ(copy, row.read) << text;
+        EXPECT_EQ(view, row.read) << text;
+      }
     }
   }
 }
