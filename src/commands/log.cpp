@@ -9,8 +9,10 @@
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 #include "records/instance.h"
 #include "render/layout.h"
+#include "render/producer.h"
 #include "session/client.h"
 #include "session/command_errors.h"
 #include "timearg/humanize_time.h"
@@ -35,36 +37,36 @@ struct LogArg {
 using namespace render;
 using api::Record;
 
+using RecordLayout = Layout<Record>;
 using RecordsLayout = Layout<std::vector<Record>>;
 
 // Messages are the application's own output, shown as they are; the
 // other members' control characters are escaped, as in every table.
-const RecordsLayout simpleLayout{Each(self, Layout<Record>{Raw(&Record::Message), "\n"})};
+const RecordLayout simpleRecord{Raw(&Record::Message), "\n"};
 
-const RecordsLayout detailLayout{Each(
-    self, Layout<Record>{"timestamp=", &Record::Timestamp, " type=", &Record::Type, " instance_id=",
-                         &Record::InstanceID, " message=", Raw(&Record::Message), "\n"})};
+const RecordLayout detailRecord{"timestamp=",  &Record::Timestamp,    " type=",
+                                &Record::Type, " instance_id=",       &Record::InstanceID,
+                                " message=",   Raw(&Record::Message), "\n"};
 
-const RecordsLayout jsonLayout{Each(self, Layout<Record>{Json(self), "\n"})};
+const RecordLayout jsonRecord{Json(self), "\n"};
 
-const RecordsLayout bunyanLayout{
-    Each(self, Layout<Record>{Json([](const Record& r) { return recode_bunyan(r); }), "\n"})};
+const RecordLayout bunyanRecord{Json([](const Record& r) { return recode_bunyan(r); }), "\n"};
 
 struct showForm {
   const char* name;  // as --show names it
-  const RecordsLayout* layout;
+  const RecordLayout* record;
 };
 
 const showForm showForms[] = {
-    {"simple", &simpleLayout},
-    {"detail", &detailLayout},
-    {"json", &jsonLayout},
-    {"bunyan", &bunyanLayout},
+    {"simple", &simpleRecord},
+    {"detail", &detailRecord},
+    {"json", &jsonRecord},
+    {"bunyan", &bunyanRecord},
 };
 
-const RecordsLayout* layoutFor(const std::string& show) {
+const RecordLayout* layoutFor(const std::string& show) {
   for (const showForm& form : showForms) {
-    if (show == form.name) return form.layout;
+    if (show == form.name) return form.record;
   }
   return nullptr;
 }
@@ -86,17 +88,66 @@ Error convertBound(std::string& bound) {
 
 // Prints records in the chosen form on out, streaming a large answer as
 // its lines are aligned.
-void printRecords(OutputStream& out, const RecordsLayout& layout,
+void printRecords(OutputStream& out, const RecordLayout& layout,
                   const std::vector<Record>& records) {
-  printLayout(out, layout, records);
+  printLayout(out, RecordsLayout{Each(self, layout)}, records);
 }
+
+// The lines of a search's records, produced as the answer is read and
+// held until it has all been read: a broken answer shows none of them,
+// only its error. Neither the answer nor its records are kept, so the
+// lines, most of the answer's size for a million records, are what is
+// held; they are produced straight into large blocks.
+class heldLines final : public api::LogRecordSink {
+ public:
+  // layout null: the records are only read.
+  explicit heldLines(const RecordLayout* layout) : layout_(layout), out_(block_) {}
+
+  void Restart() override {
+    blocks_.clear();
+    block_ = std::string();
+  }
+  void Take(const Record& record) override {
+    if (layout_ == nullptr) return;
+    if (block_.capacity() - block_.size() < kLineRoom) startBlock();
+    layout_->produce(record, out_);
+  }
+  // The lines held, aligned as one table, on out.
+  void Print(OutputStream& out) const {
+    std::vector<std::string_view> pieces(blocks_.begin(), blocks_.end());
+    pieces.emplace_back(block_);
+    render::alignProduced(pieces, [&out](std::string_view text) {
+      // A failed write stays with the stream, which fails the command at its end.
+      IgnoreError(out.Write(text));
+    });
+  }
+
+ private:
+  // A block's pages are taken only as lines are written into it, a large
+  // page at a time where the system offers them. A record's lines longer
+  // than the room left in a block grow it, as a string grows.
+  static constexpr size_t kBlock = 32 << 20;
+  static constexpr size_t kLineRoom = 64 << 10;
+
+  void startBlock() {
+    if (!block_.empty()) blocks_.push_back(std::move(block_));
+    block_ = std::string();
+    block_.reserve(kBlock);
+    platform::AdviseLargePages(block_.data(), block_.capacity());
+  }
+
+  const RecordLayout* layout_;
+  std::vector<std::string> blocks_;  // full blocks
+  std::string block_;                // the block being written
+  render::Producer out_;             // writes into block_
+};
 
 // After the first search: every interval, the records newer than those
 // shown, until an interrupt ends the command (status 130). A failed search
 // ends it with its error line.
 Error followLogs(OutputStream& out, const ReqClient& rc, const std::vector<std::string>& args,
                  const LogArg& logArg, std::chrono::nanoseconds interval, api::LogSearchArgs query,
-                 const RecordsLayout& layout, logCursor& cursor) {
+                 const RecordLayout& layout, logCursor& cursor) {
   auto [ctx, cancel] = Context::WithCancel(rc.ctx);
   interruptWatcher watcher(ctx, cancel);
   for (;;) {
@@ -137,16 +188,21 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
                            .Keyword = search.Keyword,
                            .Size = search.Size,
                            .Type = search.Type};
+  // The form is judged only after the search, as the controller is asked first.
+  const RecordLayout* layout = layoutFor(logArg.show);
+  if (!logArg.follow) {
+    heldLines lines(layout);
+    Error err =
+        rc->client->GetLogsSearchInto(rc->ctx, args[0], args[1], logArg.region, query, lines);
+    if (err) return callError(err, rc->xl);
+    if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
+    lines.Print(*f.Out);
+    return {};
+  }
   Result<api::LogSearchRet> found =
       rc->client->GetLogsSearch(rc->ctx, args[0], args[1], logArg.region, query);
   if (found.err) return callError(found.err, rc->xl);
-  // The form is judged only after the search, as the controller is asked first.
-  const RecordsLayout* layout = layoutFor(logArg.show);
   if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
-  if (!logArg.follow) {
-    printRecords(*f.Out, *layout, found->Records);
-    return {};
-  }
   logCursor cursor;
   printRecords(*f.Out, *layout, cursor.TakeNew(found->Records));
   found = Result<api::LogSearchRet>();  // the first answer is not needed any more
