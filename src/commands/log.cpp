@@ -5,14 +5,13 @@
 #include "commands/json_output.h"
 #include "commands/log_bunyan.h"
 #include "commands/log_follow.h"
+#include "commands/log_held.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
 #include "platform/console.h"
-#include "platform/memory.h"
 #include "records/instance.h"
 #include "render/layout.h"
-#include "render/producer.h"
 #include "session/client.h"
 #include "session/command_errors.h"
 #include "timearg/humanize_time.h"
@@ -37,7 +36,6 @@ struct LogArg {
 using namespace render;
 using api::Record;
 
-using RecordLayout = Layout<Record>;
 using RecordsLayout = Layout<std::vector<Record>>;
 
 // Messages are the application's own output, shown as they are; the
@@ -55,18 +53,21 @@ const RecordLayout bunyanRecord{Json([](const Record& r) { return recode_bunyan(
 struct showForm {
   const char* name;  // as --show names it
   const RecordLayout* record;
+  // The record's members the layout reads: only those are held (see
+  // heldRecords).
+  bool messageOnly;
 };
 
 const showForm showForms[] = {
-    {"simple", &simpleRecord},
-    {"detail", &detailRecord},
-    {"json", &jsonRecord},
-    {"bunyan", &bunyanRecord},
+    {"simple", &simpleRecord, true},
+    {"detail", &detailRecord, false},
+    {"json", &jsonRecord, false},
+    {"bunyan", &bunyanRecord, false},
 };
 
-const RecordLayout* layoutFor(const std::string& show) {
+const showForm* formFor(const std::string& show) {
   for (const showForm& form : showForms) {
-    if (show == form.name) return form.record;
+    if (show == form.name) return &form;
   }
   return nullptr;
 }
@@ -92,55 +93,6 @@ void printRecords(OutputStream& out, const RecordLayout& layout,
                   const std::vector<Record>& records) {
   printLayout(out, RecordsLayout{Each(self, layout)}, records);
 }
-
-// The lines of a search's records, produced as the answer is read and
-// held until it has all been read: a broken answer shows none of them,
-// only its error. Neither the answer nor its records are kept, so the
-// lines, most of the answer's size for a million records, are what is
-// held; they are produced straight into large blocks.
-class heldLines final : public api::LogRecordSink {
- public:
-  // layout null: the records are only read.
-  explicit heldLines(const RecordLayout* layout) : layout_(layout), out_(block_) {}
-
-  void Restart() override {
-    blocks_.clear();
-    block_ = std::string();
-  }
-  void Take(const Record& record) override {
-    if (layout_ == nullptr) return;
-    if (block_.capacity() - block_.size() < kLineRoom) startBlock();
-    layout_->produce(record, out_);
-  }
-  // The lines held, aligned as one table, on out.
-  void Print(OutputStream& out) const {
-    std::vector<std::string_view> pieces(blocks_.begin(), blocks_.end());
-    pieces.emplace_back(block_);
-    render::alignProduced(pieces, [&out](std::string_view text) {
-      // A failed write stays with the stream, which fails the command at its end.
-      IgnoreError(out.Write(text));
-    });
-  }
-
- private:
-  // A block's pages are taken only as lines are written into it, a large
-  // page at a time where the system offers them. A record's lines longer
-  // than the room left in a block grow it, as a string grows.
-  static constexpr size_t kBlock = 32 << 20;
-  static constexpr size_t kLineRoom = 64 << 10;
-
-  void startBlock() {
-    if (!block_.empty()) blocks_.push_back(std::move(block_));
-    block_ = std::string();
-    block_.reserve(kBlock);
-    platform::AdviseLargePages(block_.data(), block_.capacity());
-  }
-
-  const RecordLayout* layout_;
-  std::vector<std::string> blocks_;  // full blocks
-  std::string block_;                // the block being written
-  render::Producer out_;             // writes into block_
-};
 
 // After the first search: every interval, the records newer than those
 // shown, until an interrupt ends the command (status 130). A failed search
@@ -189,14 +141,15 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
                            .Size = search.Size,
                            .Type = search.Type};
   // The form is judged only after the search, as the controller is asked first.
-  const RecordLayout* layout = layoutFor(logArg.show);
+  const showForm* form = formFor(logArg.show);
+  const RecordLayout* layout = form != nullptr ? form->record : nullptr;
   if (!logArg.follow) {
-    heldLines lines(layout);
+    heldRecords held(layout, form != nullptr && form->messageOnly);
     Error err =
-        rc->client->GetLogsSearchInto(rc->ctx, args[0], args[1], logArg.region, query, lines);
+        rc->client->GetLogsSearchInto(rc->ctx, args[0], args[1], logArg.region, query, held);
     if (err) return callError(err, rc->xl);
     if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
-    lines.Print(*f.Out);
+    held.Print(*f.Out);
     return {};
   }
   Result<api::LogSearchRet> found =

@@ -15,18 +15,9 @@ namespace morva::render {
 
 class Producer {
  public:
-  explicit Producer(ColumnWriter& writer) : writer_(&writer) {}
-  // Appends the text as produced, before any alignment, to out: text that
-  // is held until it is known to be shown, then aligned by alignProduced.
-  explicit Producer(std::string& out) : produced_(&out) {}
+  explicit Producer(ColumnWriter& writer) : writer_(writer) {}
 
-  void write(std::string_view text) {
-    if (produced_ != nullptr) {
-      produced_->append(text);
-    } else {
-      writer_->Write(text);
-    }
-  }
+  void write(std::string_view text) { writer_.Write(text); }
   // A value's text with its control characters escaped (EscapeControls),
   // since it comes from a peer: a cell never moves the cursor, clears the
   // screen or ends its row. Its escaped width is what aligns it.
@@ -42,8 +33,7 @@ class Producer {
   }
   // The writer of the layout's JSON cells, kept for the storage of its text.
   ::morva::json::Writer& jsonWriter() { return json_; }
-  // Flushes the aligner and makes sure the output ends with a newline;
-  // only for a producer with a writer.
+  // Flushes the aligner and makes sure the output ends with a newline.
   void finish();
 
   void bind(std::string_view name, const void* item, const std::type_info& type) {
@@ -79,16 +69,10 @@ class Producer {
     const void* item;
     const std::type_info* type;
   };
-  ColumnWriter* writer_ = nullptr;
-  std::string* produced_ = nullptr;
+  ColumnWriter& writer_;
   std::vector<Binding> scope_;
   std::string scratch_;
   ::morva::json::Writer json_;
 };
-
-// Streams into sink, aligned and ended with exactly one newline, the text
-// that layouts produced earlier into held pieces (Producer(std::string&)),
-// as renderIdentTo would have streamed it had they produced it there.
-void alignProduced(const std::vector<std::string_view>& pieces, Sink sink);
 
 }  // namespace morva::render
