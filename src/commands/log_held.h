@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "api/operations.h"
 #include "base/output_stream.h"
 #include "records/instance.h"
 #include "render/layout.h"
+#include "session/api_client.h"
 
 namespace morva::commands {
 
@@ -21,7 +21,7 @@ using RecordLayout = render::Layout<api::Record>;
 // the texts that the form shows are held, one after the other in large
 // blocks, each after its length. For a million records that is two fifths
 // of the answer for the messages alone, two thirds for all four texts.
-class heldRecords final : public api::LogRecordSink {
+class heldRecords final : public LogRecordSink {
  public:
   // layout null: the records are only read. With messageOnly, only the
   // messages are held, for a layout that shows nothing else.
