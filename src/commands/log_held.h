@@ -19,8 +19,9 @@ using RecordLayout = render::Layout<api::Record>;
 
 // Neither the answer nor a list of records is kept: of each record only
 // the texts that the form shows are held, one after the other in large
-// blocks, each after its length. For a million records that is two fifths
-// of the answer for the messages alone, two thirds for all four texts.
+// blocks, each after its length. For the million records of
+// bench/log_search that is two fifths of the answer for the messages
+// alone, two thirds for all four texts.
 class heldRecords final : public LogRecordSink {
  public:
   // layout null: the records are only read. With messageOnly, only the
