@@ -261,7 +261,7 @@ TEST_F(CommandTest, LogShowsEveryRecordHeldWhateverItsSize) {
                                  "from=&to=&instance_id=&keyword=&size=100&type="}};
   };
   std::vector<std::string> sizes;
-  for (size_t n : {0, 1, 254, 255, 256, 70000}) sizes.push_back(std::string(n, 'm'));
+  for (size_t n : {0, 1, 254, 255, 256, 70000}) sizes.emplace_back(n, 'm');
   for (const std::string& member : {std::string("i"), std::string(255, 'x'), std::string()}) {
     CommandCase simple = logOf("simple", sizes, member);
     CommandCase json = logOf("json", sizes, member);
@@ -275,6 +275,7 @@ TEST_F(CommandTest, LogShowsEveryRecordHeldWhateverItsSize) {
   }
   // Some 40 MB of messages.
   std::vector<std::string> many;
+  many.reserve(160000);
   for (int i = 0; i < 160000; ++i) many.push_back(std::to_string(i) + std::string(250, 'm'));
   CommandCase simple = logOf("simple", many, "i");
   for (const std::string& m : many) simple.out += m + "\n";
