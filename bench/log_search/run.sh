@@ -7,9 +7,13 @@
 #
 #   bash bench/log_search/run.sh [records]
 #   CPU=3 JQ=0 BUILD=build/release bash bench/log_search/run.sh
+#   CPU=3 JQ=0 BEFORE=other/build bash bench/log_search/run.sh
 #
 # CPU=N runs each pair on core N and the controller on the other cores;
-# JQ=0 leaves out the comparison with jq, which takes minutes.
+# JQ=0 leaves out the comparison with jq, which takes minutes. The
+# commands take turns in ROUNDS rounds (default 5), so that a change in the
+# machine's load falls on all of them alike; BEFORE=DIR times the
+# morvactl of another build in the same rounds, against the same answer.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -67,28 +71,41 @@ fi
 
 # Against the transfer alone, warm and after 2 s idle: a machine that
 # takes freed memory back makes the first touch of fresh pages dearer.
+before=${BEFORE:-}
+case $before in ''|/*) ;; *) before=$root/$before ;; esac
+rounds=${ROUNDS:-5}
 for show in simple json; do
-  "${pin[@]}" hyperfine -N --warmup 3 --runs 10 --export-json "$work/warm-$show.json" \
-    -n "morvactl log --show $show" "$tool --show $show" \
-    -n "curl -s -o /dev/null" "curl -s -o /dev/null $url" >/dev/null
-  "${pin[@]}" hyperfine -N --warmup 1 --runs 10 --prepare "sleep 2" \
-    --export-json "$work/idle-$show.json" \
-    -n "morvactl log --show $show" "$tool --show $show" \
-    -n "curl -s -o /dev/null" "curl -s -o /dev/null $url" >/dev/null
+  others=()
+  [ -z "$before" ] ||
+    others=(-n "before: morvactl log --show $show" "${tool/#$bin/$before/src/morvactl} --show $show")
+  for round in $(seq "$rounds"); do
+    "${pin[@]}" hyperfine -N --warmup 1 --runs 3 --export-json "$work/warm-$show-$round.json" \
+      -n "morvactl log --show $show" "$tool --show $show" "${others[@]}" \
+      -n "curl -s -o /dev/null" "curl -s -o /dev/null $url" >/dev/null
+    "${pin[@]}" hyperfine -N --runs 2 --prepare "sleep 2" \
+      --export-json "$work/idle-$show-$round.json" \
+      -n "morvactl log --show $show" "$tool --show $show" "${others[@]}" \
+      -n "curl -s -o /dev/null" "curl -s -o /dev/null $url" >/dev/null
+  done
 done
-python3 - "$work" <<'PY'
+python3 - "$work" "$rounds" <<'PY'
 import json, statistics, sys
-work = sys.argv[1]
-print("| form | measured | morvactl median | transfer alone median | ratio | target |")
-print("|---|---|---|---|---|---|")
+work, rounds = sys.argv[1], int(sys.argv[2])
+print("| form | measured | morvactl median | transfer alone median | ratio | before | ratio | target |")
+print("|---|---|---|---|---|---|---|---|")
 for show, target in (("simple", 1.5), ("json", 2.0)):
     for when in ("warm", "idle"):
-        runs = {r["command"]: r["times"] for r in json.load(open(f"{work}/{when}-{show}.json"))["results"]}
+        runs = {}
+        for r in range(1, rounds + 1):
+            for res in json.load(open(f"{work}/{when}-{show}-{r}.json"))["results"]:
+                runs.setdefault(res["command"], []).extend(res["times"])
         tool = statistics.median(runs[f"morvactl log --show {show}"])
         curl = statistics.median(runs["curl -s -o /dev/null"])
+        old = runs.get(f"before: morvactl log --show {show}")
+        was = f"{statistics.median(old) * 1e3:.0f} ms | {statistics.median(old) / curl:.2f}" if old else " | "
         label = "warm" if when == "warm" else "after 2 s idle"
         print(f"| `--show {show}` | {label} | {tool * 1e3:.0f} ms | {curl * 1e3:.0f} ms | "
-              f"{tool / curl:.2f} | {target} |")
+              f"{tool / curl:.2f} | {was} | {target} |")
 PY
 
 if [ "${JQ:-1}" != 0 ]; then
@@ -105,6 +122,11 @@ peak() {
 }
 simple_kb=$(peak $tool --show simple)
 json_kb=$(peak $tool --show json)
+if [ -n "$before" ]; then
+  before_tool=${tool/#$bin/$before/src/morvactl}
+  before_simple_kb=$(peak $before_tool --show simple)
+  before_json_kb=$(peak $before_tool --show json)
+fi
 
 echo
 [ "${JQ:-1}" = 0 ] || cat "$work/simple.md" "$work/json.md"
@@ -112,3 +134,7 @@ echo
 echo "answer size:            $((answer_bytes / 1024)) KiB"
 echo "peak memory, simple:    $simple_kb KiB ($(awk "BEGIN {printf \"%.2f\", $simple_kb * 1024 / $answer_bytes}")x the answer)"
 echo "peak memory, json:      $json_kb KiB ($(awk "BEGIN {printf \"%.2f\", $json_kb * 1024 / $answer_bytes}")x the answer)"
+if [ -n "$before" ]; then
+  echo "before, simple:         $before_simple_kb KiB ($(awk "BEGIN {printf \"%.2f\", $before_simple_kb * 1024 / $answer_bytes}")x the answer)"
+  echo "before, json:           $before_json_kb KiB ($(awk "BEGIN {printf \"%.2f\", $before_json_kb * 1024 / $answer_bytes}")x the answer)"
+fi

@@ -1,6 +1,7 @@
 #include "api/client.h"
 
 #include "api/large_answer.h"
+#include "api/log_stream.h"
 #include "api/query.h"
 #include "errors/http_error.h"
 #include "http/url.h"
@@ -131,6 +132,15 @@ Result<LogSearchRet> Client::GetLogsSearch(Ctx ctx, Name vexa, Name version, Nam
   std::string url = Url({"vexas", vexa, "releases", version, "regions", region, "logs", "search"}) +
                     "?" + Query(args);
   return Get<LogSearchRet>(ctx, url, &LogAnswerPages());
+}
+
+Error Client::GetLogsSearchInto(Ctx ctx, Name vexa, Name version, Name region,
+                                const LogSearchArgs& args, LogRecordSink& sink) const {
+  std::string url = Url({"vexas", vexa, "releases", version, "regions", region, "logs", "search"}) +
+                    "?" + Query(args);
+  rpc::Target records(
+      [&sink](size_t room, json::Refill refill) { return DecodeLogRecords(room, refill, sink); });
+  return FromRpcError(rpc_.Call(ctx, records, "GET", url));
 }
 
 Error Client::ApplyVexa(Ctx ctx, Name vexa) const {

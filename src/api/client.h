@@ -38,6 +38,8 @@ class Client final : public apiClient {
   result name MORVA_API_PARAMS params const override;
 #include "api/operations.def"
 #undef MORVA_API_OPERATION
+  Error GetLogsSearchInto(Ctx ctx, Name vexa, Name version, Name region, const LogSearchArgs& args,
+                          LogRecordSink& sink) const override;
 
   // Operations of the controller beyond those the commands use.
   Result<std::vector<PrometheusQueryData>> GetVexaMonitors(Ctx ctx, Name vexa,

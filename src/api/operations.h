@@ -21,6 +21,18 @@ using Name = const std::string&;
 // An operation's parameters, the request context first.
 #define MORVA_API_PARAMS(...) (::morva::api::Ctx ctx __VA_OPT__(, ) __VA_ARGS__)
 
+// Where the records of a log search go one at a time, as the answer is
+// read, instead of into a list: an answer of a million records then needs
+// no room for them.
+class LogRecordSink {
+ public:
+  virtual ~LogRecordSink() = default;
+  // The records taken so far are void: the answer lists its records anew.
+  virtual void Restart() = 0;
+  // The next record; its texts are valid during the call only.
+  virtual void Take(const Record& record) = 0;
+};
+
 class apiClient {
  public:
   virtual ~apiClient() = default;
@@ -29,6 +41,13 @@ class apiClient {
   virtual result name MORVA_API_PARAMS params const = 0;
 #include "api/operations.def"
 #undef MORVA_API_OPERATION
+
+  // GetLogsSearch, its records handed to sink as they are read. Whatever
+  // sink took is void when an error is returned, since the answer's end,
+  // which may be broken, was not known while it took them. By default the
+  // records of GetLogsSearch, once it has returned.
+  virtual Error GetLogsSearchInto(Ctx ctx, Name vexa, Name version, Name region,
+                                  const LogSearchArgs& args, LogRecordSink& sink) const;
 };
 
 }  // namespace morva::api

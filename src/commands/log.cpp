@@ -5,6 +5,7 @@
 #include "commands/json_output.h"
 #include "commands/log_bunyan.h"
 #include "commands/log_follow.h"
+#include "commands/log_held.h"
 #include "commands/logger.h"
 #include "commands/root.h"
 #include "commands/wrap_error.h"
@@ -39,32 +40,34 @@ using RecordsLayout = Layout<std::vector<Record>>;
 
 // Messages are the application's own output, shown as they are; the
 // other members' control characters are escaped, as in every table.
-const RecordsLayout simpleLayout{Each(self, Layout<Record>{Raw(&Record::Message), "\n"})};
+const RecordLayout simpleRecord{Raw(&Record::Message), "\n"};
 
-const RecordsLayout detailLayout{Each(
-    self, Layout<Record>{"timestamp=", &Record::Timestamp, " type=", &Record::Type, " instance_id=",
-                         &Record::InstanceID, " message=", Raw(&Record::Message), "\n"})};
+const RecordLayout detailRecord{"timestamp=",  &Record::Timestamp,    " type=",
+                                &Record::Type, " instance_id=",       &Record::InstanceID,
+                                " message=",   Raw(&Record::Message), "\n"};
 
-const RecordsLayout jsonLayout{Each(self, Layout<Record>{Json(self), "\n"})};
+const RecordLayout jsonRecord{Json(self), "\n"};
 
-const RecordsLayout bunyanLayout{
-    Each(self, Layout<Record>{Json([](const Record& r) { return recode_bunyan(r); }), "\n"})};
+const RecordLayout bunyanRecord{Json([](const Record& r) { return recode_bunyan(r); }), "\n"};
 
 struct showForm {
   const char* name;  // as --show names it
-  const RecordsLayout* layout;
+  const RecordLayout* record;
+  // The record's members the layout reads: only those are held (see
+  // heldRecords).
+  bool messageOnly;
 };
 
 const showForm showForms[] = {
-    {"simple", &simpleLayout},
-    {"detail", &detailLayout},
-    {"json", &jsonLayout},
-    {"bunyan", &bunyanLayout},
+    {"simple", &simpleRecord, true},
+    {"detail", &detailRecord, false},
+    {"json", &jsonRecord, false},
+    {"bunyan", &bunyanRecord, false},
 };
 
-const RecordsLayout* layoutFor(const std::string& show) {
+const showForm* formFor(const std::string& show) {
   for (const showForm& form : showForms) {
-    if (show == form.name) return form.layout;
+    if (show == form.name) return &form;
   }
   return nullptr;
 }
@@ -86,9 +89,9 @@ Error convertBound(std::string& bound) {
 
 // Prints records in the chosen form on out, streaming a large answer as
 // its lines are aligned.
-void printRecords(OutputStream& out, const RecordsLayout& layout,
+void printRecords(OutputStream& out, const RecordLayout& layout,
                   const std::vector<Record>& records) {
-  printLayout(out, layout, records);
+  printLayout(out, RecordsLayout{Each(self, layout)}, records);
 }
 
 // After the first search: every interval, the records newer than those
@@ -96,7 +99,7 @@ void printRecords(OutputStream& out, const RecordsLayout& layout,
 // ends it with its error line.
 Error followLogs(OutputStream& out, const ReqClient& rc, const std::vector<std::string>& args,
                  const LogArg& logArg, std::chrono::nanoseconds interval, api::LogSearchArgs query,
-                 const RecordsLayout& layout, logCursor& cursor) {
+                 const RecordLayout& layout, logCursor& cursor) {
   auto [ctx, cancel] = Context::WithCancel(rc.ctx);
   interruptWatcher watcher(ctx, cancel);
   for (;;) {
@@ -137,16 +140,22 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
                            .Keyword = search.Keyword,
                            .Size = search.Size,
                            .Type = search.Type};
+  // The form is judged only after the search, as the controller is asked first.
+  const showForm* form = formFor(logArg.show);
+  const RecordLayout* layout = form != nullptr ? form->record : nullptr;
+  if (!logArg.follow) {
+    heldRecords held(layout, form != nullptr && form->messageOnly);
+    Error err =
+        rc->client->GetLogsSearchInto(rc->ctx, args[0], args[1], logArg.region, query, held);
+    if (err) return callError(err, rc->xl);
+    if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
+    held.Print(*f.Out);
+    return {};
+  }
   Result<api::LogSearchRet> found =
       rc->client->GetLogsSearch(rc->ctx, args[0], args[1], logArg.region, query);
   if (found.err) return callError(found.err, rc->xl);
-  // The form is judged only after the search, as the controller is asked first.
-  const RecordsLayout* layout = layoutFor(logArg.show);
   if (layout == nullptr) return usageError("Invalid show: " + logArg.show + ".");
-  if (!logArg.follow) {
-    printRecords(*f.Out, *layout, found->Records);
-    return {};
-  }
   logCursor cursor;
   printRecords(*f.Out, *layout, cursor.TakeNew(found->Records));
   found = Result<api::LogSearchRet>();  // the first answer is not needed any more

@@ -90,6 +90,19 @@ Writer& Writer::Key(std::string_view name) {
   return *this;
 }
 
+Writer& Writer::PlainKey(std::string_view name) {
+  BeforeValue();
+  char* dst = Extend(name.size() + 3);
+  *dst++ = '"';
+  std::memcpy(dst, name.data(), name.size());
+  dst += name.size();
+  *dst++ = '"';
+  *dst++ = ':';
+  size_ = dst - out_.data();
+  afterKey_ = true;
+  return *this;
+}
+
 Writer& Writer::String(std::string_view text) {
   BeforeValue();
   PutQuoted(text);

@@ -18,6 +18,9 @@ class Writer {
   Writer& BeginArray();
   Writer& EndArray();
   Writer& Key(std::string_view name);
+  // The same for a name that needs no escapes (NeedsNoEscapes), written
+  // as it is.
+  Writer& PlainKey(std::string_view name);
   Writer& String(std::string_view text);
   Writer& Int(int64_t value);
   Writer& Uint(uint64_t value);
@@ -67,6 +70,17 @@ class Writer {
   bool nonEmpty_ = false;
   bool afterKey_ = false;
 };
+
+// Whether text is written as it is between its quotes: printable ASCII
+// other than the quote, the backslash and the three escaped for HTML.
+constexpr bool NeedsNoEscapes(std::string_view text) {
+  for (char c : text) {
+    if (c < ' ' || c > '~' || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&') {
+      return false;
+    }
+  }
+  return true;
+}
 
 // Appends text as a quoted JSON string to out.
 void AppendQuoted(std::string& out, std::string_view text);

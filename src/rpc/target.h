@@ -27,6 +27,9 @@ class Target {
     if (value == nullptr) decode_ = nullptr;
   }
 
+  // A target of its own: decode reads the answer as Decode is asked to.
+  explicit Target(std::function<Error(size_t, json::Refill)> decode) : decode_(std::move(decode)) {}
+
   bool empty() const { return !decode_; }
   // Decodes the first value of the answer in place while refill brings
   // it, into room of room bytes at first (see json::UnmarshalArriving); a

@@ -8,5 +8,6 @@
 namespace morva::commands {
 
 using api::apiClient;
+using api::LogRecordSink;
 
 }  // namespace morva::commands

@@ -2,14 +2,18 @@
 // stands in memory, and while it arrives in pieces, as the RPC layer reads
 // a body of stated length. The ways must agree on the error and on the
 // record (compared by writing it), and a decoded record must read back
-// from its own JSON unchanged. Error answers are read in pieces as well.
+// from its own JSON unchanged. A log search's answer is also read as the
+// log command reads it, its records handed on one at a time, which must
+// agree with the record list. Error answers are read in pieces as well.
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "api/log_stream.h"
 #include "http/bytes_reader.h"
 #include "json/codec.h"
 #include "json/document.h"
@@ -54,8 +58,36 @@ void ExpectAgree(const std::pair<Error, std::string>& a, const std::pair<Error, 
   Expect(a.second == b.second, what, a.second + "\n" + b.second);
 }
 
+// The records of a log search as the log command takes them, written as
+// the list they make.
+class writtenRecords final : public LogRecordSink {
+ public:
+  void Restart() override { records_.clear(); }
+  void Take(const Record& record) override {
+    records_ += records_.empty() ? "" : ",";
+    records_ += json::Marshal(record);
+  }
+  std::string list() const { return R"({"records":[)" + records_ + "]}"; }
+
+ private:
+  std::string records_;
+};
+
+std::pair<Error, std::string> DecodeRecordByRecord(std::string_view text, uint8_t seed,
+                                                   size_t first) {
+  Arrival arrival(text, seed);
+  writtenRecords records;
+  Error err = DecodeLogRecords(
+      first, [&](char* to, size_t n) { return arrival.Read(to, n); }, records);
+  return {err, err ? std::string() : records.list()};
+}
+
 template <class T>
 void CheckAnswer(std::string_view text, uint8_t seed, size_t first) {
+  if constexpr (std::is_same_v<T, LogSearchRet>) {
+    ExpectAgree(DecodeArriving<T>(text, seed, first), DecodeRecordByRecord(text, seed, first),
+                "a log search's records one at a time");
+  }
   const auto whole = DecodeWhole<T>(text);
   ExpectAgree(whole, DecodeUnpadded<T>(text), "decoding the text as it stands");
   // Decoding the first value sees what decoding the whole text does where

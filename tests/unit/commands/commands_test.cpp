@@ -243,6 +243,45 @@ TEST_F(CommandTest, LogPrintsEachFormOfShow) {
   for (const CommandCase& c : cases) Check(c);
 }
 
+// The records are held from the search until the answer has all come: texts
+// of every length, and more records than one block of them holds.
+TEST_F(CommandTest, LogShowsEveryRecordHeldWhateverItsSize) {
+  auto logOf = [&](const std::string& show, const std::vector<std::string>& messages,
+                   const std::string& member) {
+    std::string answer = R"({"records":[)";
+    for (const std::string& m : messages) {
+      answer += answer.back() == '[' ? "" : ",";
+      answer += R"({"instance_id":")" + member + R"(","message":")" + m + R"(","timestamp":")" +
+                member + R"(","type":")" + member + R"("})";
+    }
+    answer += "]}";
+    return CommandCase{.words = {"log", "demo", "v1", "-r", "z0", "--show", show},
+                       .answers = {{"GetLogsSearch", answer}},
+                       .calls = {"GetLogsSearch demo v1 z0 "
+                                 "from=&to=&instance_id=&keyword=&size=100&type="}};
+  };
+  std::vector<std::string> sizes;
+  for (size_t n : {0, 1, 254, 255, 256, 70000}) sizes.emplace_back(n, 'm');
+  for (const std::string& member : {std::string("i"), std::string(255, 'x'), std::string()}) {
+    CommandCase simple = logOf("simple", sizes, member);
+    CommandCase json = logOf("json", sizes, member);
+    for (const std::string& m : sizes) {
+      simple.out += m + "\n";
+      json.out += R"({"instance_id":")" + member + R"(","message":")" + m + R"(","timestamp":")" +
+                  member + R"(","type":")" + member + "\"}\n";
+    }
+    Check(simple);
+    Check(json);
+  }
+  // Some 40 MB of messages.
+  std::vector<std::string> many;
+  many.reserve(160000);
+  for (int i = 0; i < 160000; ++i) many.push_back(std::to_string(i) + std::string(250, 'm'));
+  CommandCase simple = logOf("simple", many, "i");
+  for (const std::string& m : many) simple.out += m + "\n";
+  Check(simple);
+}
+
 // Each group of instances is a table of its own, ended by an empty line.
 TEST_F(CommandTest, InstanceGroupsAreAlignedEachOnItsOwn) {
   Check({.words = {"instance", "demo", "--all"},

@@ -63,6 +63,27 @@ TEST(Codec, WritesMembersInOrderWithTheOmitRules) {
             R"("extra":{"path":"/h","timeout":3},"when":"2017-06-01T08:00:00.5Z"})");
 }
 
+// Names that need escapes are escaped as any text is; the others are
+// written as they stand.
+struct OddNames {
+  int32_t A = 1, B = 2, C = 3, D = 4;
+  static constexpr auto JsonFields() {
+    return Fields(Field("a<b", &OddNames::A), Field("plain_name-1", &OddNames::B),
+                  Field("q\"\\", &OddNames::C), Field("caf\xc3\xa9", &OddNames::D));
+  }
+};
+
+TEST(Codec, MemberNamesAreEscapedOnlyWhereTheyNeedIt) {
+  EXPECT_EQ(Marshal(OddNames{}), R"({"a\u003cb":1,"plain_name-1":2,"q\"\\":3,"caf)"
+                                 "\xc3\xa9"
+                                 R"(":4})");
+  EXPECT_TRUE(NeedsNoEscapes("instance_id"));
+  for (std::string_view name :
+       {"a<b", "a>b", "a&b", "q\"", "b\\", "tab\t", "caf\xc3\xa9", "\x7f"}) {
+    EXPECT_FALSE(NeedsNoEscapes(name)) << name;
+  }
+}
+
 TEST(Codec, MapsAreWrittenInByteOrderOfKeys) {
   std::map<std::string, std::vector<Inner>> env{{"z0", {{"a", 1}}}, {"Z", {}}, {"global", {}}};
   EXPECT_EQ(Marshal(env), R"({"Z":[],"global":[],"z0":[{"path":"a","timeout":1}]})");
