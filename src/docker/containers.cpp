@@ -1,9 +1,11 @@
 #include "docker/containers.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <tuple>
 
 #include "base/io.h"
+#include "chrono/time.h"
 #include "docker/calls.h"
 #include "docker/request.h"
 #include "json/writer.h"
@@ -229,16 +231,26 @@ Result<std::vector<OutputLine>> SplitOutput(std::string_view stream) {
 namespace {
 
 struct networkSummary {
-  std::string Name, Id;
+  std::string Name, Id, Created;
   static constexpr auto JsonFields() {
     return json::Fields(json::Field("Name", &networkSummary::Name),
-                        json::Field("Id", &networkSummary::Id));
+                        json::Field("Id", &networkSummary::Id),
+                        json::Field("Created", &networkSummary::Created));
   }
 };
 
-// The ids of the networks of that name, least first.
-Result<std::vector<std::string>> networksNamed(const ContextPtr& ctx, Client& cli,
-                                               const std::string& name) {
+// When a network was made, in an order every caller sees alike; one whose
+// time cannot be read counts as newest.
+std::tuple<int64_t, int32_t, std::string> madeOrder(const networkSummary& n) {
+  auto t = Time::ParseRFC3339(n.Created);
+  if (t.err) return {std::numeric_limits<int64_t>::max(), 0, n.Id};
+  return {t->Unix(), t->Nanosecond(), n.Id};
+}
+
+// The id of the network of that name that every caller takes alike: the
+// oldest (then the least id), should two programs that made it at once
+// have left two. Empty when there is none.
+Result<std::string> networkNamed(const ContextPtr& ctx, Client& cli, const std::string& name) {
   json::Writer filter;
   filter.BeginObject().Key("name").BeginObject().Key(name).Bool(true).EndObject().EndObject();
   auto all = DecodeAnswer<std::vector<networkSummary>>(
@@ -246,34 +258,22 @@ Result<std::vector<std::string>> networksNamed(const ContextPtr& ctx, Client& cl
       cli.Do(ctx, AtEveryVersion(
                       MakeCall("GET", "/networks", {{"filters", std::string(filter.str())}}))));
   if (all.err) return all.err;
-  std::vector<std::string> ids;
+  const networkSummary* first = nullptr;
   for (const auto& n : *all) {
     // The filter also matches names that only hold this one.
-    if (n.Name == name) ids.push_back(n.Id);
+    if (n.Name != name) continue;
+    if (!first || madeOrder(n) < madeOrder(*first)) {
+      first = &n;
+    }
   }
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-// Two programs that make the network at once may leave two of one name;
-// the daemon then cannot start a container on either (it finds its
-// network by name). Every caller keeps the least id and removes the
-// others, which only fails for one in use.
-Result<std::string> oneNetworkNamed(const ContextPtr& ctx, Client& cli, const std::string& name) {
-  auto ids = networksNamed(ctx, cli, name);
-  if (ids.err) return ids.err;
-  if (ids->empty()) return std::string();
-  for (size_t i = 1; i < ids->size(); ++i) {
-    IgnoreError(cli.Do(ctx, AtEveryVersion(MakeCall("DELETE", "/networks/" + (*ids)[i]))).err);
-  }
-  return ids->front();
+  return first ? first->Id : std::string();
 }
 
 }  // namespace
 
 Result<std::string> EnsureNetwork(const ContextPtr& ctx, Client& cli, const std::string& name,
                                   const Labels& labels) {
-  auto found = oneNetworkNamed(ctx, cli, name);
+  auto found = networkNamed(ctx, cli, name);
   if (found.err || !found->empty()) return found;
   json::Writer w;
   w.BeginObject().Key("Name").String(name).Key("Driver").String("bridge");
@@ -284,8 +284,15 @@ Result<std::string> EnsureNetwork(const ContextPtr& ctx, Client& cli, const std:
       "the new network",
       cli.Do(ctx, AtEveryVersion(MakeCall("POST", "/networks/create", {}, std::string(w.str())))));
   if (made.err) return made.err;
-  // Another program may have made one of the name at the same time.
-  return oneNetworkNamed(ctx, cli, name);
+  // Another program may have made one of the name at the same time: the
+  // daemon then starts no container on either (it finds a container's
+  // network by name). The one made first stays, and whoever made another
+  // removes its own, on which nothing runs yet.
+  auto kept = networkNamed(ctx, cli, name);
+  if (kept.ok() && !kept->empty() && *kept != made->Id) {
+    IgnoreError(cli.Do(ctx, AtEveryVersion(MakeCall("DELETE", "/networks/" + made->Id))).err);
+  }
+  return kept;
 }
 
 Error NetworkRemove(const ContextPtr& ctx, Client& cli, const std::string& name) {

@@ -102,7 +102,7 @@ Result<std::vector<OutputLine>> SplitOutput(std::string_view stream);
 
 // A user-defined bridge network of that name, made with labels unless it
 // exists; its id. Should two programs have made one of the name at once,
-// every caller keeps the same one and the other goes.
+// every caller takes the one made first, and the other's maker removes it.
 Result<std::string> EnsureNetwork(const ContextPtr& ctx, Client& cli, const std::string& name,
                                   const Labels& labels);
 Error NetworkRemove(const ContextPtr& ctx, Client& cli, const std::string& name);

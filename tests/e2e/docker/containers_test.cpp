@@ -24,8 +24,8 @@ class Containers : public RealDocker {
 };
 
 // Two programs that make the network at once may leave two of one name,
-// on which the daemon then starts no container: every caller keeps the
-// same one, and the other goes.
+// on which the daemon then starts no container: every caller takes the one
+// made first.
 TEST_F(Containers, TwoNetworksOfOneNameAreOneToEveryCaller) {
   const std::string name = "zarn-e2e-twice";
   std::vector<std::string> made;
@@ -35,8 +35,7 @@ TEST_F(Containers, TwoNetworksOfOneNameAreOneToEveryCaller) {
                  "POST", "/networks/create", {},
                  R"({"Name":")" + name + R"(","Driver":"bridge","CheckDuplicate":false})")));
     if (answer.err) break;
-    auto id = answer->substr(answer->find(":\"") + 2, 64);
-    made.push_back(id);
+    made.push_back(answer->substr(answer->find(":\"") + 2, 64));
   }
   auto removeAll = [&] {
     for (const auto& id : made) {
@@ -51,13 +50,10 @@ TEST_F(Containers, TwoNetworksOfOneNameAreOneToEveryCaller) {
   }
   auto first = docker::EnsureNetwork(ctx, *docker_, name, {});
   auto second = docker::EnsureNetwork(ctx, *docker_, name, {});
-  auto left = docker_->Do(ctx, docker::AtEveryVersion(docker::MakeCall(
-                                   "GET", "/networks/" + std::max(made[0], made[1]))));
   removeAll();
   ASSERT_FALSE(first.err) << first.err.Text();
-  EXPECT_EQ(*first, std::min(made[0], made[1]));
+  EXPECT_EQ(*first, made[0]);
   EXPECT_EQ(second.value, *first);
-  EXPECT_TRUE(docker::IsErrNotFound(left.err)) << "the other is removed";
 }
 
 TEST_F(Containers, RunTheAppAndReadWhatItWrote) {
