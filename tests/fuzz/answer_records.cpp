@@ -132,7 +132,7 @@ constexpr Check kAnswers[] = {
     CheckAnswer<std::vector<Image>>,
     CheckAnswer<std::string>,
     CheckAnswer<LogSearchRet>,
-    CheckAnswer<std::vector<VexasInstancesListRet>>,
+    CheckAnswer<VexaInstanceGroups>,
     CheckAnswer<std::vector<PrometheusQueryData>>,
     CheckAnswer<std::vector<Autoscaling>>,
     CheckAnswer<VexasAutoscalingsLogsRet>,

@@ -406,7 +406,7 @@ TEST(Codec, AListOfCopiedTextsReadsAsOneOfViews) {
   }
 
   // A broken answer fails as it does when viewed.
-  const std::string broken = text.substr(0, text.size() / 2) + "\"\\x\"]";
+  const std::string broken = text.substr(0, text.size() / 2) + R"("\x"])";
   testing::Arrival arrival(broken, 4096);
   Copied copied;
   KeptList<Pair> again;
