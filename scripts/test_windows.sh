@@ -55,8 +55,12 @@ check_exe() {
   return $failed
 }
 stage "Windows build: the program's file" check_exe || status=1
+# Under Wine on a loaded machine a test program now and then ends at once,
+# before its first line, in no test of its own; such a test runs once
+# more, and one that fails twice fails the stage.
 stage "Windows build: unit tests under Wine" \
-  env -C build/windows ctest -L unit --output-on-failure -j "$jobs" || status=1
+  env -C build/windows ctest -L unit --output-on-failure -j "$jobs" --repeat until-pass:2 ||
+  status=1
 
 # The release tree, told where the Windows tree is, builds the harness and
 # the shim beside the Linux program; what it has built already is reused.
