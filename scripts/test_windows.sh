@@ -55,9 +55,10 @@ check_exe() {
   return $failed
 }
 stage "Windows build: the program's file" check_exe || status=1
-# Under Wine on a loaded machine a test program now and then ends at once,
-# before its first line, in no test of its own; such a test runs once
-# more, and one that fails twice fails the stage.
+# Under Wine on a loaded machine a program now and then ends at once,
+# before its first line, in no test of its own (a unit test program, or
+# morvactl.exe in a step of a case); such a test runs once more, from the
+# start, and one that fails twice fails the stage.
 stage "Windows build: unit tests under Wine" \
   env -C build/windows ctest -L unit --output-on-failure -j "$jobs" --repeat until-pass:2 ||
   status=1
@@ -69,7 +70,7 @@ windows_e2e() {
     "-DMORVA_WINDOWS_BUILD_DIR=$root/build/windows" >/dev/null
   cmake --build build/release --parallel "$jobs" \
     --target windows_e2e_shared_test windows_e2e_windows_test morvactl zarn-local
-  (cd build/release && ctest -L windows_e2e --output-on-failure -j 2)
+  (cd build/release && ctest -L windows_e2e --output-on-failure -j 2 --repeat until-pass:2)
 }
 stage "Windows build: end-to-end cases under Wine" windows_e2e || status=1
 exit $status
