@@ -25,8 +25,9 @@ constexpr std::chrono::milliseconds kLinger{2000};
 // Out of descriptors, accepting is tried again this much later.
 constexpr std::chrono::milliseconds kAcceptRetry{100};
 // How long the loop looks for the workers' answers awake after handing one
-// over or taking one back.
-constexpr std::chrono::microseconds kAwake{1000};
+// over or taking one back (as short as the workers' wait, for the same
+// reason).
+constexpr std::chrono::microseconds kAwake{50};
 
 }  // namespace
 
@@ -53,6 +54,10 @@ struct HttpServer::Connection {
   // the peer sends more: then reading waits.
   bool holdReads = false;
   bool pieceDue = false;  // a worker makes the source's next piece
+  // Broke while a worker has its request: the worker may still write to
+  // the socket, so it is closed (and its descriptor freed for another
+  // connection) once the answer is back.
+  bool abandoned = false;
   bool closeAfter = false;
   bool peerDone = false;  // the peer has sent all it will
   bool closed = false;
@@ -124,7 +129,18 @@ void HttpServer::Run() {
     // Answers due from the workers soon are looked for awake: a wake-up
     // costs the loop more than a few looks.
     if (handedOver_ > 0 && now - lastHandover_ < kAwake) wait = std::chrono::milliseconds(0);
-    for (const net::Event& ev : poller_->Wait(wait)) {
+    if (wait != std::chrono::milliseconds(0)) {
+      // Past here a worker's answer wakes the loop; one posted before it
+      // is taken without waiting.
+      loopAsleep_.store(true);
+      if (posted_.load()) wait = std::chrono::milliseconds(0);
+    }
+    const std::vector<net::Event>& events = poller_->Wait(wait);
+    loopAsleep_.store(false, std::memory_order_relaxed);
+    // Answers first: a worker that sent its answer itself may have the
+    // peer's next request among these events already.
+    DeliverFinished();
+    for (const net::Event& ev : events) {
       if (ev.token == kListenToken) {
         Accept();
         continue;
@@ -139,11 +155,16 @@ void HttpServer::Run() {
     Expire(Clock::now());
     EraseClosedConnections();
   }
-  for (auto& [token, c] : connections_) Close(*c);
+  // A worker may still write to the connections whose request it has.
+  for (auto& [token, c] : connections_) {
+    if (c->phase != Connection::Phase::Handling) Close(*c);
+  }
   EraseClosedConnections();
   // Handlers still running finish before the server may go; what they
-  // hand back is for connections closed already.
+  // hand back is not sent.
   if (pool_) pool_->Stop();
+  for (auto& [token, c] : connections_) Close(*c);
+  EraseClosedConnections();
   std::lock_guard lock(finishedMu_);
   finished_.clear();
 }
@@ -233,7 +254,8 @@ HttpServer::Connection* HttpServer::Evictable() {
 void HttpServer::OnEvent(Connection& c, bool readable, bool writable, bool broken) {
   if (c.phase == Connection::Phase::Closing) return Drain(c);
   // Reset or failed while a worker makes its answer: nothing can go out.
-  if (broken && (c.phase == Connection::Phase::Handling || c.pieceDue)) return Close(c);
+  if (broken && c.pieceDue) return Close(c);
+  if (broken && c.phase == Connection::Phase::Handling) return Abandon(c);
   if (c.phase == Connection::Phase::Handling) {
     c.holdReads = c.holdReads || readable;
     return UpdateWatch(c);
@@ -374,10 +396,17 @@ void HttpServer::Respond(Connection& c) {
   // What is not a safe method (RFC 9110) may change what the handlers
   // share: such requests go one at a time.
   bool serial = req->method != "GET" && req->method != "HEAD";
+  // With nothing before it on the connection, the worker sends what the
+  // socket takes of its answer at once: handing it to the loop to write
+  // would cost a wake-up and most of the loop's time for the request.
+  bool sendsAhead = c.out.empty();
   bool queued = pool_->TrySubmit(
-      [this, token = c.token, req, keepAlive]() mutable {
+      [this, token = c.token, fd = c.fd, sendsAhead, req, keepAlive]() mutable {
         HttpResponse r = Answer(*req);
-        Post({token, std::move(r), std::move(req), keepAlive, nullptr, {}});
+        Outgoing answer = Prepare(r, *req, keepAlive && !stop_);
+        if (sendsAhead) SendAhead(fd, answer);
+        KeepBody(answer);
+        Post({token, std::move(answer), std::move(req), nullptr, {}});
       },
       serial);
   if (queued) {
@@ -397,18 +426,21 @@ HttpResponse HttpServer::Answer(const HttpRequest& req) {
   }
 }
 
-// From a worker.
+// From a worker. The loop is woken only when it waits asleep: awake it
+// looks for answers at every turn.
 void HttpServer::Post(Finished f) {
   {
     std::lock_guard lock(finishedMu_);
     finished_.push_back(std::move(f));
   }
-  if (!wakeDue_.exchange(true)) poller_->Wake();
+  posted_.store(true);
+  if (loopAsleep_.load() && !wakeDue_.exchange(true)) poller_->Wake();
 }
 
 // The workers' answers and pieces go out on their connections, unless
 // those have closed meanwhile.
 void HttpServer::DeliverFinished() {
+  if (!posted_.exchange(false)) return;
   std::vector<Finished> done;
   // Cleared first: what is posted after the swap wakes the loop again.
   wakeDue_ = false;
@@ -428,8 +460,13 @@ void HttpServer::DeliverFinished() {
       TakePiece(c, f.piece);
     } else {
       ReleaseBody(c);
+      if (c.abandoned || f.answer.failed) {
+        Close(c);
+        continue;
+      }
       c.holdReads = false;
-      Queue(c, f.response, *f.request, f.keepAlive && !stopping_);
+      if (stopping_) f.answer.closeAfter = true;
+      Install(c, std::move(f.answer));
     }
     bool sent = Flush(c);
     if (c.closed) continue;
@@ -452,7 +489,7 @@ void HttpServer::RequestPiece(Connection& c) {
   lastHandover_ = Clock::now();
   pool_->Submit([this, token = c.token, source = c.source] {
     std::string_view piece = source->Next();
-    Post({token, {}, nullptr, false, source, piece});
+    Post({token, {}, nullptr, source, piece});
   });
 }
 
@@ -469,21 +506,61 @@ void HttpServer::Refuse(Connection& c, int status) {
 
 void HttpServer::Queue(Connection& c, const HttpResponse& r, const HttpRequest& req,
                        bool keepAlive) {
+  Outgoing answer = Prepare(r, req, keepAlive && !stopping_);
+  KeepBody(answer);
+  Install(c, std::move(answer));
+}
+
+// Touches nothing of the loop's: workers call it too.
+HttpServer::Outgoing HttpServer::Prepare(const HttpResponse& r, const HttpRequest& req,
+                                         bool keepAlive) const {
   bool headOnly = req.method == "HEAD";
   // Without chunks the connection's end ends the body.
-  if ((r.source && !headOnly && !req.http11) || stopping_) keepAlive = false;
+  if (r.source && !headOnly && !req.http11) keepAlive = false;
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.idleTimeout).count();
-  c.out += ResponseHead(r, keepAlive, static_cast<int>(seconds), req.http11);
-  c.owner = r.owner;
-  c.body = headOnly ? std::string_view() : r.body;
-  c.source = headOnly ? nullptr : r.source;
-  c.chunks = req.http11;
-  if (!c.owner && !c.body.empty()) {
-    auto copy = std::make_shared<const std::string>(c.body);
-    c.body = *copy;
-    c.owner = std::move(copy);
+  Outgoing answer;
+  answer.head = ResponseHead(r, keepAlive, static_cast<int>(seconds), req.http11);
+  answer.owner = r.owner;
+  answer.body = headOnly ? std::string_view() : r.body;
+  answer.source = headOnly ? nullptr : r.source;
+  answer.chunks = req.http11;
+  answer.closeAfter = !keepAlive;
+  return answer;
+}
+
+// A body that nothing keeps alive is copied before its maker goes.
+void HttpServer::KeepBody(Outgoing& answer) {
+  if (answer.owner || answer.body.empty()) return;
+  auto copy = std::make_shared<const std::string>(answer.body);
+  answer.body = *copy;
+  answer.owner = std::move(copy);
+}
+
+// Sends what the socket takes now of a whole answer, from the worker that
+// made it; the loop sends the rest.
+void HttpServer::SendAhead(int fd, Outgoing& answer) {
+  if (answer.source) return;
+  for (size_t turn = 0; turn < kWriteTurn && !(answer.head.empty() && answer.body.empty());) {
+    net::IoResult r = net::Send(fd, answer.head, answer.body);
+    if (r.status == net::Io::WouldBlock) return;
+    if (r.status != net::Io::Moved) {
+      answer.failed = true;
+      return;
+    }
+    size_t fromHead = std::min(r.bytes, answer.head.size());
+    answer.head.erase(0, fromHead);
+    answer.body.remove_prefix(r.bytes - fromHead);
+    turn += r.bytes;
   }
-  c.closeAfter = !keepAlive;
+}
+
+void HttpServer::Install(Connection& c, Outgoing answer) {
+  c.out += answer.head;
+  c.owner = std::move(answer.owner);
+  c.body = answer.body;
+  c.source = std::move(answer.source);
+  c.chunks = answer.chunks;
+  c.closeAfter = answer.closeAfter;
   c.phase = Connection::Phase::Answering;
   SetDeadline(c, Clock::now() + options_.readTimeout);
 }
@@ -583,6 +660,12 @@ void HttpServer::Close(Connection& c) {
   if (!listening_ && listenFd_ >= 0 && !stop_) WatchListener(true);
 }
 
+void HttpServer::Abandon(Connection& c) {
+  poller_->Forget(c.fd);
+  c.watched = false;
+  c.abandoned = true;
+}
+
 void HttpServer::EraseClosedConnections() {
   for (uint64_t token : closed_) connections_.erase(token);
   closed_.clear();
@@ -623,7 +706,7 @@ void HttpServer::Expire(Clock::time_point now) {
 }
 
 void HttpServer::UpdateWatch(Connection& c) {
-  if (c.closed) return;
+  if (c.closed || c.abandoned) return;
   bool busy = c.phase == Connection::Phase::Handling || c.phase == Connection::Phase::Answering;
   bool read = !busy && !c.peerDone && !c.waitsForRoom && !stopping_;
   if (c.phase == Connection::Phase::Handling && !c.holdReads && !stopping_) read = c.watchRead;

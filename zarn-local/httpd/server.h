@@ -2,10 +2,12 @@
 // hands each request to the handler as soon as it has all come, so that a
 // connection that is slow, idle or stuck holds nothing but its socket.
 // With workers, the handlers (and the pieces of streamed answers) run on
-// them, and the loop does only the connections' reading and writing: a
-// slow handler delays its own connection, no other. A connection has one
-// request with the handler at a time and reads no further one before its
-// answer is sent, so pipelined requests are answered in their order.
+// them, and the loop does the connections' reading and what writing the
+// workers leave: a worker sends what the socket takes of the answer it
+// made, the loop the rest. A slow handler delays its own connection, no
+// other. A connection has one request with the handler at a time and
+// reads no further one before its answer is sent, so pipelined requests
+// are answered in their order.
 // Requests of other methods than GET and HEAD go to the workers one at a
 // time: they may change what the handlers share, and would otherwise hold
 // several workers waiting for each other while reads wait behind them.
@@ -89,12 +91,22 @@ class HttpServer {
 
  private:
   struct Connection;
+  // An answer on its way out: what is left of its head, and its body,
+  // whole or from a source.
+  struct Outgoing {
+    std::string head;
+    std::shared_ptr<const void> owner;
+    std::string_view body;
+    std::shared_ptr<BodySource> source;
+    bool chunks = false;
+    bool closeAfter = false;
+    bool failed = false;  // the connection broke while it was sent
+  };
   // What a worker hands back to the loop: an answer, or a piece of one.
   struct Finished {
     uint64_t token;
-    HttpResponse response;
+    Outgoing answer;
     std::shared_ptr<const HttpRequest> request;
-    bool keepAlive = false;
     std::shared_ptr<BodySource> source;  // for a piece
     std::string_view piece;
   };
@@ -124,11 +136,16 @@ class HttpServer {
   bool Stopped() const;
   void Refuse(Connection& c, int status);
   void Queue(Connection& c, const HttpResponse& r, const HttpRequest& req, bool keepAlive);
+  Outgoing Prepare(const HttpResponse& r, const HttpRequest& req, bool keepAlive) const;
+  void Install(Connection& c, Outgoing answer);
+  static void KeepBody(Outgoing& answer);
+  static void SendAhead(int fd, Outgoing& answer);
   void NextPiece(Connection& c);
   bool Flush(Connection& c);
   void AnswerSent(Connection& c);
   void BeginClosing(Connection& c);
   void Close(Connection& c);
+  void Abandon(Connection& c);
   void SetDeadline(Connection& c, Clock::time_point t);
   void Expire(Clock::time_point now);
   void UpdateWatch(Connection& c);
@@ -155,6 +172,9 @@ class HttpServer {
   std::unique_ptr<WorkerPool> pool_;
   std::mutex finishedMu_;
   std::vector<Finished> finished_;
+  std::atomic<bool> posted_{false};  // finished_ may hold something
+  // The loop may wait without looking at finished_ first: Post wakes it.
+  std::atomic<bool> loopAsleep_{false};
   // A wake-up of the loop is on its way: the next Post need not send one.
   std::atomic<bool> wakeDue_{false};
   size_t handedOver_ = 0;           // jobs with the workers

@@ -8,8 +8,10 @@ namespace morva::httpd {
 
 namespace {
 
-// About what two wake-ups of a thread cost on a busy machine.
-constexpr std::chrono::microseconds kAwake{1000};
+// Long enough for the next of a run of requests to come, short enough to
+// leave the core to others on a busy machine: waiting a millisecond made
+// the pool a fifth as fast when every core had work.
+constexpr std::chrono::microseconds kAwake{50};
 
 }  // namespace
 

@@ -43,6 +43,14 @@ class RawClient {
 
   bool connected() const { return fd_ >= 0; }
 
+  // Ends the connection with a reset rather than a close.
+  void Reset() {
+    linger now{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
   // Whether all of it went; false once the server has closed or reset.
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {

@@ -122,6 +122,29 @@ TEST_F(WorkersTest, ASlowHandlerHoldsOnlyItsOwnConnection) {
                                   << " ms";
 }
 
+// A worker sends its answer itself; a connection reset meanwhile keeps its
+// descriptor until the worker is done, so that the next connection, given
+// a descriptor in the meantime, never gets the answer meant for the first.
+TEST_F(WorkersTest, AnAnswerForAResetConnectionGoesToNoOther) {
+  SilentRegistry registry;
+  StartWithFlags({"--registry-api", registry.Url()});
+  {
+    RawClient gone(lc.port());
+    ASSERT_TRUE(gone.Send(Signed("GET", "/v1/images")));
+    std::this_thread::sleep_for(200ms);  // with a worker, which waits on the registry
+    gone.Reset();
+  }
+  std::this_thread::sleep_for(200ms);  // the reset seen by the server
+  RawClient next(lc.port());
+  // Past the registry's limit, when the first answer is made.
+  for (auto start = Clock::now(); MsSince(start) < 3000;) {
+    ASSERT_TRUE(next.Send(Signed("GET", "/v1/regions")));
+    auto a = next.ReadAnswer();
+    ASSERT_EQ(a.status, 200) << a.body;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
 // One worker busy, one request waiting: the next is refused at once with
 // the controller's 503, and the server takes requests again afterwards.
 TEST_F(WorkersTest, PastTheQueueARequestGets503) {
