@@ -53,16 +53,15 @@ const RecordLayout bunyanRecord{Json([](const Record& r) { return recode_bunyan(
 struct showForm {
   const char* name;  // as --show names it
   const RecordLayout* record;
-  // The record's members the layout reads: only those are held (see
-  // heldRecords).
-  bool messageOnly;
+  // What the layout reads of a record: only that is held (see heldRecords).
+  Holds holds;
 };
 
 const showForm showForms[] = {
-    {"simple", &simpleRecord, true},
-    {"detail", &detailRecord, false},
-    {"json", &jsonRecord, false},
-    {"bunyan", &bunyanRecord, false},
+    {"simple", &simpleRecord, Holds::kMessages},
+    {"detail", &detailRecord, Holds::kTexts},
+    {"json", &jsonRecord, Holds::kJsonTexts},
+    {"bunyan", &bunyanRecord, Holds::kTexts},
 };
 
 const showForm* formFor(const std::string& show) {
@@ -144,7 +143,7 @@ Error logRun(const Factory& f, LogArg& logArg, const std::vector<std::string>& a
   const showForm* form = formFor(logArg.show);
   const RecordLayout* layout = form != nullptr ? form->record : nullptr;
   if (!logArg.follow) {
-    heldRecords held(layout, form != nullptr && form->messageOnly);
+    heldRecords held(layout, form != nullptr ? form->holds : Holds::kTexts);
     Error err =
         rc->client->GetLogsSearchInto(rc->ctx, args[0], args[1], logArg.region, query, held);
     if (err) return callError(err, rc->xl);

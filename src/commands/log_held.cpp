@@ -1,9 +1,12 @@
 #include "commands/log_held.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <tuple>
 
 #include "commands/json_output.h"
+#include "json/quote.h"
 #include "platform/memory.h"
 
 namespace morva::commands {
@@ -38,28 +41,76 @@ void heldRecords::Restart() {
 
 void heldRecords::Take(const api::Record& record) {
   if (layout_ == nullptr) return;
-  size_t size = 0;
-  forHeld(record, [&](std::string_view text) { size += lengthSize(text.size()) + text.size(); });
-  // A record is held in one block.
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
-    startBlock(size);
+  api::Record held = record;
+  if (holds_ == Holds::kJsonTexts) {
+    size_t room = 0;
+    forHeld(record, [&](std::string_view text) { room += json::MaxEscapedSize(text.size()); });
+    if (escaped_.size() < room) escaped_.resize(room);
+    char* at = escaped_.data();
+    forHeld(held, [&](std::string_view& text) {
+      char* end = json::WriteEscaped(at, text);
+      text = std::string_view(at, static_cast<size_t>(end - at));
+      at = end;
+    });
   }
-  std::string& block = blocks_.back();
-  forHeld(record, [&](std::string_view text) {
+  size_t size = 0;
+  forHeld(held, [&](std::string_view text) { size += lengthSize(text.size()) + text.size(); });
+  std::string& block = blockFor(size);
+  forHeld(held, [&](std::string_view text) {
     putLength(block, text.size());
     block.append(text);
   });
   ++count_;
 }
 
-void heldRecords::startBlock(size_t size) {
+// A record is held in one block.
+std::string& heldRecords::blockFor(size_t size) {
+  if (!blocks_.empty() && blocks_.back().capacity() - blocks_.back().size() >= size) {
+    return blocks_.back();
+  }
   std::string& block = blocks_.emplace_back();
   block.reserve(std::max(kBlock, size));
   platform::AdviseLargePages(block.data(), block.capacity());
+  return block;
 }
 
 void heldRecords::Print(OutputStream& out) const {
+  // No record shows as the layout shows none.
+  if (holds_ == Holds::kJsonTexts && count_ > 0) return printJsonLines(out);
   printLayout(out, render::Layout<heldRecords>{render::Each(render::self, *layout_)}, *this);
+}
+
+// Each line is the record's members, named as the record's JSON names
+// them, around its texts escaped already.
+void heldRecords::printJsonLines(OutputStream& out) const {
+  static const std::array<std::string, 5> around = [] {
+    std::array<std::string, 5> parts;
+    size_t i = 0;
+    std::apply(
+        [&](const auto&... field) {
+          ((parts[i] += (i == 0 ? "{\"" : "\",\"") + std::string(field.name) + "\":\"", ++i), ...);
+        },
+        api::Record::JsonFields());
+    parts[i] = "\"}\n";
+    return parts;
+  }();
+  constexpr size_t kPiece = 1 << 20;
+  std::string piece;
+  piece.reserve(kPiece + 4096);
+  for (const api::Record& r : *this) {
+    size_t i = 0;
+    forHeld(r, [&](std::string_view text) {
+      piece += around[i++];
+      piece += text;
+    });
+    piece += around[i];
+    if (piece.size() >= kPiece) {
+      // A failed write stays with the stream, which fails the command at its end.
+      IgnoreError(out.Write(piece));
+      piece.clear();
+    }
+  }
+  IgnoreError(out.Write(piece));
 }
 
 heldRecords::iterator::iterator(const heldRecords& held, size_t left) : held_(&held), left_(left) {

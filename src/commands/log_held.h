@@ -17,6 +17,13 @@ namespace morva::commands {
 
 using RecordLayout = render::Layout<api::Record>;
 
+// What of each record is held, by what the form shows.
+enum class Holds {
+  kMessages,   // the message alone
+  kTexts,      // all four texts
+  kJsonTexts,  // all four, escaped for the record's JSON line
+};
+
 // Neither the answer nor a list of records is kept: of each record only
 // the texts that the form shows are held, one after the other in large
 // blocks, each after its length. For the million records of
@@ -24,10 +31,11 @@ using RecordLayout = render::Layout<api::Record>;
 // alone, two thirds for all four texts.
 class heldRecords final : public LogRecordSink {
  public:
-  // layout null: the records are only read. With messageOnly, only the
-  // messages are held, for a layout that shows nothing else.
-  heldRecords(const RecordLayout* layout, bool messageOnly)
-      : layout_(layout), messageOnly_(messageOnly) {}
+  // layout null: the records are only read. With Holds::kJsonTexts the
+  // layout must be the record's JSON line: the texts are escaped as they
+  // are read, and the lines are then put together from them as they are
+  // written, without the layout.
+  heldRecords(const RecordLayout* layout, Holds holds) : layout_(layout), holds_(holds) {}
 
   void Restart() override;
   void Take(const api::Record& record) override;
@@ -61,7 +69,7 @@ class heldRecords final : public LogRecordSink {
   // Calls fn with each text of record that is held, in the order held.
   template <class R, class F>
   void forHeld(R& record, F&& fn) const {
-    if (messageOnly_) {
+    if (holds_ == Holds::kMessages) {
       fn(record.Message);
       return;
     }
@@ -70,10 +78,13 @@ class heldRecords final : public LogRecordSink {
     fn(record.Timestamp);
     fn(record.Type);
   }
-  void startBlock(size_t size);
+  // Room for size more bytes in the last block.
+  std::string& blockFor(size_t size);
+  void printJsonLines(OutputStream& out) const;
 
   const RecordLayout* layout_;
-  bool messageOnly_;
+  Holds holds_;
+  std::string escaped_;  // a record's texts being escaped
   std::vector<std::string> blocks_;
   size_t count_ = 0;
 };
