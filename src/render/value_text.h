@@ -13,6 +13,7 @@
 
 #include "base/go_text.h"
 #include "chrono/time.h"
+#include "json/compact_time.h"
 
 namespace morva::render {
 namespace detail {
@@ -59,7 +60,7 @@ void appendValue(std::string& out, const V& value) {
     out.append(buf, end);
   } else if constexpr (std::is_floating_point_v<V>) {
     out += FormatFloatV(static_cast<double>(value));
-  } else if constexpr (std::is_same_v<V, Time>) {
+  } else if constexpr (std::is_same_v<V, Time> || std::is_same_v<V, CompactTime>) {
     out += value.String();
   } else if constexpr (detail::nullable<V>) {
     using Inner = std::remove_cvref_t<decltype(*value)>;
