@@ -4,8 +4,10 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -23,10 +25,13 @@ inline constexpr bool isOptional = false;
 template <class X>
 inline constexpr bool isOptional<std::optional<X>> = true;
 
+// Lists: vectors, and the spans of records that view their lists.
 template <class>
 inline constexpr bool isVector = false;
 template <class X, class A>
 inline constexpr bool isVector<std::vector<X, A>> = true;
+template <class X, size_t N>
+inline constexpr bool isVector<std::span<X, N>> = true;
 
 template <class V>
 concept mapLike = requires {
@@ -37,10 +42,12 @@ concept mapLike = requires {
 template <class V>
 concept textLike = std::is_convertible_v<const V&, std::string_view>;
 
-// Optionals and pointers: values that may be absent.
+// Optionals and pointers: values that may be absent (a span names an
+// element type as pointers do, but is never absent).
 template <class V>
-concept nullable = isOptional<V> || std::is_pointer_v<V> || requires {
+concept nullable = isOptional<V> || std::is_pointer_v<V> || requires(const V& v) {
   typename V::element_type;
+  static_cast<bool>(v);
 };
 
 template <class>
