@@ -76,4 +76,5 @@ run log-escapes "${log[@]}" --show simple
 run log-escapes "${log[@]}" --show json
 run list list
 run release release bench
+run release release bench --json
 run instance instance bench --all

@@ -58,7 +58,8 @@ Result<VexaList> Client::GetVexas(Ctx ctx) const {
 }
 
 Result<VexaBrief> Client::GetVexaInfoBrief(Ctx ctx, Name vexa) const {
-  return Get<VexaBrief>(ctx, Url({"vexas", vexa, "info", "brief"}));
+  // A vexa may have as many releases as a log search has records.
+  return Get<VexaBrief>(ctx, Url({"vexas", vexa, "info", "brief"}), &LogAnswerPages());
 }
 
 Result<VexaDetail> Client::GetVexaInfoDetail(Ctx ctx, Name vexa) const {

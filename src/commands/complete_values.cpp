@@ -42,7 +42,7 @@ Result<Words> listVersions(const ReqClient& rc, const ContextPtr& ctx, const Wor
   Result<api::VexaBrief> vexa = rc.client->GetVexaInfoBrief(ctx, typed[0]);
   if (vexa.err) return vexa.err;
   Words out;
-  for (const api::Release& r : vexa->Release) out.push_back(r.Verstr);
+  for (const api::ListedRelease& r : vexa->Release) out.emplace_back(r.Verstr);
   return out;
 }
 

@@ -31,13 +31,14 @@ const char* const kVerboseHint = "Add -d params to view verbose info";
 
 // The layouts are made on first use, not by every process at start-up.
 
-// One release's cells in the release table.
-const Layout<Release>& releaseRow() {
-  static const Layout<Release> layout{
-      Row(&Release::Verstr, &Release::Image, &Release::Flavor, &Release::Desc,
-          Field(&Release::HealthCk, &api::HealthCheck::Path),
-          Field(&Release::HealthCk, &api::HealthCheck::Timeout), &Release::LogFilePaths,
-          DateTime(&Release::Ctime), Json(&Release::Env))};
+// One release's cells in the release table, of a ListedRelease (brief) or
+// a ReleaseDetail (detailed).
+template <class R>
+const Layout<R>& releaseRow() {
+  using Health = decltype(R::HealthCk);
+  static const Layout<R> layout{Row(
+      &R::Verstr, &R::Image, &R::Flavor, &R::Desc, Field(&R::HealthCk, &Health::Path),
+      Field(&R::HealthCk, &Health::Timeout), &R::LogFilePaths, DateTime(&R::Ctime), Json(&R::Env))};
   return layout;
 }
 
@@ -47,7 +48,7 @@ Layout<V> releaseTable(std::vector<R> V::*releases) {
   return Layout<V>{Row("Mode:", &V::Mode), "\nReleases:\n",
                    Row("Version", "Image", "Flavor", "Desc", "Health Check Path",
                        "Health Check Timeout", "LogFilePaths", "Ctime", "Env"),
-                   Each(releases, releaseRow())};
+                   Each(releases, releaseRow<R>())};
 }
 
 const Layout<api::VexaBrief>& vexaBriefLayout() {

@@ -1,6 +1,7 @@
 #include "json/document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace morva::json {
@@ -78,6 +79,25 @@ std::string_view TextStore::KeepInNewBlock(std::string_view text) {
   next_ = blocks_.back().get();
   left_ = size;
   return Keep(text);
+}
+
+const void* TextStore::KeepRun(const void* data, size_t size, size_t align) {
+  if (size == 0) return nullptr;
+  const size_t skip = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+  if (next_ == nullptr || skip + size > left_) {
+    // A new block starts where any type may.
+    blocks_.emplace_back(new char[std::max(kBlock, size)]);
+    next_ = blocks_.back().get();
+    left_ = std::max(kBlock, size);
+  } else {
+    next_ += skip;
+    left_ -= skip;
+  }
+  char* at = next_;
+  std::memcpy(at, data, size);
+  next_ += size;
+  left_ -= size;
+  return at;
 }
 
 }  // namespace morva::json

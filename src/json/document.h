@@ -108,6 +108,10 @@ class TextStore {
     left_ -= text.size();
     return {at, text.size()};
   }
+  // A copy of the size bytes at data, at an address that is a multiple of
+  // align (at most that of any type), that lives as long as the store: the
+  // elements of lists and maps that records view (see json/views.h).
+  const void* KeepRun(const void* data, size_t size, size_t align);
 
  private:
   std::string_view KeepInNewBlock(std::string_view text);

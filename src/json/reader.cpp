@@ -392,6 +392,11 @@ Error Value::ReadString(std::string& out) {
   return {};
 }
 
+Result<const void*> Value::KeepRun(const void* data, size_t size, size_t align) {
+  if (!views_) return NewError("json: a text view needs the document kept");
+  return context_->store->KeepRun(data, size, align);
+}
+
 Error Value::ReadKeptText(std::string_view& out) {
   if (!views_) return NewError("json: a text view needs the document kept");
   if (kind_ != Kind::kString) return SyntaxError("invalid string");

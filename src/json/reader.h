@@ -75,6 +75,10 @@ class Value {
     out = std::string_view(begin_ + 1, static_cast<size_t>(end_ - begin_ - 2));
     return {};
   }
+  // A copy of the size bytes at data, aligned to align, that lives as long
+  // as the texts ReadText gives: the elements of the lists and maps that
+  // records view. Only for documents read with a store.
+  Result<const void*> KeepRun(const void* data, size_t size, size_t align);
   Error ReadBool(bool& out);
   // The number as written (checked against the JSON number grammar).
   Result<std::string_view> NumberText();

@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "chrono/time.h"
 #include "json/codec.h"
+#include "json/compact_time.h"
+#include "json/views.h"
 
 namespace morva::api {
 
@@ -78,6 +83,54 @@ struct Release {
         json::Field("ctime", &Release::Ctime));
   }
 };
+
+// A release as a vexa's listing has it, for listings of a great many: its
+// texts, lists and maps view copies, packed in blocks, that the VexaBrief
+// it came in keeps (see json/views.h), so that the record is plain bytes.
+// It reads and writes as Release does.
+struct HealthCheckView {
+  std::string_view Path;
+  uint32_t Timeout = 0;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("path", &HealthCheckView::Path),
+                        json::Field("timeout", &HealthCheckView::Timeout));
+  }
+};
+
+struct EnvVariableView {
+  std::string_view Key;
+  std::string_view Value;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("key", &EnvVariableView::Key),
+                        json::Field("value", &EnvVariableView::Value));
+  }
+};
+
+using EnvMapView = std::optional<json::ViewMap<std::span<const EnvVariableView>>>;
+using LogPathsView = std::optional<std::span<const std::string_view>>;
+
+struct ListedRelease {
+  std::string_view Verstr;
+  std::string_view Desc;
+  std::string_view Image;
+  std::string_view Flavor;
+  std::string_view Network;
+  HealthCheckView HealthCk;
+  EnvMapView Env;
+  LogPathsView LogFilePaths;
+  CompactTime Ctime;
+  static constexpr auto JsonFields() {
+    using R = ListedRelease;
+    return json::Fields(
+        json::Field("verstr", &R::Verstr), json::Field("desc", &R::Desc, json::OmitEmpty),
+        json::Field("image", &R::Image), json::Field("flavor", &R::Flavor),
+        json::Field("network", &R::Network), json::Field("health_check", &R::HealthCk),
+        json::Field("env", &R::Env, json::OmitEmpty),
+        json::Field("log_file_paths", &R::LogFilePaths), json::Field("ctime", &R::Ctime));
+  }
+};
+
+static_assert(std::is_trivially_copyable_v<ListedRelease>);
 
 // Instances of a release in one region.
 struct Runtime {

@@ -44,9 +44,13 @@ struct VexaInfo {
 
 using VexaList = json::KeptList<VexaInfo, json::TextsIn::kCopies>;
 
+// A vexa's releases, which may be a great many: they view copies of their
+// texts and lists that the brief keeps, its answer let go as it is read.
 struct VexaBrief {
   std::string Mode;
-  std::vector<api::Release> Release;
+  std::vector<api::ListedRelease> Release;
+  json::TextStorePtr Texts = nullptr;
+  static constexpr bool kCopiesTexts = true;
   static constexpr auto JsonFields() {
     return json::Fields(json::Field("mode", &VexaBrief::Mode),
                         json::Field("releases", &VexaBrief::Release));

@@ -130,6 +130,7 @@ struct RawForm {
 };
 struct DateTimeForm {
   static void write(const Time& t, Producer& out) { out.write(t.FormatDateTime()); }
+  static void write(const CompactTime& t, Producer& out) { out.write(t.FormatDateTime()); }
 };
 struct JsonForm {
   template <class V>

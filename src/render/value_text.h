@@ -4,8 +4,10 @@
 #pragma once
 
 #include <charconv>
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,6 +15,7 @@
 
 #include "base/go_text.h"
 #include "chrono/time.h"
+#include "json/compact_time.h"
 
 namespace morva::render {
 namespace detail {
@@ -22,10 +25,13 @@ inline constexpr bool isOptional = false;
 template <class X>
 inline constexpr bool isOptional<std::optional<X>> = true;
 
+// Lists: vectors, and the spans of records that view their lists.
 template <class>
 inline constexpr bool isVector = false;
 template <class X, class A>
 inline constexpr bool isVector<std::vector<X, A>> = true;
+template <class X, size_t N>
+inline constexpr bool isVector<std::span<X, N>> = true;
 
 template <class V>
 concept mapLike = requires {
@@ -36,10 +42,12 @@ concept mapLike = requires {
 template <class V>
 concept textLike = std::is_convertible_v<const V&, std::string_view>;
 
-// Optionals and pointers: values that may be absent.
+// Optionals and pointers: values that may be absent (a span names an
+// element type as pointers do, but is never absent).
 template <class V>
-concept nullable = isOptional<V> || std::is_pointer_v<V> || requires {
+concept nullable = isOptional<V> || std::is_pointer_v<V> || requires(const V& v) {
   typename V::element_type;
+  static_cast<bool>(v);
 };
 
 template <class>
@@ -59,7 +67,7 @@ void appendValue(std::string& out, const V& value) {
     out.append(buf, end);
   } else if constexpr (std::is_floating_point_v<V>) {
     out += FormatFloatV(static_cast<double>(value));
-  } else if constexpr (std::is_same_v<V, Time>) {
+  } else if constexpr (std::is_same_v<V, Time> || std::is_same_v<V, CompactTime>) {
     out += value.String();
   } else if constexpr (detail::nullable<V>) {
     using Inner = std::remove_cvref_t<decltype(*value)>;

@@ -36,6 +36,23 @@ std::string records(const std::vector<std::string>& messages) {
 
 const std::vector<std::string> kLog = {"log", "demo", "v1", "--region", "z0"};
 
+// A vexa's count releases, the one at broken with a variable's key that is
+// not a text.
+std::string releases(int count, int broken) {
+  std::string body = R"({"mode":"PUBLIC","releases":[)";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) body += ',';
+    body += R"({"verstr":"v)" + n + R"(","image":"app:)" + n +
+            R"(","health_check":{"path":"/h","timeout":3},"log_file_paths":["/var/log/a"],)" +
+            R"("env":{"z0":[{"key":)" + (i == broken ? "7" : R"("MODE")") +
+            R"(,"value":"prod"}]},"ctime":"2017-06-01T08:00:00+08:00"})";
+  }
+  return body + "]}";
+}
+const std::string kBrokenKey =
+    R"(json: cannot unmarshal number 7 into "releases.env.key" (string))";
+
 const Row kRows[] = {
     // One bad byte in one message costs that byte, not the search.
     {"log_bad_byte", kLog, 200, records({"ok", "bad \xff byte", "cut \xe2\x82"}),
@@ -90,6 +107,21 @@ const Row kRows[] = {
     // Messages are the application's output, sent on as they are.
     {"log_message_controls", kLog, 200, records({R"(\u001b[31mred\u001b[0m\r)"}),
      "\x1b[31mred\x1b[0m\r\n", ""},
+    // A release broken late in a long list, read after the list has moved
+    // and the answer's first pieces have gone: its error, and nothing of
+    // the releases before it, in either form.
+    {"release_broken_late",
+     {"release", "demo"},
+     200,
+     releases(30000, 29000),
+     "",
+     "Error " + kBrokenKey + ": " + kBrokenKey},
+    {"release_broken_late_json",
+     {"release", "demo", "--json"},
+     200,
+     releases(30000, 29000),
+     "",
+     "Error " + kBrokenKey + ": " + kBrokenKey},
     // An error body is decoded all the same, not shown raw as the name.
     {"error_body_bad_byte",
      {"list"},

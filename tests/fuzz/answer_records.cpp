@@ -4,7 +4,9 @@
 // record (compared by writing it), and a decoded record must read back
 // from its own JSON unchanged. A log search's answer is also read as the
 // log command reads it, its records handed on one at a time, which must
-// agree with the record list. Error answers are read in pieces as well.
+// agree with the record list, and a vexa's releases, which are views,
+// with the same releases held in strings. Error answers are read in
+// pieces as well.
 #include <iterator>
 #include <memory>
 #include <string>
@@ -82,11 +84,26 @@ std::pair<Error, std::string> DecodeRecordByRecord(std::string_view text, uint8_
   return {err, err ? std::string() : records.list()};
 }
 
+// A vexa's releases held as the Release of one release holds them: what
+// the listing's views must read and write as.
+struct OwnedReleases {
+  std::string Mode;
+  std::vector<Release> Releases;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("mode", &OwnedReleases::Mode),
+                        json::Field("releases", &OwnedReleases::Releases));
+  }
+};
+
 template <class T>
 void CheckAnswer(std::string_view text, uint8_t seed, size_t first) {
   if constexpr (std::is_same_v<T, LogSearchRet>) {
     ExpectAgree(DecodeArriving<T>(text, seed, first), DecodeRecordByRecord(text, seed, first),
                 "a log search's records one at a time");
+  }
+  if constexpr (std::is_same_v<T, VexaBrief>) {
+    ExpectAgree(DecodeArriving<T>(text, seed, first), DecodeArriving<OwnedReleases>(text, 0, 1),
+                "a vexa's releases as views and as strings");
   }
   const auto whole = DecodeWhole<T>(text);
   ExpectAgree(whole, DecodeUnpadded<T>(text), "decoding the text as it stands");

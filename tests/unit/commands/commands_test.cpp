@@ -302,13 +302,18 @@ TEST_F(CommandTest, InstanceGroupsAreAlignedEachOnItsOwn) {
              "\n"});
 }
 
-// The brief and the detailed answer share the release rows.
+// The brief and the detailed answer share the release rows, though the
+// brief's releases view copies of their texts: environments of several
+// regions (in byte order, the last of a repeated region kept), empty and
+// absent ones, empty and absent path lists.
 TEST_F(CommandTest, ReleaseRowsAreTheSameBriefOrDetailed) {
   const std::string releases =
       R"([{"verstr":"v1","image":"app:1.0","flavor":"C1M1","desc":"first",)"
       R"("health_check":{"path":"/health","timeout":3},"log_file_paths":["/var/log/a","/var/log/b"],)"
-      R"("ctime":"2017-03-01T09:05:00+08:00","env":{"global":[{"key":"A","value":"1"}]}},)"
-      R"({"verstr":"v22","image":"app:1.0","ctime":"2017-03-01T09:05:00+08:00"}])";
+      R"("ctime":"2017-03-01T09:05:00+08:00","env":{"z1":[{"key":"B","value":"2"}],)"
+      R"("global":[{"key":"A","value":"1"}],"z1":[{"key":"C","value":"<3>"}]}},)"
+      R"({"verstr":"v22","image":"app:1.0","ctime":"2017-03-01T09:05:00+08:00"},)"
+      R"({"verstr":"v3","env":{},"log_file_paths":[],"ctime":"2017-03-01T01:05:00Z"}])";
   const std::string table =
       "Mode:      PUBLIC\n\nReleases:\n"
       "Version      Image        Flavor      Desc       Health Check Path      "
@@ -316,18 +321,39 @@ TEST_F(CommandTest, ReleaseRowsAreTheSameBriefOrDetailed) {
       "v1           app:1.0      C1M1        first      /health                3                   "
       "      "
       "[/var/log/a /var/log/b]      2017-03-01 09:05:00      "
-      "{\"global\":[{\"key\":\"A\",\"value\":\"1\"}]}\n"
+      "{\"global\":[{\"key\":\"A\",\"value\":\"1\"}],"
+      "\"z1\":[{\"key\":\"C\",\"value\":\"\\u003c3\\u003e\"}]}\n"
       "v22          app:1.0                                                    0                   "
       "      "
-      "[]                           2017-03-01 09:05:00      \n";
+      "[]                           2017-03-01 09:05:00      \n"
+      "v3                                                                      0                   "
+      "      "
+      "[]                           2017-03-01 01:05:00      {}\n";
+  const std::string answer = R"({"mode":"PUBLIC","releases":)" + releases + "}";
   Check({.words = {"release", "demo"},
-         .answers = {{"GetVexaInfoBrief", R"({"mode":"PUBLIC","releases":)" + releases + "}"}},
+         .answers = {{"GetVexaInfoBrief", answer}},
          .calls = {"GetVexaInfoBrief demo"},
          .out = table + "\nAdd -d params to view verbose info\n"});
   Check({.words = {"release", "demo", "-d"},
-         .answers = {{"GetVexaInfoDetail", R"({"mode":"PUBLIC","releases":)" + releases + "}"}},
+         .answers = {{"GetVexaInfoDetail", answer}},
          .calls = {"GetVexaInfoDetail demo"},
          .out = table + "\nDeploys:\nVersion      Region      Expect      Actual\n"});
+  Check({.words = {"release", "demo", "--json"},
+         .answers = {{"GetVexaInfoBrief", answer}},
+         .calls = {"GetVexaInfoBrief demo"},
+         .out =
+             R"({"mode":"PUBLIC","releases":[{"verstr":"v1","desc":"first","image":"app:1.0",)"
+             R"("flavor":"C1M1","network":"","health_check":{"path":"/health","timeout":3},)"
+             R"("env":{"global":[{"key":"A","value":"1"}],)"
+             R"("z1":[{"key":"C","value":"\u003c3\u003e"}]},)"
+             R"("log_file_paths":["/var/log/a","/var/log/b"],"ctime":"2017-03-01T09:05:00+08:00"},)"
+             R"({"verstr":"v22","image":"app:1.0","flavor":"","network":"",)"
+             R"("health_check":{"path":"","timeout":0},"log_file_paths":null,)"
+             R"("ctime":"2017-03-01T09:05:00+08:00"},)"
+             R"({"verstr":"v3","image":"","flavor":"","network":"",)"
+             R"("health_check":{"path":"","timeout":0},"log_file_paths":[],)"
+             R"("ctime":"2017-03-01T01:05:00Z"}]})"
+             "\n"});
 }
 
 TEST_F(CommandTest, ReleaseShowsAVexaOrOneRelease) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "unit/json/arrival.h"
+
 namespace morva::api {
 namespace {
 
@@ -66,6 +68,36 @@ TEST(Records, ReleaseDetailReadsReleaseMembersAndInstancesSideBySide) {
                         R"("health_check":{"path":"/h","timeout":3},"log_file_paths":[],)"
                         R"("ctime":"2017-06-01T16:00:00+08:00",)"
                         R"("instances":[{"region":"z0","expect":2,"actual":1}]})");
+}
+
+// The releases of a vexa's listing are views, but read and write as the
+// Release of one release does, member for member.
+TEST(Records, ListedReleasesReadAndWriteAsReleases) {
+  const std::string releases =
+      R"([{"verstr":"v1","desc":"a<b","image":"app:1","flavor":"C1M1","network":"n",)"
+      R"("health_check":{"path":"/h","timeout":3},"log_file_paths":["/a","/b"],)"
+      R"("env":{"z0":[{"key":"B","value":"2"}],"global":[{"key":"A","value":"1"}]},)"
+      R"("ctime":"2017-06-01T16:00:00+08:00"},)"
+      R"({"verstr":"v2","desc":"","env":{},"log_file_paths":[],"ctime":"2017-06-01T08:00:00Z"},)"
+      R"({"VERSTR":"v3","env":null,"log_file_paths":null,"Health_Check":{"Path":"/x"},)"
+      R"("ctime":"2017-06-01T08:00:00.25-05:00","instances":[{"region":"z0"}]},)"
+      R"({},null])";
+  const std::string text = R"({"mode":"PUBLIC","releases":)" + releases + "}";
+  std::vector<Release> owned;
+  ASSERT_FALSE(Unmarshal(releases, owned));
+  VexaBrief brief;
+  json::testing::Arrival arrival(text, 5);
+  ASSERT_FALSE(json::UnmarshalArriving(7, arrival, brief));
+  ASSERT_TRUE(brief.Texts && brief.Texts->copies());
+  EXPECT_EQ(brief.Mode, "PUBLIC");
+  ASSERT_EQ(brief.Release.size(), owned.size());
+  for (size_t i = 0; i < owned.size(); ++i) {
+    EXPECT_EQ(Marshal(brief.Release[i]), Marshal(owned[i])) << i;
+  }
+  EXPECT_EQ(brief.Release[2].Verstr, "v3");
+  EXPECT_FALSE(brief.Release[2].Env.has_value());
+  ASSERT_TRUE(brief.Release[1].Env.has_value());
+  EXPECT_TRUE(brief.Release[1].Env->empty());
 }
 
 TEST(Records, DeploymentTimesRoundTripAndBadCountsFail) {

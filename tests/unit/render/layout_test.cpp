@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chrono/time.h"
+#include "json/compact_time.h"
 
 namespace morva::render {
 namespace {
@@ -148,6 +149,15 @@ TEST(Layout, TimesWithoutAZoneNameRepeatTheOffset) {
             "2017-06-01 08:00:00 -0530 -0530      2017-06-01 08:00:00\n");
   EXPECT_EQ(rendered(layout, Time::FromCivil(2017, 6, 1, 8, 0, 0, 120, Zone{0, "UTC"})),
             "2017-06-01 08:00:00.00000012 +0000 UTC      2017-06-01 08:00:00\n");
+}
+
+TEST(Layout, CompactTimesShowAsTheirTimes) {
+  const Layout<Time> times{self, "\t", DateTime(self)};
+  const Layout<CompactTime> compact{self, "\t", DateTime(self)};
+  for (const Time& t : {Time::FromCivil(2017, 6, 1, 8, 0, 0, 0, Zone{-5 * 3600 - 1800, ""}),
+                        Time::FromCivil(2017, 6, 1, 8, 0, 0, 120, Zone{0, "UTC"}), Time()}) {
+    EXPECT_EQ(rendered(compact, CompactTime::From(t)), rendered(times, t));
+  }
 }
 
 TEST(Layout, NestedRepetitionsReachNamedOuterItems) {
