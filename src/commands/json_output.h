@@ -18,10 +18,18 @@ namespace morva::commands {
 // Adds --json to cmd, storing its value in *target.
 void addJSONFlag(cli::Command& cmd, bool* target);
 
-// Prints value as compact JSON on its own line.
+// Prints value as compact JSON on its own line, its text handed on in
+// pieces as it is written rather than built whole first.
 template <class T>
 void printJSON(const ConsoleLogger& logger, const T& value) {
-  logger.Print(json::Marshal(value));
+  auto write = [&logger](std::string_view text) {
+    // A failed write stays with the stream, which fails the command at its end.
+    IgnoreError(logger.stream().Write(text));
+  };
+  json::Writer w{json::Writer::Sink(write)};
+  json::Codec<T>::Encode(w, value);
+  w.Flush();
+  write("\n");
 }
 
 // Prints data through layout on out, its text handed on in pieces as it

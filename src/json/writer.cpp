@@ -9,10 +9,27 @@
 
 namespace morva::json {
 
+namespace {
+constexpr size_t kSinkPiece = 64 * 1024;
+}  // namespace
+
+Writer::Writer(Sink sink) : out_(kSinkPiece, '\0'), sink_(sink) {}
+
 // Grown by doubling and never shrunk: a writer kept for many values makes
-// its room once.
+// its room once. One with a sink hands its text on instead, and grows
+// only for a piece larger than its room.
 void Writer::Grow(size_t count) {
+  if (sink_) {
+    Flush();
+    if (out_.size() >= count) return;
+  }
   out_.resize(std::max(out_.size() * 2, size_ + count));
+}
+
+void Writer::Flush() {
+  if (!sink_ || size_ == 0) return;
+  (*sink_)(str());
+  size_ = 0;
 }
 
 void Writer::Put(std::string_view text) {

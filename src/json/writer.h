@@ -6,13 +6,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "json/function_ref.h"
 
 namespace morva::json {
 
 class Writer {
  public:
+  // What a writer that is not held whole hands its text on to.
+  using Sink = FunctionRef<void(std::string_view)>;
+
+  Writer() = default;
+  // A writer that hands its text on to sink in pieces of about 64 KiB as
+  // they fill, holding no more than one; Flush hands on the rest. Its
+  // str() is the text not yet handed on.
+  explicit Writer(Sink sink);
+
   Writer& BeginObject();
   Writer& EndObject();
   Writer& BeginArray();
@@ -34,6 +46,8 @@ class Writer {
   std::string Take();
   // Starts a new text, keeping the storage of the last one.
   void Clear();
+  // Hands the text written since the last piece on to the sink.
+  void Flush();
 
  private:
   void BeforeValue() {
@@ -69,6 +83,7 @@ class Writer {
   size_t depth_ = 0;
   bool nonEmpty_ = false;
   bool afterKey_ = false;
+  std::optional<Sink> sink_;
 };
 
 // Whether text is written as it is between its quotes: printable ASCII

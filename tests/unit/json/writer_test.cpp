@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -104,6 +105,38 @@ TEST(JsonWriter, AClearedWriterStartsAfresh) {
   EXPECT_EQ(w.Take(), R"("x""y")");
   w.Double(0.5);
   EXPECT_EQ(w.str(), "0.5");
+}
+
+// A writer with a sink writes the same text as one held whole, in pieces
+// no larger than its room unless a single text needs more: many small
+// values, texts longer than a piece of the quoting, escapes and numbers
+// across the pieces' edges.
+TEST(JsonWriter, ASinkGetsTheWholeTextInBoundedPieces) {
+  std::vector<std::string> pieces;
+  auto sink = [&pieces](std::string_view text) { pieces.emplace_back(text); };
+  Writer streamed{Writer::Sink(sink)};
+  Writer whole;
+  for (Writer* w : {&streamed, &whole}) {
+    w->BeginArray();
+    for (int i = 0; i < 20000; ++i) {
+      w->BeginObject().PlainKey("id").Int(i).Key("name<").String("a\"b&\n").EndObject();
+    }
+    w->String(std::string(200000, 'x') + "<" + std::string(100000, '\n'));
+    w->Double(0.25).Null().EndArray();
+  }
+  streamed.Flush();
+  std::string joined;
+  size_t largest = 0;
+  for (const std::string& p : pieces) {
+    joined += p;
+    largest = std::max(largest, p.size());
+  }
+  EXPECT_EQ(joined, whole.str());
+  EXPECT_GT(pieces.size(), 10u);
+  EXPECT_LE(largest, whole.str().size() / 2);
+  const size_t handedOn = pieces.size();
+  streamed.Flush();  // nothing more to hand on
+  EXPECT_EQ(pieces.size(), handedOn);
 }
 
 // Pieces that the quoting treats apart from plain bytes, with what the
