@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "unit/json/arrival.h"
+#include "unit/json/scribbling_room.h"
 
 namespace morva::json {
 namespace {
@@ -494,19 +495,6 @@ TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
   }
 }
 
-// Room passed on as a list moves is scribbled over, as a system that
-// takes its pages back may leave it.
-class ScribblingRoom final : public LargeBufferObserver {
- public:
-  void Reserved(void*, size_t) override {}
-  std::unique_ptr<Work> Filling(void*, size_t) override { return nullptr; }
-  void Passed(void* data, size_t size) override {
-    std::memset(data, 0xA5, size);
-    passed += size;
-  }
-  size_t passed = 0;
-};
-
 // A list of plain records moves into larger room a block at a time, each
 // block's old room passed on once copied; nothing reads it after.
 TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
@@ -516,7 +504,7 @@ TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
   text += "]}";
   for (size_t chunk : {size_t{4096}, size_t{1} << 20}) {
     testing::Arrival arrival(text, chunk);
-    ScribblingRoom room;
+    testing::ScribblingRoom room;
     Lines lines;
     ASSERT_FALSE(UnmarshalArriving(4096, arrival, lines, &room));
     ASSERT_EQ(lines.Items.size(), 50000u);
@@ -539,7 +527,7 @@ TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
   }
   text += "]";
   testing::Arrival arrival(text, 4096);
-  ScribblingRoom room;
+  testing::ScribblingRoom room;
   KeptList<Pair, TextsIn::kCopies> copied;
   ASSERT_FALSE(UnmarshalArriving(4096, arrival, copied, &room));
   ASSERT_EQ(copied.Items.size(), 30000u);
@@ -553,7 +541,7 @@ TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
   // list of strings moves without passing on its room), and the pieces
   // grow with the text, so those before the last hold half of it at least.
   testing::Arrival again(text, 4096);
-  ScribblingRoom pieces;
+  testing::ScribblingRoom pieces;
   std::vector<Item> items;
   ASSERT_FALSE(UnmarshalArriving(4096, again, items, &pieces));
   ASSERT_EQ(items.size(), 30000u);
