@@ -516,6 +516,48 @@ TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
   }
 }
 
+// Where a moving list of plain records is filled ahead: only past the
+// records copied, and only once they are, so that the room they move
+// into is not taken while their old room is still held.
+class FillingSpy final : public LargeBufferObserver {
+ public:
+  void Reserved(void* data, size_t) override {
+    room_ = static_cast<char*>(data);
+    passed_ = 0;
+    filled_ = false;
+  }
+  std::unique_ptr<Work> Filling(void* data, size_t) override {
+    EXPECT_EQ(static_cast<char*>(data), room_ + passed_) << "room filled where copies go";
+    filled_ = true;
+    ++moves;
+    return nullptr;
+  }
+  void Passed(void*, size_t size) override {
+    EXPECT_FALSE(filled_) << "room filled ahead before the copies were made";
+    passed_ += size;
+  }
+  int moves = 0;
+
+ private:
+  char* room_ = nullptr;
+  size_t passed_ = 0;
+  bool filled_ = false;
+};
+
+TEST(Codec, AMovingListIsFilledAheadOnlyPastItsCopies) {
+  std::string text = R"({"items":[)";
+  for (int i = 0; i < 50000; ++i)
+    text += (i ? R"(,{"text":"t)" : R"({"text":"t)") + std::to_string(i) + "\"}";
+  text += "]}";
+  testing::Arrival arrival(text, 4096);
+  FillingSpy spy;
+  Lines lines;
+  ASSERT_FALSE(UnmarshalArriving(4096, arrival, lines, &spy));
+  ASSERT_EQ(lines.Items.size(), 50000u);
+  EXPECT_EQ(lines.Items.back().Text, "t49999");
+  EXPECT_GT(spy.moves, 1);
+}
+
 // The pieces of an answer that nothing views are passed on as they are
 // let go, scribbled over here: what was read from them is intact.
 TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
