@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "chrono/time.h"
 #include "json/codec.h"
 #include "json/compact_time.h"
 
