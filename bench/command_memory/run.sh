@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Peak memory of whole commands on answers of a million records: `log`
 # (plain messages, messages with tabs, messages with quotes, backslashes
-# and non-ASCII), `list`, `release <vexa>` and `instance <vexa> --all`,
-# each against a loopback server that sends a prepared answer with its
-# length stated. Prints each command's peak resident memory (GNU time,
-# the least and the most of REPEAT runs: the record list's room follows
-# the text that has arrived, so it moves with the pace of the transfer)
-# against the answer's size; the output goes to /dev/null. With several
-# build folders each gets its columns, measured on the same answers.
+# and non-ASCII), `list`, `release <vexa>` and `instance <vexa> --all`
+# (its table and its JSON form), each against a loopback server that
+# sends a prepared answer with its length stated. Prints each command's
+# peak resident memory (GNU time, the least and the most of REPEAT runs:
+# the record list's room follows the text that has arrived, so it moves
+# with the pace of the transfer) against the answer's size; the output
+# goes to /dev/null. With several build folders each gets its columns,
+# measured on the same answers.
 #
 #   bash bench/command_memory/run.sh [build-dir...]     (default build/release)
 #   RECORDS=100000 REPEAT=5 bash bench/command_memory/run.sh build/release other/build
@@ -78,3 +79,4 @@ run list list
 run release release bench
 run release release bench --json
 run instance instance bench --all
+run instance instance bench --all --json

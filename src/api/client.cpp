@@ -154,7 +154,8 @@ Error Client::UnApplyVexa(Ctx ctx, Name vexa) const {
 
 Result<VexaInstanceGroups> Client::GetVexaInstances(Ctx ctx, Name vexa,
                                                     const VexasInstancesListArgs& args) const {
-  return Get<VexaInstanceGroups>(ctx, Url({"vexas", vexa, "instances"}) + "?" + Query(args));
+  return Get<VexaInstanceGroups>(ctx, Url({"vexas", vexa, "instances"}) + "?" + Query(args),
+                                 &LogAnswerPages());
 }
 
 Result<std::vector<PrometheusQueryData>> Client::GetVexaMonitors(Ctx ctx, Name vexa,

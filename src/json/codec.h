@@ -273,11 +273,12 @@ struct Codec<std::vector<T>> {
     std::vector<T> grown;
     grown.reserve(room.capacity);
     fresh.Reserved(grown.data(), room.capacity * sizeof(T));
-    auto filling = fresh.Filling(grown.data(), (out.size() + room.fresh) * sizeof(T));
     if constexpr (std::is_trivially_copyable_v<T>) {
       // Copied a block at a time, each block's old room passed on once it
       // is copied, so that a list of a million records is not held twice
-      // while it moves.
+      // while it moves. Only the room after the copies is filled ahead, and
+      // only once they are made: room for them filled ahead of the copy
+      // would hold them twice all the same.
       constexpr size_t kBlock = std::max<size_t>(1, (size_t{1} << 20) / sizeof(T));
       for (size_t i = 0; i < out.size(); i += kBlock) {
         const size_t n = std::min(kBlock, out.size() - i);
@@ -285,12 +286,15 @@ struct Codec<std::vector<T>> {
                      out.begin() + static_cast<ptrdiff_t>(i + n));
         fresh.Passed(out.data() + i, n * sizeof(T));
       }
+      out.swap(grown);
+      return fresh.Filling(out.data() + out.size(), room.fresh * sizeof(T));
     } else {
+      auto filling = fresh.Filling(grown.data(), (out.size() + room.fresh) * sizeof(T));
       grown.insert(grown.end(), std::make_move_iterator(out.begin()),
                    std::make_move_iterator(out.end()));
+      out.swap(grown);
+      return filling;
     }
-    out.swap(grown);
-    return filling;
   }
 };
 

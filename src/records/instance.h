@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "chrono/time.h"
 #include "json/codec.h"
+#include "json/compact_time.h"
 
 namespace morva::api {
 
@@ -66,9 +66,10 @@ struct VexasInstancesListArgs {
 
 // One instance of a listing, which may hold a great many: its texts view
 // the copies that the VexaInstanceGroups it came in keeps (the answer is
-// let go as it is read).
+// let go as it is read), and it is plain bytes, so that the list is
+// copied a block at a time as it grows rather than held twice.
 struct VexasInstance {
-  Time Ctime;
+  CompactTime Ctime;
   std::string_view ID;
   std::string_view Status;
   static constexpr auto JsonFields() {

@@ -1,6 +1,7 @@
-// Time texts: RFC 3339 times of the controller's records, the log
-// search's bounds typed as YYYYMMDDhhmmss, and the zone files and zone
-// rules the bounds are read in. The first byte of an input picks which.
+// Time texts: RFC 3339 times of the controller's records (also read as the
+// compact times of large listings), the log search's bounds typed as
+// YYYYMMDDhhmmss, and the zone files and zone rules the bounds are read
+// in. The first byte of an input picks which.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "chrono/location.h"
 #include "chrono/posix_tz.h"
 #include "chrono/time.h"
+#include "json/compact_time.h"
 #include "support.h"
 #include "timearg/humanize_time.h"
 
@@ -19,7 +21,12 @@ namespace {
 // and is written the same again.
 void checkRFC3339(std::string_view text) {
   Result<Time> t = Time::ParseRFC3339(text);
+  Result<CompactTime> compact = CompactTime::ParseRFC3339(text);
+  Expect(compact.err.Text() == t.err.Text(), "a compact time fails as a time does",
+         std::string(text));
   if (t.err) return;
+  Expect(compact->ToTime() == *t && compact->String() == t->String(),
+         "a compact time is the time it stands for", std::string(text));
   const std::string written = t->FormatRFC3339();
   Result<Time> again = Time::ParseRFC3339(written);
   Expect(again.ok(), "a written time reads", written + "\n" + Describe(again.err));

@@ -2,40 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "chrono/civil.h"
+#include "support/local_zone.h"
 
 namespace morva {
 namespace {
 
-// Runs a test body under a given local zone (TZ), restoring the old one.
-class LocalZoneTest : public ::testing::Test {
- protected:
-  void SetLocal(const char* tz) {
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    hadTz_ = old != nullptr;
-    if (old) oldTz_ = old;
-  }
-  void TearDown() override {
-    if (hadTz_) {
-      ::setenv("TZ", oldTz_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  bool hadTz_ = false;
-  std::string oldTz_;
-};
+using testing::LocalZoneTest;
 
 TEST(Civil, DaysRoundTripOverTheWholeRange) {
   EXPECT_EQ(chrono::DaysFromCivil(1970, 1, 1), 0);

@@ -9,6 +9,7 @@
 #include "errors/cli_error.h"
 #include "errors/http_error.h"
 #include "errors/rpc_error.h"
+#include "support/local_zone.h"
 #include "timearg/humanize_time.h"
 #include "unit/commands/command_fixture.h"
 #include "unit/session/scratch_home.h"
@@ -173,6 +174,30 @@ TEST_F(CommandTest, InstanceFiltersByRegionOrReleaseUnlessAll) {
       {.words = {"instance"},
        .out = "Missing vexa name, run `morvactl list` to find one.",
        .usage = true},
+  };
+  for (const CommandCase& c : cases) Check(c);
+}
+
+// An instance's time shows in the zone it came in, named where that is UTC
+// or the local zone; the JSON form writes it back as it came.
+TEST_F(CommandTest, InstanceTimesShowInTheirOwnZones) {
+  morva::testing::ScopedLocalZone shanghai("Asia/Shanghai");
+  const std::string groups = R"([{"region":"z0","verstr":"v1","instances":[)"
+                             R"({"ctime":"2017-06-01T16:00:04+08:00","id":"i-1","status":"up"},)"
+                             R"({"ctime":"2017-06-01T03:00:04.25-05:00","id":"i-2","status":"up"},)"
+                             R"({"ctime":"2017-06-01T08:00:04Z","id":"i-3","status":"up"}]}])";
+  const CommandCase cases[] = {
+      {.words = {"instance", "demo", "--all"},
+       .answers = {{"GetVexaInstances", groups}},
+       .calls = {"GetVexaInstances demo region=&release_ver="},
+       .out = "ID       Ctime                                   Status      Region      Verstr\n"
+              "i-1      2017-06-01 16:00:04 +0800 CST           up          z0          v1\n"
+              "i-2      2017-06-01 03:00:04.25 -0500 -0500      up          z0          v1\n"
+              "i-3      2017-06-01 08:00:04 +0000 UTC           up          z0          v1\n\n"},
+      {.words = {"instance", "demo", "--all", "--json"},
+       .answers = {{"GetVexaInstances", groups}},
+       .calls = {"GetVexaInstances demo region=&release_ver="},
+       .out = groups + "\n"},
   };
   for (const CommandCase& c : cases) Check(c);
 }

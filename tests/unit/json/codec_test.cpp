@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "unit/json/arrival.h"
+#include "unit/json/scribbling_room.h"
 
 namespace morva::json {
 namespace {
@@ -494,19 +494,6 @@ TEST(Codec, ListsAreSizedByWhatHasArrivedInEitherOrder) {
   }
 }
 
-// Room passed on as a list moves is scribbled over, as a system that
-// takes its pages back may leave it.
-class ScribblingRoom final : public LargeBufferObserver {
- public:
-  void Reserved(void*, size_t) override {}
-  std::unique_ptr<Work> Filling(void*, size_t) override { return nullptr; }
-  void Passed(void* data, size_t size) override {
-    std::memset(data, 0xA5, size);
-    passed += size;
-  }
-  size_t passed = 0;
-};
-
 // A list of plain records moves into larger room a block at a time, each
 // block's old room passed on once copied; nothing reads it after.
 TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
@@ -516,7 +503,7 @@ TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
   text += "]}";
   for (size_t chunk : {size_t{4096}, size_t{1} << 20}) {
     testing::Arrival arrival(text, chunk);
-    ScribblingRoom room;
+    testing::ScribblingRoom room;
     Lines lines;
     ASSERT_FALSE(UnmarshalArriving(4096, arrival, lines, &room));
     ASSERT_EQ(lines.Items.size(), 50000u);
@@ -529,6 +516,48 @@ TEST(Codec, AMovingListPassesOnItsOldRoomAsItIsCopied) {
   }
 }
 
+// Where a moving list of plain records is filled ahead: only past the
+// records copied, and only once they are, so that the room they move
+// into is not taken while their old room is still held.
+class FillingSpy final : public LargeBufferObserver {
+ public:
+  void Reserved(void* data, size_t) override {
+    room_ = static_cast<char*>(data);
+    passed_ = 0;
+    filled_ = false;
+  }
+  std::unique_ptr<Work> Filling(void* data, size_t) override {
+    EXPECT_EQ(static_cast<char*>(data), room_ + passed_) << "room filled where copies go";
+    filled_ = true;
+    ++moves;
+    return nullptr;
+  }
+  void Passed(void*, size_t size) override {
+    EXPECT_FALSE(filled_) << "room filled ahead before the copies were made";
+    passed_ += size;
+  }
+  int moves = 0;
+
+ private:
+  char* room_ = nullptr;
+  size_t passed_ = 0;
+  bool filled_ = false;
+};
+
+TEST(Codec, AMovingListIsFilledAheadOnlyPastItsCopies) {
+  std::string text = R"({"items":[)";
+  for (int i = 0; i < 50000; ++i)
+    text += (i ? R"(,{"text":"t)" : R"({"text":"t)") + std::to_string(i) + "\"}";
+  text += "]}";
+  testing::Arrival arrival(text, 4096);
+  FillingSpy spy;
+  Lines lines;
+  ASSERT_FALSE(UnmarshalArriving(4096, arrival, lines, &spy));
+  ASSERT_EQ(lines.Items.size(), 50000u);
+  EXPECT_EQ(lines.Items.back().Text, "t49999");
+  EXPECT_GT(spy.moves, 1);
+}
+
 // The pieces of an answer that nothing views are passed on as they are
 // let go, scribbled over here: what was read from them is intact.
 TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
@@ -539,7 +568,7 @@ TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
   }
   text += "]";
   testing::Arrival arrival(text, 4096);
-  ScribblingRoom room;
+  testing::ScribblingRoom room;
   KeptList<Pair, TextsIn::kCopies> copied;
   ASSERT_FALSE(UnmarshalArriving(4096, arrival, copied, &room));
   ASSERT_EQ(copied.Items.size(), 30000u);
@@ -553,7 +582,7 @@ TEST(Codec, PiecesNothingViewsArePassedOnAsTheyGo) {
   // list of strings moves without passing on its room), and the pieces
   // grow with the text, so those before the last hold half of it at least.
   testing::Arrival again(text, 4096);
-  ScribblingRoom pieces;
+  testing::ScribblingRoom pieces;
   std::vector<Item> items;
   ASSERT_FALSE(UnmarshalArriving(4096, again, items, &pieces));
   ASSERT_EQ(items.size(), 30000u);

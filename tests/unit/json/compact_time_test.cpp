@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -47,15 +48,47 @@ TEST_F(CompactTimeTest, ShowsAndWritesAsTheTimeItStandsFor) {
   }
 }
 
-TEST_F(CompactTimeTest, ANameNeitherUTCNorLocalIsDropped) {
+// Times made in code keep their zone whatever its name, also one the local
+// zone has at another offset, and the same zone gives the same bytes.
+TEST_F(CompactTimeTest, TimesMadeInAnyZoneKeepIt) {
   SetLocal("Asia/Shanghai");
-  const Time cst = Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{8 * 3600, "CST"});
-  EXPECT_EQ(CompactTime::From(cst).String(), "2017-06-01 16:00:00 +0800 CST");
-  const Time est = Time::FromCivil(2017, 1, 15, 4, 0, 0, 0, Zone{-5 * 3600, "EST"});
-  EXPECT_EQ(CompactTime::From(est).String(), "2017-01-15 04:00:00 -0500 -0500");
-  // The local zone's name, but not its offset at that instant.
-  const Time wrong = Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{9 * 3600, "CST"});
-  EXPECT_EQ(CompactTime::From(wrong).String(), "2017-06-01 16:00:00 +0900 +0900");
+  const Time times[] = {
+      Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{8 * 3600, "CST"}),
+      Time::FromCivil(2017, 1, 15, 4, 0, 0, 5, Zone{-5 * 3600, "EST"}),
+      Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{9 * 3600, "CST"}),
+      Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{3600, "UTC"}),
+      Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{0, ""}),
+      Time::FromCivil(2017, 6, 1, 16, 0, 0, 0, Zone{-(5 * 3600 + 1800 + 17), ""}),
+  };
+  for (const Time& t : times) {
+    const CompactTime c = CompactTime::From(t);
+    EXPECT_EQ(c.ToTime(), t) << t.String();
+    EXPECT_EQ(c.offsetSeconds(), t.zone().offsetSeconds) << t.String();
+    EXPECT_EQ(CompactTime::From(t), c) << t.String();
+  }
+  EXPECT_EQ(CompactTime::From(times[2]).String(), "2017-06-01 16:00:00 +0900 CST");
+  EXPECT_NE(CompactTime::From(times[0]), CompactTime::From(times[2]));
+  EXPECT_NE(CompactTime::From(times[4]), CompactTime::From(times[4].In(UTCZone())));
+}
+
+// Threads that make and show times in zones new to the process, at once,
+// each get back the zone they gave.
+TEST(CompactTime, ThreadsShareTheNamedZones) {
+  auto work = [](int thread) {
+    bool ok = true;
+    for (int i = 0; i < 2000; ++i) {
+      const Zone zone{(i % 97) * 60, "Z" + std::to_string(thread) + "-" + std::to_string(i % 300)};
+      const Time t = Time::FromUnix(1496304000 + i, i, zone);
+      ok = ok && CompactTime::From(t).ToTime() == t;
+    }
+    return ok;
+  };
+  std::vector<std::future<bool>> done;
+  done.reserve(4);
+  for (int thread = 0; thread < 4; ++thread) {
+    done.push_back(std::async(std::launch::async, work, thread % 2));
+  }
+  for (auto& d : done) EXPECT_TRUE(d.get());
 }
 
 TEST(CompactTime, ZeroIsTimesZero) {
