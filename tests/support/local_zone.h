@@ -11,23 +11,38 @@
 
 namespace morva::testing {
 
+// On Windows the local zone is the system's, which TZ does not set: the
+// tests that need one of their own are skipped there.
+#ifdef _WIN32
+inline constexpr bool kTzSetsLocalZone = false;
+#else
+inline constexpr bool kTzSetsLocalZone = true;
+#endif
+
+// Sets TZ, or unsets it for null.
+inline void PutTz(const char* tz) {
+#ifdef _WIN32
+  _putenv_s("TZ", tz != nullptr ? tz : "");
+  _tzset();
+#else
+  if (tz != nullptr) {
+    ::setenv("TZ", tz, 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+#endif
+}
+
 // Sets the local zone while it lives.
 class ScopedLocalZone {
  public:
   explicit ScopedLocalZone(const char* tz) {
     const char* old = std::getenv("TZ");
     if (old) old_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
+    PutTz(tz);
   }
-  ~ScopedLocalZone() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
+  ~ScopedLocalZone() { PutTz(old_ ? old_->c_str() : nullptr); }
   ScopedLocalZone(const ScopedLocalZone&) = delete;
   ScopedLocalZone& operator=(const ScopedLocalZone&) = delete;
 
@@ -38,6 +53,9 @@ class ScopedLocalZone {
 // A fixture whose tests set the local zone with SetLocal.
 class LocalZoneTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!kTzSetsLocalZone) GTEST_SKIP() << "TZ does not set the local zone here";
+  }
   void SetLocal(const char* tz) {
     zone_.reset();
     zone_.emplace(tz);

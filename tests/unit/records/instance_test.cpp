@@ -34,6 +34,7 @@ std::string Listing(int count) {
 // grows, holds every instance's time as the controller sent it: shown as
 // Time shows it and written back byte for byte.
 TEST(Instances, ReadAsTheyArriveTheyKeepTheirTimesExactly) {
+  if (!testing::kTzSetsLocalZone) GTEST_SKIP() << "TZ does not set the local zone here";
   testing::ScopedLocalZone shanghai("Asia/Shanghai");
   const std::string text = Listing(50000);
   json::testing::Arrival arrival(text, 4096);
