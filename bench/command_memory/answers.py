@@ -33,13 +33,16 @@ def records(kind, count):
             yield json.dumps({"desc": f"the service of team {i % 300} for region {i % 7}",
                               "mode": "PUBLIC" if i % 2 else "PRIVATE", "name": f"bench-vexa-{i}"},
                              separators=(",", ":"))
-    elif kind == "release":
+    elif kind in ("release", "release-detail"):
         for i in range(count):
-            yield json.dumps({"verstr": f"v{i}", "desc": f"build {i}", "image": f"bench/app:{i}",
-                              "flavor": "C1M1", "network": "", "health_check":
-                              {"path": "/health", "timeout": 3},
-                              "env": {"z0": [{"key": "MODE", "value": "prod"}]}, "log_file_paths": ["/var/log/app.log"],
-                              "ctime": "2017-06-01T08:00:00+08:00"}, separators=(",", ":"))
+            release = {"verstr": f"v{i}", "desc": f"build {i}", "image": f"bench/app:{i}",
+                       "flavor": "C1M1", "network": "", "health_check":
+                       {"path": "/health", "timeout": 3},
+                       "env": {"z0": [{"key": "MODE", "value": "prod"}]}, "log_file_paths": ["/var/log/app.log"],
+                       "ctime": "2017-06-01T08:00:00+08:00"}
+            if kind == "release-detail":
+                release["instances"] = [{"region": "z0", "expect": 2, "actual": i % 3}]
+            yield json.dumps(release, separators=(",", ":"))
     elif kind == "instance":
         for i in range(count):
             yield json.dumps({"ctime": f"2017-06-01T08:{i // 60 % 60:02d}:{i % 60:02d}+08:00",
@@ -53,6 +56,7 @@ def make(kind, count, path):
     head, tail = {
         "list": ("[", "]"),
         "release": ('{"mode":"PUBLIC","releases":[', "]}"),
+        "release-detail": ('{"mode":"PUBLIC","releases":[', "]}"),
         "instance": ('[{"region":"z0","verstr":"v1","instances":[', "]}]"),
     }.get(kind, ('{"records":[', "]}"))
     with open(path, "w", encoding="utf-8") as out:

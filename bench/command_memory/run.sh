@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory of whole commands on answers of a million records: `log`
 # (plain messages, messages with tabs, messages with quotes, backslashes
-# and non-ASCII), `list`, `release <vexa>` and `instance <vexa> --all`
-# (its table and its JSON form), each against a loopback server that
+# and non-ASCII), `list`, `release <vexa>` (its table, its JSON form and
+# its -d form) and `instance <vexa> --all` (its table and its JSON form), each against a loopback server that
 # sends a prepared answer with its length stated. Prints each command's
 # peak resident memory (GNU time, the least and the most of REPEAT runs:
 # the record list's room follows the text that has arrived, so it moves
@@ -78,5 +78,6 @@ run log-escapes "${log[@]}" --show json
 run list list
 run release release bench
 run release release bench --json
+run release-detail release bench -d
 run instance instance bench --all
 run instance instance bench --all --json

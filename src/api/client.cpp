@@ -63,7 +63,7 @@ Result<VexaBrief> Client::GetVexaInfoBrief(Ctx ctx, Name vexa) const {
 }
 
 Result<VexaDetail> Client::GetVexaInfoDetail(Ctx ctx, Name vexa) const {
-  return Get<VexaDetail>(ctx, Url({"vexas", vexa, "info", "detail"}));
+  return Get<VexaDetail>(ctx, Url({"vexas", vexa, "info", "detail"}), &LogAnswerPages());
 }
 
 Result<std::vector<Flavor>> Client::ListFlavors(Ctx ctx) const {

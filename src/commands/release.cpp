@@ -23,9 +23,11 @@ struct ReleaseArgs {
 };
 
 using namespace render;
+using api::ListedReleaseDetail;
 using api::Release;
 using api::ReleaseDetail;
 using api::Runtime;
+using api::RuntimeView;
 
 const char* const kVerboseHint = "Add -d params to view verbose info";
 
@@ -65,10 +67,11 @@ const Layout<api::VexaDetail>& vexaDeploysLayout() {
   static const Layout<api::VexaDetail> layout{
       "Deploys:\n", Row("Version", "Region", "Expect", "Actual"),
       Each(&api::VexaDetail::ReleaseDetail, "r",
-           Layout<ReleaseDetail>{
-               Each(&ReleaseDetail::Instances,
-                    Layout<Runtime>{Row(Outer<ReleaseDetail>("r", &ReleaseDetail::Verstr),
-                                        &Runtime::Region, &Runtime::Expect, &Runtime::Actual)})})};
+           Layout<ListedReleaseDetail>{
+               Each(&ListedReleaseDetail::Instances,
+                    Layout<RuntimeView>{
+                        Row(Outer<ListedReleaseDetail>("r", &ListedReleaseDetail::Verstr),
+                            &RuntimeView::Region, &RuntimeView::Expect, &RuntimeView::Actual)})})};
   return layout;
 }
 

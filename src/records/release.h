@@ -144,6 +144,19 @@ struct Runtime {
   }
 };
 
+// The same in a listing of a vexa's releases, viewing the texts its
+// listing keeps.
+struct RuntimeView {
+  std::string_view Region;
+  uint32_t Expect = 0;
+  uint32_t Actual = 0;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("region", &RuntimeView::Region),
+                        json::Field("expect", &RuntimeView::Expect),
+                        json::Field("actual", &RuntimeView::Actual));
+  }
+};
+
 // A release's members and its instances side by side in one object.
 struct ReleaseDetail : Release {
   std::vector<Runtime> Instances;
@@ -152,5 +165,16 @@ struct ReleaseDetail : Release {
                           json::Fields(json::Field("instances", &ReleaseDetail::Instances)));
   }
 };
+
+// The same in a listing of a vexa's releases.
+struct ListedReleaseDetail : ListedRelease {
+  std::span<const RuntimeView> Instances;
+  static constexpr auto JsonFields() {
+    return std::tuple_cat(ListedRelease::JsonFields(),
+                          json::Fields(json::Field("instances", &ListedReleaseDetail::Instances)));
+  }
+};
+
+static_assert(std::is_trivially_copyable_v<ListedReleaseDetail>);
 
 }  // namespace morva::api

@@ -57,9 +57,12 @@ struct VexaBrief {
   }
 };
 
+// The same with each release's instances.
 struct VexaDetail {
   std::string Mode;
-  std::vector<api::ReleaseDetail> ReleaseDetail;
+  std::vector<api::ListedReleaseDetail> ReleaseDetail;
+  json::TextStorePtr Texts = nullptr;
+  static constexpr bool kCopiesTexts = true;
   static constexpr auto JsonFields() {
     return json::Fields(json::Field("mode", &VexaDetail::Mode),
                         json::Field("releases", &VexaDetail::ReleaseDetail));

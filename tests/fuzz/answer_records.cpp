@@ -95,6 +95,16 @@ struct OwnedReleases {
   }
 };
 
+// The same with their instances, as the ReleaseDetail of one release.
+struct OwnedReleaseDetails {
+  std::string Mode;
+  std::vector<ReleaseDetail> Releases;
+  static constexpr auto JsonFields() {
+    return json::Fields(json::Field("mode", &OwnedReleaseDetails::Mode),
+                        json::Field("releases", &OwnedReleaseDetails::Releases));
+  }
+};
+
 template <class T>
 void CheckAnswer(std::string_view text, uint8_t seed, size_t first) {
   if constexpr (std::is_same_v<T, LogSearchRet>) {
@@ -104,6 +114,11 @@ void CheckAnswer(std::string_view text, uint8_t seed, size_t first) {
   if constexpr (std::is_same_v<T, VexaBrief>) {
     ExpectAgree(DecodeArriving<T>(text, seed, first), DecodeArriving<OwnedReleases>(text, 0, 1),
                 "a vexa's releases as views and as strings");
+  }
+  if constexpr (std::is_same_v<T, VexaDetail>) {
+    ExpectAgree(DecodeArriving<T>(text, seed, first),
+                DecodeArriving<OwnedReleaseDetails>(text, 0, 1),
+                "a vexa's releases with their instances as views and as strings");
   }
   const auto whole = DecodeWhole<T>(text);
   ExpectAgree(whole, DecodeUnpadded<T>(text), "decoding the text as it stands");

@@ -57,7 +57,7 @@ TEST(Records, ReleaseDetailReadsReleaseMembersAndInstancesSideBySide) {
                          R"("instances":[{"region":"z0","expect":2,"actual":1}]}]})",
                          detail));
   ASSERT_EQ(detail.ReleaseDetail.size(), 1u);
-  const ReleaseDetail& r = detail.ReleaseDetail[0];
+  const ListedReleaseDetail& r = detail.ReleaseDetail[0];
   EXPECT_EQ(r.Verstr, "v1");
   EXPECT_EQ(r.HealthCk.Timeout, 3u);
   EXPECT_FALSE(r.Env.has_value());
@@ -71,17 +71,19 @@ TEST(Records, ReleaseDetailReadsReleaseMembersAndInstancesSideBySide) {
 }
 
 // The releases of a vexa's listing are views, but read and write as the
-// Release of one release does, member for member.
+// Release of one release does, member for member, and with their
+// instances as the ReleaseDetail of one release.
 TEST(Records, ListedReleasesReadAndWriteAsReleases) {
   const std::string releases =
       R"([{"verstr":"v1","desc":"a<b","image":"app:1","flavor":"C1M1","network":"n",)"
       R"("health_check":{"path":"/h","timeout":3},"log_file_paths":["/a","/b"],)"
       R"("env":{"z0":[{"key":"B","value":"2"}],"global":[{"key":"A","value":"1"}]},)"
-      R"("ctime":"2017-06-01T16:00:00+08:00"},)"
-      R"({"verstr":"v2","desc":"","env":{},"log_file_paths":[],"ctime":"2017-06-01T08:00:00Z"},)"
+      R"("ctime":"2017-06-01T16:00:00+08:00","instances":[]},)"
+      R"({"verstr":"v2","desc":"","env":{},"log_file_paths":[],"ctime":"2017-06-01T08:00:00Z",)"
+      R"("instances":[{"region":"z0","expect":2,"actual":1},{"Region":"z1","EXPECT":3}]},)"
       R"({"VERSTR":"v3","env":null,"log_file_paths":null,"Health_Check":{"Path":"/x"},)"
       R"("ctime":"2017-06-01T08:00:00.25-05:00","instances":[{"region":"z0"}]},)"
-      R"({},null])";
+      R"({"instances":null},null])";
   const std::string text = R"({"mode":"PUBLIC","releases":)" + releases + "}";
   std::vector<Release> owned;
   ASSERT_FALSE(Unmarshal(releases, owned));
@@ -98,6 +100,19 @@ TEST(Records, ListedReleasesReadAndWriteAsReleases) {
   EXPECT_FALSE(brief.Release[2].Env.has_value());
   ASSERT_TRUE(brief.Release[1].Env.has_value());
   EXPECT_TRUE(brief.Release[1].Env->empty());
+
+  std::vector<ReleaseDetail> ownedDetails;
+  ASSERT_FALSE(Unmarshal(releases, ownedDetails));
+  VexaDetail detail;
+  json::testing::Arrival detailArrival(text, 5);
+  ASSERT_FALSE(json::UnmarshalArriving(7, detailArrival, detail));
+  ASSERT_EQ(detail.ReleaseDetail.size(), ownedDetails.size());
+  for (size_t i = 0; i < ownedDetails.size(); ++i) {
+    EXPECT_EQ(Marshal(detail.ReleaseDetail[i]), Marshal(ownedDetails[i])) << i;
+  }
+  ASSERT_EQ(detail.ReleaseDetail[1].Instances.size(), 2u);
+  EXPECT_EQ(detail.ReleaseDetail[1].Instances[1].Region, "z1");
+  EXPECT_EQ(detail.ReleaseDetail[1].Instances[1].Expect, 3u);
 }
 
 TEST(Records, DeploymentTimesRoundTripAndBadCountsFail) {
