@@ -115,14 +115,4 @@ DeployStatus StatusOf(const Wanted& w, const DeployProgress& p,
   return {"starting", message};
 }
 
-bool ImageNotFound(const std::string& scaleError) {
-  // Other steps of a scale fail with "not found" too (a network, a
-  // container): only a pull's failure tells of the image.
-  if (scaleError.rfind("cannot pull ", 0) != 0) return false;
-  for (const char* words : {"not found", "manifest unknown", "does not exist"}) {
-    if (scaleError.find(words) != std::string::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace morva::zarnlocal

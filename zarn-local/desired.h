@@ -57,8 +57,4 @@ struct DeployStatus {
 DeployStatus StatusOf(const Wanted& w, const DeployProgress& p,
                       const std::vector<runtime::Instance>& instances);
 
-// Whether a scale's error is a pull's ("cannot pull ..."), saying what
-// a failed pull says when the registry does not hold the image.
-bool ImageNotFound(const std::string& scaleError);
-
 }  // namespace morva::zarnlocal

@@ -219,7 +219,7 @@ bool Supervisor::Reconcile(const Wanted& w, const std::vector<runtime::Instance>
     return true;
   }
   Report(err);
-  if (ImageNotFound(err.Text())) {
+  if (runtime::ImageMissing(err)) {
     m.progress.failure = "image " + w.image + " not found in the registry";
     m.nextScale = std::chrono::steady_clock::time_point::max();
   } else {

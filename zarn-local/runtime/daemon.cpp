@@ -14,13 +14,25 @@ std::string LabelOf(const std::map<std::string, std::string>& labels, const char
   return it == labels.end() ? std::string() : it->second;
 }
 
+bool SaysImageMissing(std::string_view reason) {
+  for (std::string_view words : {"not found", "manifest unknown", "does not exist"}) {
+    if (reason.find(words) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 Error PullImage(const ContextPtr& ctx, docker::Client& daemon, const ReleaseSpec& spec) {
+  auto failure = [&](const Error& err, bool missing) {
+    std::string reason = err.Text();
+    missing = missing || SaysImageMissing(reason);
+    return MakeError<PullFailure>(spec.image, std::move(reason), missing);
+  };
   auto stream = daemon.ImagePull(ctx, spec.image, {false, spec.registryAuth, nullptr});
-  if (stream.err) return NewError("cannot pull " + spec.image + ": " + stream.err.Text());
+  if (stream.err) return failure(stream.err, docker::IsErrNotFound(stream.err));
   Error err = docker::DisplayJSONMessagesStream(
       *stream.value, [](std::string_view) {}, -1, false, nullptr);
   IgnoreError(stream.value->Close());  // read to its end, or given up
-  if (err) return NewError("cannot pull " + spec.image + ": " + err.Text());
+  if (err) return failure(err, false);
   return {};
 }
 

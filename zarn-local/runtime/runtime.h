@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -51,6 +52,23 @@ struct OutputLine {
   std::string time;    // RFC 3339 with nanoseconds
   std::string text;
 };
+
+// A pull of a release's image that failed: "cannot pull IMAGE: REASON".
+struct PullFailure final : ErrorValue {
+  PullFailure(std::string image, std::string reason, bool missing)
+      : image(std::move(image)), reason(std::move(reason)), missing(missing) {}
+  std::string Error() const override { return "cannot pull " + image + ": " + reason; }
+
+  std::string image;
+  std::string reason;
+  bool missing;  // the registry holds no such image
+};
+
+// Whether err is a pull's failure for an image the registry does not hold.
+inline bool ImageMissing(const Error& err) {
+  const auto* pull = err.As<PullFailure>();
+  return pull != nullptr && pull->missing;
+}
 
 class Runtime {
  public:

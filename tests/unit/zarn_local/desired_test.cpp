@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "runtime/daemon.h"
 
 namespace morva::zarnlocal {
 namespace {
@@ -113,15 +114,19 @@ TEST(DesiredTest, ADeploysStatusTellsHowFarItsInstancesGot) {
   }
 }
 
+// Only a pull's failure tells of a missing image, by what the daemon gave
+// as its reason.
 TEST(DesiredTest, APullOfAnImageTheRegistryLacksIsToldApart) {
-  EXPECT_TRUE(ImageNotFound(
-      "cannot pull r/web:v9: Error response from daemon: manifest for r/web:v9 not found: "
-      "manifest unknown: manifest unknown"));
-  EXPECT_FALSE(ImageNotFound("cannot pull r/web:v9: Cannot connect to the Docker daemon"));
-  // A later step's "not found" is no missing image, and is tried again.
-  EXPECT_FALSE(ImageNotFound(
-      "Could not attach to network zarn-local: rpc error: code = NotFound desc = network "
-      "zarn-local not found"));
+  EXPECT_TRUE(runtime::SaysImageMissing(
+      "Error response from daemon: manifest for r/web:v9 not found: manifest unknown: "
+      "manifest unknown"));
+  EXPECT_TRUE(runtime::SaysImageMissing("repository r/web does not exist"));
+  EXPECT_FALSE(runtime::SaysImageMissing("Cannot connect to the Docker daemon"));
+  const Error missing = MakeError<runtime::PullFailure>("r/web:v9", "manifest unknown", true);
+  EXPECT_TRUE(runtime::ImageMissing(missing));
+  EXPECT_EQ(missing.Text(), "cannot pull r/web:v9: manifest unknown");
+  EXPECT_FALSE(runtime::ImageMissing(MakeError<runtime::PullFailure>("r/web:v9", "EOF", false)));
+  EXPECT_FALSE(runtime::ImageMissing(NewError("network zarn-local not found")));
 }
 
 }  // namespace

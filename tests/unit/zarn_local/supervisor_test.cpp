@@ -19,7 +19,7 @@ std::string Where(const runtime::Placement& p) {
 struct Held {
   std::vector<Instance> instances;
   std::vector<std::string> calls;
-  std::string scaleError;  // what Scale fails with, when set
+  Error scaleError;  // what Scale fails with, when set
   RunState startAs = RunState::running;
   std::string startMessage;
   uint64_t number = 0;
@@ -30,7 +30,7 @@ class FakeRuntime final : public runtime::Runtime {
   explicit FakeRuntime(std::shared_ptr<Held> held) : held_(std::move(held)) {}
   Error Scale(const ContextPtr&, const runtime::ReleaseSpec& spec, uint32_t expect) override {
     held_->calls.push_back("scale " + Where(spec.where) + " " + std::to_string(expect));
-    if (!held_->scaleError.empty()) return NewError(held_->scaleError);
+    if (held_->scaleError) return held_->scaleError;
     auto& all = held_->instances;
     std::erase_if(all, [&](const Instance& i) {
       return Where(i.where) == Where(spec.where) && i.state == RunState::failed;
@@ -163,19 +163,24 @@ TEST_F(SupervisorTest, AFailedInstanceIsReplacedUnlessTheDeployNeverRan) {
 }
 
 TEST_F(SupervisorTest, AnImageTheRegistryLacksFailsTheDeployForGood) {
-  held_->scaleError = "cannot pull r/web:v1: manifest for r/web:v1 not found: manifest unknown";
+  held_->scaleError = MakeError<runtime::PullFailure>(
+      "r/web:v1", "manifest for r/web:v1 not found: manifest unknown", true);
   Deploy("dep-1", "v1", 1);
   supervisor_->Round();
   supervisor_->Round();
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"scale web/v1/z0 1"}));
   EXPECT_EQ(Status("dep-1"), "failed: image web:v1 not found in the registry");
 
-  // Other failures are tried again, and the status follows.
-  held_->scaleError = "Cannot connect to the Docker daemon";
+  // Other failures are tried again, and the status follows; another step's
+  // "not found" is no missing image.
+  held_->scaleError = NewError("Cannot connect to the Docker daemon");
   Deploy("dep-2", "v1", 1);
   supervisor_->Round();
   EXPECT_EQ(Status("dep-2"), "failed: Cannot connect to the Docker daemon");
-  held_->scaleError.clear();
+  held_->scaleError = NewError("network zarn-local not found");
+  supervisor_->Round();
+  EXPECT_EQ(Status("dep-2"), "failed: network zarn-local not found");
+  held_->scaleError = Error();
   supervisor_->Round();
   EXPECT_EQ(Status("dep-2"), "running: scaled from 0 to 1 instances");
 }
