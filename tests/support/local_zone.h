@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/env.h"
 
 namespace morva::testing {
 
@@ -19,17 +21,12 @@ inline constexpr bool kTzSetsLocalZone = false;
 inline constexpr bool kTzSetsLocalZone = true;
 #endif
 
-// Sets TZ, or unsets it for null.
+// Sets TZ, or unsets it for null, and has the C library read it again.
 inline void PutTz(const char* tz) {
+  EXPECT_FALSE(tz != nullptr ? platform::Setenv("TZ", tz) : platform::Unsetenv("TZ"));
 #ifdef _WIN32
-  _putenv_s("TZ", tz != nullptr ? tz : "");
   _tzset();
 #else
-  if (tz != nullptr) {
-    ::setenv("TZ", tz, 1);
-  } else {
-    ::unsetenv("TZ");
-  }
   ::tzset();
 #endif
 }
@@ -38,8 +35,8 @@ inline void PutTz(const char* tz) {
 class ScopedLocalZone {
  public:
   explicit ScopedLocalZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    if (old) old_ = old;
+    std::string old;
+    if (platform::LookupEnv("TZ", &old)) old_ = std::move(old);
     PutTz(tz);
   }
   ~ScopedLocalZone() { PutTz(old_ ? old_->c_str() : nullptr); }
