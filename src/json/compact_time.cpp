@@ -106,14 +106,12 @@ Time CompactTime::ToTime() const {
 
 namespace json {
 
+// Read as a Time is; null leaves the time as it was.
 Error Codec<CompactTime>::Decode(Value& v, CompactTime& out, const Path* path) {
   if (v.IsNull()) return {};
-  if (v.kind() != Kind::kString) return TypeError(v, "time", path);
-  std::string text;
-  if (Error err = v.ReadString(text)) return err;
-  Result<CompactTime> t = CompactTime::ParseRFC3339(text);
-  if (t.err) return t.err;
-  out = *t;
+  Time t;
+  if (Error err = Codec<Time>::Decode(v, t, path)) return err;
+  out = CompactTime::From(t);
   return {};
 }
 
